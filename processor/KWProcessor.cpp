@@ -1,0 +1,53 @@
+#include "processor/KWProcessor.h"
+
+#include "editor/KWEditor.h"
+
+KWProcessor::KWProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+}
+
+KWProcessor::~KWProcessor() = default;
+
+const juce::String KWProcessor::getName() const { return "Tonewisp"; }
+
+void KWProcessor::prepareToPlay (double, int) {}
+
+void KWProcessor::releaseResources() {}
+
+void KWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+    midi.clear();
+}
+
+bool KWProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+}
+
+double KWProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KWProcessor::acceptsMidi() const { return true; }
+bool KWProcessor::producesMidi() const { return true; }
+bool KWProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KWProcessor::createEditor() { return new KWEditor (*this); }
+bool KWProcessor::hasEditor() const { return true; }
+
+// Hosts' validators reject a nameless program, so the one program carries the product's name.
+int KWProcessor::getNumPrograms() { return 1; }
+int KWProcessor::getCurrentProgram() { return 0; }
+void KWProcessor::setCurrentProgram (int) {}
+const juce::String KWProcessor::getProgramName (int) { return "Tonewisp"; }
+void KWProcessor::changeProgramName (int, const juce::String&) {}
+
+void KWProcessor::getStateInformation (juce::MemoryBlock&) {}
+void KWProcessor::setStateInformation (const void*, int) {}
+
+/** The plug-in clients' entry point: one new processor per plug-in instance. */
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KWProcessor();
+}

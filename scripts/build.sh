@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one build folder: build.sh <folder> [extra cmake arguments...]
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dir="$1"
+shift
+
+# ccache keyed on paths relative to the checkout, so clones and worktrees share compiled JUCE.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+
+jobs="$(nproc)"
+cmake -S "$here" -B "$dir" -G Ninja "$@"
+cmake --build "$dir" --parallel "$jobs"

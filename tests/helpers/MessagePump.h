@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+/** Message-thread helpers for tests: the model delivers through 25 ms timers, so tests let the
+    message loop run for a while, or until something has happened.
+*/
+namespace MessagePump
+{
+/** Runs the message loop of the calling (message) thread for the given time. */
+void run (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time is up; true if it held. */
+bool runUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
+} // namespace MessagePump
