@@ -71,14 +71,9 @@ TEST (KWTheoryTables, EveryRowIsWellFormed)
     for (const auto& scale : scaleTable)
     {
         SCOPED_TRACE (scale.name);
-        for (size_t k = 0; k < 12; ++k)
-        {
-            EXPECT_LE (scale.pitchMap[k], 11);
-            {
-                if (k > 0)
-                    EXPECT_GE (scale.pitchMap[k], scale.pitchMap[k - 1]);
-            }
-        }
+        EXPECT_LE (scale.pitchMap[11], 11);
+        for (size_t k = 1; k < 12; ++k)
+            EXPECT_GE (scale.pitchMap[k], scale.pitchMap[k - 1]);
     }
 
     for (const auto& type : chordTypeTable)
