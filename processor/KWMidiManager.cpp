@@ -34,7 +34,6 @@ KWMidiManager::KWMidiManager (std::unique_ptr<KWMidiDevices> devicesToUse)
     : devices (std::move (devicesToUse))
 {
     jassert (devices != nullptr);
-    scratch.ensureSize ((size_t) scratchBytes);
 
     for (auto& controller : actionControllers)
         controller.store (none);
@@ -259,49 +258,40 @@ void KWMidiManager::processBlock (const juce::MidiBuffer& block)
 {
     const juce::SpinLock::ScopedLockType audio (lock);
 
-    if (outputRecords.empty())
+    if (outputRecords.empty() || block.isEmpty())
         return;
 
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
-    const auto rate = sampleRate.load();
+    const auto msPerSample = 1000.0 / sampleRate.load();
 
     for (auto& record : outputRecords)
     {
         if (! record->enabled || record->device == nullptr)
             continue;
 
-        const auto channelBits = (std::uint8_t) ((record->channel.load() - 1) & 0x0f);
-        scratch.clear();
+        const auto channelBits = (juce::uint8) ((record->channel.load() - 1) & 0x0f);
 
         for (const auto metadata : block)
         {
             const auto size = metadata.numBytes;
+            const auto timeMs = startMs + metadata.samplePosition * msPerSample;
 
             if (size <= 0)
                 continue;
 
-            if (metadata.data[0] >= 0xf0)
+            // System messages, and anything longer than a channel message can be, pass unchanged.
+            juce::uint8 bytes[3];
+
+            if (metadata.data[0] >= 0xf0 || size > (int) sizeof (bytes))
             {
-                scratch.addEvent (metadata.data, size, metadata.samplePosition);
+                record->device->queue (metadata.data, size, timeMs);
                 continue;
             }
 
-            std::uint8_t bytes[8];
-
-            if (size <= (int) sizeof (bytes))
-            {
-                std::memcpy (bytes, metadata.data, (size_t) size);
-                bytes[0] = (std::uint8_t) ((bytes[0] & 0xf0) | channelBits);
-                scratch.addEvent (bytes, size, metadata.samplePosition);
-            }
-            else
-            {
-                // A channel message is never longer than three bytes; pass anything odd unchanged.
-                scratch.addEvent (metadata.data, size, metadata.samplePosition);
-            }
+            std::memcpy (bytes, metadata.data, (size_t) size);
+            bytes[0] = (juce::uint8) ((bytes[0] & 0xf0) | channelBits);
+            record->device->queue (bytes, size, timeMs);
         }
-
-        record->device->sendBlock (scratch, startMs, rate);
     }
 }
 

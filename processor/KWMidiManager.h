@@ -103,9 +103,10 @@ public:
     void setSampleRate (double newSampleRate);
     double getSampleRate() const noexcept { return sampleRate.load(); }
 
-    /** Sends the block to every open output, each channel message rewritten to the output's channel;
-        system messages pass unchanged. The buffer itself is left as it is.
-        Audio thread only; never allocates for blocks of up to scratchBytes bytes, never waits.
+    /** Queues the block on every open output, each channel message rewritten to the output's
+        channel, each event to leave at now + its position at the rate of setSampleRate; system
+        messages pass unchanged. The buffer itself is left as it is.
+        Audio thread only; never allocates, never waits.
     */
     void processBlock (const juce::MidiBuffer& block);
 
@@ -139,9 +140,6 @@ public:
         that restores state before the editor exists.
     */
     void loadState (const juce::XmlElement* element);
-
-    /** Bytes of MIDI per block sent without allocating. */
-    static constexpr int scratchBytes = 8192;
 
 private:
     struct OutputRecord
@@ -189,8 +187,6 @@ private:
     // Message thread only.
     std::vector<Listener*> listeners;
     std::atomic<int> pendingNotifications { 0 };
-
-    juce::MidiBuffer scratch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWMidiManager)
 };

@@ -10,17 +10,20 @@ class KWMidiOutputDevice
 public:
     virtual ~KWMidiOutputDevice() = default;
 
-    /** Starts the thread that sends the messages queued by sendBlock. Message thread. */
+    /** Starts the thread that sends the queued messages. Message thread. */
     virtual void startBackgroundThread() = 0;
 
-    /** Stops that thread; may wait for it (up to 5000 ms). Message thread, never the audio thread. */
+    /** Stops that thread, dropping what is still queued; may wait for it (up to 5000 ms).
+        Message thread, never the audio thread.
+    */
     virtual void stopBackgroundThread() = 0;
 
     /** Sends one message at once. Message thread. */
     virtual void sendNow (const juce::MidiMessage& message) = 0;
 
-    /** Queues a block: each event leaves at startMs + 1000 * position / sampleRate.
-        Audio thread.
+    /** Queues one message to leave at timeMs (on the juce::Time::getMillisecondCounterHiRes
+        scale). False when it cannot be queued (queue full, message too long) and is dropped.
+        Audio thread only; never allocates, never waits.
     */
-    virtual void sendBlock (const juce::MidiBuffer& block, double startMs, double sampleRate) = 0;
+    virtual bool queue (const juce::uint8* data, int numBytes, double timeMs) noexcept = 0;
 };

@@ -120,10 +120,10 @@ TEST (MidiManager, ChannelMessagesAreRewrittenToTheOutputChannelAndSystemMessage
     f.manager->setOutputEnabled (1, true);
 
     juce::MidiBuffer block;
-    block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     const juce::uint8 sysex[] = { 0xf0, 0x7e, 0x01, 0xf7 };
-    block.addEvent (sysex, 4, 20);
-    block.addEvent (juce::MidiMessage::midiClock(), 30);
+    block.addEvent (sysex, 4, 2400);
+    block.addEvent (juce::MidiMessage::midiClock(), 4800);
 
     f.manager->processBlock (block);
 
@@ -132,14 +132,17 @@ TEST (MidiManager, ChannelMessagesAreRewrittenToTheOutputChannelAndSystemMessage
     EXPECT_TRUE (sent[0].message.isNoteOn());
     EXPECT_EQ (sent[0].message.getChannel(), 5);
     EXPECT_EQ (sent[0].message.getNoteNumber(), 60);
-    EXPECT_EQ (sent[0].samplePosition, 10);
-    EXPECT_EQ (sent[0].sampleRate, 48000.0);
+    EXPECT_TRUE (sent[0].queued);
     EXPECT_TRUE (sent[1].message.isSysEx());
-    EXPECT_EQ (sent[1].samplePosition, 20);
+    EXPECT_EQ (sent[1].message.getSysExDataSize(), 2);
     EXPECT_TRUE (sent[2].message.isMidiClock());
 
+    // Send times follow the rate the processor was prepared with: 4800 samples at 48 kHz = 100 ms.
+    EXPECT_NEAR (sent[1].timeMs - sent[0].timeMs, 50.0, 1e-6);
+    EXPECT_NEAR (sent[2].timeMs - sent[0].timeMs, 100.0, 1e-6);
+
     // The buffer that goes on to the host is untouched, and closed outputs receive nothing.
-    EXPECT_EQ (block.getFirstEventTime(), 10);
+    EXPECT_EQ (block.getNumEvents(), 3);
     EXPECT_EQ ((*block.begin()).getMessage().getChannel(), 1);
     EXPECT_EQ (f.devices->opened.size(), 1u);
 }
@@ -156,7 +159,7 @@ TEST (MidiManager, SwitchingOffOrChangingChannelFirstSendsAllNotesOffOnTheOldCha
     f.manager->setOutputChannel (0, 7);
     ASSERT_EQ (first->sent.size(), 1u);
     EXPECT_TRUE (isAllNotesOff (first->sent[0].message, 1));
-    EXPECT_EQ (first->sent[0].samplePosition, -1);
+    EXPECT_FALSE (first->sent[0].queued);
 
     f.manager->setOutputChannel (0, 17);
     EXPECT_EQ (f.manager->getOutputState (0).channel, 7);
