@@ -4,7 +4,13 @@
 #include <cstring>
 
 KWQueuedMidiOutput::KWQueuedMidiOutput (std::unique_ptr<juce::MidiOutput> deviceToUse)
-    : juce::Thread ("Tonewisp MIDI output"), device (std::move (deviceToUse)), slots ((size_t) queueSize)
+    : KWQueuedMidiOutput ([device = std::shared_ptr<juce::MidiOutput> (std::move (deviceToUse))] (const juce::MidiMessage& m)
+                          { device->sendMessageNow (m); })
+{
+}
+
+KWQueuedMidiOutput::KWQueuedMidiOutput (std::function<void (const juce::MidiMessage&)> sendFunction)
+    : juce::Thread ("Tonewisp MIDI output"), send (std::move (sendFunction)), slots ((size_t) queueSize)
 {
 }
 
@@ -17,7 +23,7 @@ void KWQueuedMidiOutput::stopBackgroundThread() { stopThread (5000); }
 void KWQueuedMidiOutput::sendNow (const juce::MidiMessage& message)
 {
     const juce::ScopedLock sl (sendLock);
-    device->sendMessageNow (message);
+    send (message);
 }
 
 bool KWQueuedMidiOutput::queue (const juce::uint8* data, int numBytes, double timeMs) noexcept
@@ -66,7 +72,7 @@ void KWQueuedMidiOutput::run()
             const juce::ScopedLock sl (sendLock);
 
             for (auto it = pending.begin(); it != due; ++it)
-                device->sendMessageNow (juce::MidiMessage (it->bytes.data(), it->numBytes));
+                send (juce::MidiMessage (it->bytes.data(), it->numBytes));
         }
 
         pending.erase (pending.begin(), due);

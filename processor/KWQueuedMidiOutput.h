@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,11 @@ public:
     static constexpr int maxMessageBytes = 64;
     static constexpr int queueSize = 2048;
 
+    /** Sends through the device, which it owns. */
     explicit KWQueuedMidiOutput (std::unique_ptr<juce::MidiOutput> deviceToUse);
+
+    /** Sends through the given function (called on the sending thread, or by sendNow). */
+    explicit KWQueuedMidiOutput (std::function<void (const juce::MidiMessage&)> sendFunction);
     ~KWQueuedMidiOutput() override;
 
     void startBackgroundThread() override;
@@ -38,7 +43,7 @@ private:
 
     void run() override;
 
-    std::unique_ptr<juce::MidiOutput> device;
+    std::function<void (const juce::MidiMessage&)> send;
     juce::CriticalSection sendLock; // the message thread's sendNow and the sending thread
     juce::AbstractFifo fifo { queueSize };
     std::vector<Slot> slots;
