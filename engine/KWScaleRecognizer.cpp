@@ -350,8 +350,13 @@ KWScaleRecognizer::Profile KWScaleRecognizer::computeChroma (const juce::String&
         juce::FloatVectorOperations::multiply (spectrum.data(), audio.data() + first, window.data(), fftSize);
         fft.performRealOnlyForwardTransform (spectrum.data(), true);
 
+        // The same as std::hypot of floats (which works in double precision too), but vectorised.
         for (size_t j = 0; j <= numPeakBins; ++j)
-            magnitude[j] = std::hypot (spectrum[2 * j], spectrum[2 * j + 1]);
+        {
+            const auto re = (double) spectrum[2 * j];
+            const auto im = (double) spectrum[2 * j + 1];
+            magnitude[j] = (float) std::sqrt (re * re + im * im);
+        }
 
         float mean = 0.0f;
 
