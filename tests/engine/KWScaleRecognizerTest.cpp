@@ -272,7 +272,8 @@ TEST_F (ScaleRecognizerTest, TonesOfAScaleRankItsPitchSetFirst)
 
 TEST_F (ScaleRecognizerTest, FilesWithoutUsableSoundFail)
 {
-    const Tones cMajor { { 60, 62, 64, 65, 67, 69, 71 }, 44100.0, 1, 0.1 };
+    // Long enough that a header claiming 32767 channels still leaves whole frames to read.
+    const Tones cMajor { { 60, 62, 64, 65, 67, 69, 71 } };
 
     const auto valid = fixture ("valid.wav");
     writeTones (valid, cMajor);
@@ -300,14 +301,15 @@ TEST_F (ScaleRecognizerTest, FilesWithoutUsableSoundFail)
           { writeBytes (f, juce::MemoryBlock (validBytes.getData(), 30)); } },
         { "rate-zero.wav", [&] (const juce::File& f)
           { auto b = validBytes; putLittleEndian (b, fmt + 12, 0, 4); writeBytes (f, b); } },
-        { "channels-65535.wav", [&] (const juce::File& f)
-          { auto b = validBytes; putLittleEndian (b, fmt + 10, 0xffff, 2); writeBytes (f, b); } },
+        { "channels-32767.wav", [&] (const juce::File& f)
+          { auto b = validBytes; putLittleEndian (b, fmt + 10, 0x7fff, 2); writeBytes (f, b); } },
         { "huge-metadata.wav", [&] (const juce::File& f)
           {
-              // A sampler chunk that claims nearly 4 GB ahead of the audio.
-              juce::MemoryBlock b (validBytes.getData(), fmt);
+              // A sampler chunk that claims nearly 4 GB, between the format and the audio.
+              const auto data = findChunk (validBytes, "data");
+              juce::MemoryBlock b (validBytes.getData(), data);
               b.append ("smpl\xf0\xff\xff\xff", 8);
-              b.append (static_cast<const char*> (validBytes.getData()) + fmt, validBytes.getSize() - fmt);
+              b.append (static_cast<const char*> (validBytes.getData()) + data, validBytes.getSize() - data);
               writeBytes (f, b);
           } },
     };
