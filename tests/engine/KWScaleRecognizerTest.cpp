@@ -418,3 +418,16 @@ TEST_F (ScaleRecognizerTest, DestroyingDuringAnAnalysisJoinsTheWorker)
     // The run's late hand-over finds no recognizer and does nothing.
     MessagePump::run (50);
 }
+
+TEST_F (ScaleRecognizerTest, FileShorterThanOneWindowIsAnalysed)
+{
+    const auto file = fixture ("short-a.wav");
+    writeTones (file, Tones { { 69 }, 44100.0, 1, 0.3 });
+    analyse (file);
+
+    // Little more than one note: a major pitch set holding A comes first.
+    ASSERT_FALSE (recognizer.results.empty());
+    const auto& best = recognizer.results.front();
+    EXPECT_EQ (best.scale, 1);
+    EXPECT_NE ((cMajorMask >> ((9 - best.root + 12) % 12)) & 1, 0) << best.root;
+}
