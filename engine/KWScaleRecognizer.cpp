@@ -159,8 +159,10 @@ void KWScaleRecognizer::start (const juce::String& filePath)
         if (worker.joinable())
             worker.join();
 
-        worker = std::thread ([this, filePath, runId]
-                              { run (filePath, runId); });
+        // The token is taken here, on the message thread, which alone resets `alive`.
+        std::weak_ptr<bool> token = alive;
+        worker = std::thread ([this, filePath, runId, token]
+                              { run (filePath, runId, token); });
     }
     catch (...)
     {
@@ -189,7 +191,7 @@ bool KWScaleRecognizer::canHandle (const juce::String& filePath) const
 }
 
 //==================================================================================================
-void KWScaleRecognizer::run (const juce::String& filePath, std::uint64_t runId)
+void KWScaleRecognizer::run (const juce::String& filePath, std::uint64_t runId, const std::weak_ptr<bool>& token)
 {
     setDeferNotifications (true);
 
@@ -208,20 +210,22 @@ void KWScaleRecognizer::run (const juce::String& filePath, std::uint64_t runId)
         succeeded = false;
     }
 
-    deliver (runId, succeeded, std::move (ranking));
+    deliver (runId, succeeded, std::move (ranking), token);
 }
 
-void KWScaleRecognizer::deliver (std::uint64_t runId, bool succeeded, std::vector<Result> ranking)
+void KWScaleRecognizer::deliver (std::uint64_t runId, bool succeeded, std::vector<Result> ranking, const std::weak_ptr<bool>& token)
 {
     try
     {
-        std::weak_ptr<bool> token = alive;
         auto handOver = std::make_shared<std::vector<Result>> (std::move (ranking));
 
-        if (juce::MessageManager::callAsync ([this, token, runId, succeeded, handOver]
-                                             {
-                if (token.lock() != nullptr)
-                    finishRun (runId, succeeded, *handOver); }))
+        auto finish = [this, token, runId, succeeded, handOver]
+        {
+            if (token.lock() != nullptr)
+                finishRun (runId, succeeded, *handOver);
+        };
+
+        if (juce::MessageManager::callAsync (std::move (finish)))
             return;
     }
     catch (...)

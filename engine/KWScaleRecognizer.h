@@ -106,9 +106,9 @@ public:
     const std::map<int, std::vector<Result>>& getScaleMasks() const noexcept { return scaleMasks; }
 
 private:
-    void run (const juce::String& filePath, std::uint64_t runId);
+    void run (const juce::String& filePath, std::uint64_t runId, const std::weak_ptr<bool>& token);
+    void deliver (std::uint64_t runId, bool succeeded, std::vector<Result> ranking, const std::weak_ptr<bool>& token);
     void finishRun (std::uint64_t runId, bool succeeded, std::vector<Result>& ranking);
-    void deliver (std::uint64_t runId, bool succeeded, std::vector<Result> ranking);
 
     std::thread worker;
     juce::AudioFormatManager formatManager;
