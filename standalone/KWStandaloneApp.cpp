@@ -71,6 +71,8 @@ const juce::String KWStandaloneApp::getApplicationVersion()
 
 void KWStandaloneApp::initialise (const juce::String&)
 {
+    terminationWatcher = std::make_unique<TerminationWatcher>();
+
     auto window = std::make_unique<KWStandaloneWindow> (getApplicationName());
     window->holder = std::make_unique<KWStandaloneHolder>();
     window->setUsingNativeTitleBar (false);
@@ -81,8 +83,6 @@ void KWStandaloneApp::initialise (const juce::String&)
     window->centreWithSize (window->getWidth(), window->getHeight());
     mainWindow = std::move (window);
     mainWindow->setVisible (true);
-
-    terminationWatcher = std::make_unique<TerminationWatcher>();
 }
 
 void KWStandaloneApp::shutdown()
