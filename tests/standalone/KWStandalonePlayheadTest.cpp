@@ -42,7 +42,8 @@ TEST (KWStandalonePlayhead, PlayAndStopRestartAtSampleZeroAndRepeatsChangeNothin
     juce::CriticalSection lock;
     KWStandalonePlayhead playhead (lock);
     std::vector<bool> calls;
-    playhead.onPlayingChanged = [&] (bool playing) { calls.push_back (playing); };
+    playhead.onPlayingChanged = [&] (bool playing)
+    { calls.push_back (playing); };
 
     playhead.advance (1000);
     EXPECT_EQ (report (playhead).timeInSamples, 1000) << "a stopped transport keeps counting";
@@ -68,13 +69,14 @@ TEST (KWStandalonePlayhead, PlayAndStopHoldTheProcessorCallbackLock)
     KWStandalonePlayhead playhead (lock);
     bool heldElsewhere = false;
 
-    playhead.onPlayingChanged = [&] (bool) {
-        std::thread other ([&] {
+    playhead.onPlayingChanged = [&] (bool)
+    {
+        std::thread other ([&]
+                           {
             heldElsewhere = ! lock.tryEnter();
 
             if (! heldElsewhere)
-                lock.exit();
-        });
+                lock.exit(); });
         other.join();
     };
 
