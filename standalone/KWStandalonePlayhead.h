@@ -53,7 +53,9 @@ public:
     */
     void setTempo (double newBpm);
 
-    /** Device thread, after every block, playing or not. Never blocks. */
+    /** Device thread, after every block, playing or not. Never blocks: it takes no lock, so a
+        Play/Stop that lands between a block and its advance starts the count after that block.
+    */
     void advance (int numSamples) noexcept;
 
 private:

@@ -7,7 +7,7 @@ set -uo pipefail
 program="${1:?usage: smoke.sh <standalone program>}"
 skip=77
 
-for tool in xvfb-run jackd xwininfo; do
+for tool in xvfb-run jackd jack_lsp xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIPPED: $tool is not installed (packages xvfb, jackd2, x11-utils)"
         exit $skip
@@ -33,18 +33,23 @@ if [ "${1:-}" != "--inner" ]; then
     jackd --no-realtime -d dummy -r 44100 -p 512 >"$work/jackd.log" 2>&1 &
     jack_pid=$!
 
-    # The server is ready once its socket exists; a server that died already means no JACK here.
+    # Ready once a client can connect; a server that died already means no JACK here.
+    ready=0
     for _ in $(seq 1 50); do
-        if ls /dev/shm/jack_"$server"* >/dev/null 2>&1 || ls /tmp/jack-*/"$server" >/dev/null 2>&1; then
+        if JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
+            ready=1
             break
         fi
         if ! kill -0 "$jack_pid" 2>/dev/null; then
-            echo "SKIPPED: jackd could not start a dummy server:"
-            cat "$work/jackd.log"
-            exit $skip
+            break
         fi
         sleep 0.1
     done
+    if [ $ready -ne 1 ]; then
+        echo "SKIPPED: jackd could not start a dummy server:"
+        cat "$work/jackd.log"
+        exit $skip
+    fi
 
     mkdir -p "$work/home"
     export HOME="$work/home"
@@ -68,7 +73,7 @@ if [ "${1:-}" != "--inner" ]; then
         exit 1
     fi
 
-    echo "PASSED: window shown, quit on SIGTERM, state file written"
+    echo "PASSED: window shown, audio device opened, quit on SIGTERM, state file written"
     exit 0
 fi
 
@@ -91,6 +96,23 @@ done
 
 if [ $found -ne 1 ]; then
     echo "FAILED: the window \"Tonewisp\" did not appear"
+    cat "$HOME/program.log"
+    kill -KILL "$pid" 2>/dev/null
+    exit 1
+fi
+
+# The default device here is the private JACK server: the program's output ports show it opened.
+ports=0
+for _ in $(seq 1 100); do
+    if JACK_NO_START_SERVER=1 jack_lsp 2>/dev/null | grep -q '^Tonewisp:'; then
+        ports=1
+        break
+    fi
+    sleep 0.1
+done
+
+if [ $ports -ne 1 ]; then
+    echo "FAILED: the program did not open the JACK server's audio device"
     cat "$HOME/program.log"
     kill -KILL "$pid" 2>/dev/null
     exit 1
