@@ -185,7 +185,7 @@ TEST_F (KWStandaloneHolderTest, SavedStateFileHasTheRootAndMidiInputsAndLoadsBac
     auto reloaded = makeStartedHolder();
     juce::MemoryBlock reloadedProcessorState;
     reloaded->processor->getStateInformation (reloadedProcessorState);
-    EXPECT_EQ (reloadedProcessorState, savedProcessorState);
+    EXPECT_EQ (reloadedProcessorState.toBase64Encoding(), savedProcessorState.toBase64Encoding());
 }
 
 TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndAreReplacedOnSave)
