@@ -152,7 +152,8 @@ public:
     std::atomic<bool> generatedSequenceChanged { false };
     std::atomic<bool> userSequenceChanged { false };
     std::atomic<bool> playedChordChanged { false };
-    bool padHeld = false;
+    /** Written by whoever presses a pad (message or audio thread), read by the audio thread. */
+    std::atomic<bool> padHeld { false };
     bool padStarted = false;
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
