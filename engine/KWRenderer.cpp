@@ -69,6 +69,8 @@ void KWRenderer::prepareToPlay (double newSampleRate)
         keys = {};
         publishKeys();
     }
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
 }
 
 bool KWRenderer::anyNoteSounding() const noexcept
@@ -399,7 +401,8 @@ int KWRenderer::getPlayingStepIndex() const
 
 void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ignoreUnused (midi);
+    synth.setEnabled (synthIsEnabled.getValue());
+    synth.render (buffer, midi);
 
     for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
         buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());

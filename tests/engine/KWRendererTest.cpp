@@ -316,3 +316,33 @@ TEST (KWRenderer, ArpeggioFollowsTheHostTempo)
     EXPECT_EQ (starts[1] - starts[0], 5513);
     EXPECT_EQ (starts[2] - starts[0], 11025);
 }
+
+TEST (KWRenderer, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
+{
+    struct WrapperType
+    {
+        WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone; }
+        ~WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined; }
+    } standalone;
+
+    KWProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (44100.0, 512);
+    processor.manager.sequencer.enabled.setValue (true, notifyOnly);
+
+    auto& renderer = processor.manager.renderer;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    renderer.userScheduler = KWNoteScheduler::fromChord (timedTriad (60), 1, 44100, renderer.noteLengths);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (midi.getNumEvents(), 3) << "the host still gets the MIDI the synth plays";
+    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+
+    processor.setPlayHead (nullptr);
+}
