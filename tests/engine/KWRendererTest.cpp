@@ -76,6 +76,33 @@ TEST (KWRenderer, TempoSetsTheTwelveNoteLengths)
         for (size_t i = 0; i < 12; ++i)
             EXPECT_DOUBLE_EQ (f.renderer().noteLengths[i], noteLengthFractions[i] * whole) << i;
         EXPECT_EQ (f.renderer().bpm.getValue(), tempo) << "the host's tempo is what \"bpm\" shows";
+        EXPECT_FALSE (f.processor.manager.undoManager.canUndo()) << "the host's tempo records no undo step";
+    }
+}
+
+TEST (KWRenderer, PlayingStepIndexLooksUpTheGeneratedPattern)
+{
+    Fixture f;
+    auto& renderer = f.renderer();
+    EXPECT_EQ (renderer.getPlayingStepIndex(), -1) << "no sequencer chord sounding";
+
+    KWChordList64 pattern;
+    for (int first : { 0, 4, 8 })
+    {
+        KWChord chord;
+        chord.firstStep = (std::uint8_t) first;
+        chord.steps = 4;
+        pattern.push_back (chord);
+    }
+    f.processor.manager.sequencer.zadurOzazid.setValue (pattern, notifyOnly);
+    renderer.sequencerChord.setValue ({ true, pattern[1] }, notifyOnly);
+
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 5, 1 }, { 11, 2 }, { 12, -1 } };
+    for (const auto& [step, index] : cases)
+    {
+        SCOPED_TRACE (step);
+        renderer.currentStep.setValue (step, notifyOnly);
+        EXPECT_EQ (renderer.getPlayingStepIndex(), index);
     }
 }
 
@@ -345,4 +372,19 @@ TEST (KWRenderer, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
         ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
 
     processor.setPlayHead (nullptr);
+}
+
+TEST (KWRenderer, TimedVoicesLeaveAtTheirExactSample)
+{
+    Fixture f;
+    f.driver.run (1);
+
+    auto chord = timedTriad (60);
+    chord.timings = { { 127, 64, 8, 0, 0 } };
+    f.renderer().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.renderer().noteLengths);
+
+    std::vector<std::vector<int>> ons;
+    for (const auto& e : f.driver.run (44))
+        ons.push_back ({ (int) e.sample - 512, e.message.getNoteNumber() });
+    EXPECT_EQ (ons, (std::vector<std::vector<int>> { { 1388, 67 }, { 11111, 64 }, { 22050, 60 } }));
 }
