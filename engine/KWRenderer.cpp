@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndRecord = 3;
+constexpr int notifyOnly = KWValue<int>::notify;
+constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
 
 /** Enough room for every event a block can carry, so adding one never allocates. */
 constexpr int midiBufferBytes = 64 * 1024;

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+constexpr int notifyOnly = KWValue<int>::notify;
 
 /** A chord whose voices all start at once, on three notes from `note` (major triad). */
 KWChord timedTriad (int note)
