@@ -30,7 +30,7 @@ KWChord patternChord (int firstStep, int note)
 
 class ChordConfigurationAdapter : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         getThreadRandom().setSeed (4321);
