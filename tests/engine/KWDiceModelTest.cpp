@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -308,15 +309,20 @@ TEST_F (DiceModel, OneUndoRestoresTheStateBeforeADicePress)
     struct Press
     {
         const char* name;
-        void (KWDiceModel::*operation)();
+        std::function<void (KWDiceModel&)> operation;
     };
 
     const Press presses[] = {
-        { "global", &KWDiceModel::diceGlobal },
-        { "chord", &KWDiceModel::diceChord },
-        { "scale", &KWDiceModel::diceScale },
-        { "arpeggiator", &KWDiceModel::diceArpeggiator },
-        { "sync timings", &KWDiceModel::diceSyncTimings },
+        { "global", [] (KWDiceModel& d)
+          { d.diceGlobal(); } },
+        { "chord", [] (KWDiceModel& d)
+          { d.diceChord(); } },
+        { "scale", [] (KWDiceModel& d)
+          { d.diceScale(); } },
+        { "arpeggiator", [] (KWDiceModel& d)
+          { d.diceArpeggiator(); } },
+        { "sync timings", [] (KWDiceModel& d)
+          { d.diceSyncTimings(); } },
     };
 
     for (const auto& press : presses)
@@ -324,7 +330,7 @@ TEST_F (DiceModel, OneUndoRestoresTheStateBeforeADicePress)
         SCOPED_TRACE (press.name);
 
         for (int i = 0; i < 3; ++i)
-            (dice.*press.operation)();
+            press.operation (dice);
 
         manager.undoManager.undo();
         manager.undoManager.undo();
