@@ -4,8 +4,7 @@
 #include "processor/KWProcessor.h"
 
 KWEditor::KWEditor (KWProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      processor (processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit), processor (processorToEdit)
 {
     setSize (1024, 768);
 }
