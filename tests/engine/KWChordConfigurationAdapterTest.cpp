@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int notify = 1;
+constexpr int notify = KWValue<int>::notify;
 
 KWChord patternChord (int firstStep, int note)
 {

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int notify = 1;
+constexpr int notify = KWValue<int>::notify;
 
 class DiceModel : public ::testing::Test
 {
