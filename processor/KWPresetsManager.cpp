@@ -3,6 +3,7 @@
 #include <bitset>
 #include <set>
 
+#include "core/KWDeferNotifications.h"
 #include "core/KWSequencerModel.h"
 #include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
@@ -286,7 +287,7 @@ void KWPresetsManager::loadSequencerPresetForPad (int padIndex)
     if (padIndex < 0 || padIndex >= numSlots)
         return;
 
-    if (isMessageThread())
+    if (isMessageThread() && ! isNotificationDeferred())
     {
         const auto list = sequencerPresets.getValue();
 
