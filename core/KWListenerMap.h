@@ -36,7 +36,11 @@ public:
 
         for (auto it = range.first; it != range.second;)
         {
-            if (it->second.running > 0)
+            if (it->second.removed)
+            {
+                ++it;
+            }
+            else if (it->second.running > 0)
             {
                 // A callback is taking its own listener away while it runs: tolerated, but a
                 // sign of a design fault in the caller.

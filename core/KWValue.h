@@ -243,7 +243,8 @@ private:
 
     bool shouldRecordUndo (int flags) const noexcept
     {
-        return (flags & undoable) != 0 && undoManager != nullptr;
+        // A deferring thread records nothing; checked here too so that it copies nothing.
+        return (flags & undoable) != 0 && undoManager != nullptr && ! isNotificationDeferred();
     }
 
     void add (KWListener* key, std::function<void (T)> function)
