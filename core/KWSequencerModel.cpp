@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr int notifyFlag = 1;
-constexpr int notifyAndUndo = 3;
+constexpr int notifyFlag = KWValue<int>::notify;
+constexpr int notifyAndUndo = KWValue<int>::notify | KWValue<int>::undoable;
 constexpr int numPads = 16;
 } // namespace
 

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/KWChord.h"
-#include "core/KWChordValueEquality.h"
+#include "core/KWChordEquality.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-struct ChordSpec
+struct ChordSetup
 {
     int root = 0;
     int chord = 0;
@@ -18,16 +18,16 @@ struct ChordSpec
     std::initializer_list<int> voices;
 };
 
-KWChord makeChord (const ChordSpec& spec)
+KWChord makeChord (const ChordSetup& setup)
 {
     KWChord chord;
-    chord.root = (std::uint8_t) spec.root;
-    chord.chord = (std::uint8_t) spec.chord;
-    chord.scale = (std::uint8_t) spec.scale;
-    chord.note = (std::uint8_t) spec.note;
-    chord.absolute = (std::uint8_t) spec.absolute;
+    chord.root = (std::uint8_t) setup.root;
+    chord.chord = (std::uint8_t) setup.chord;
+    chord.scale = (std::uint8_t) setup.scale;
+    chord.note = (std::uint8_t) setup.note;
+    chord.absolute = (std::uint8_t) setup.absolute;
 
-    for (const auto voice : spec.voices)
+    for (const auto voice : setup.voices)
         chord.inversions[(std::size_t) voice].enabled = 1;
 
     return chord;
@@ -39,7 +39,7 @@ TEST (KWChordNaming, NamesChordsByTheNotesTheySound)
     struct Case
     {
         const char* name;
-        ChordSpec spec;
+        ChordSetup setup;
         const char* expected;
     };
 
@@ -61,7 +61,7 @@ TEST (KWChordNaming, NamesChordsByTheNotesTheySound)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (KWChordNaming::getChordName (makeChord (c.spec)), juce::String (c.expected));
+        EXPECT_EQ (KWChordNaming::getChordName (makeChord (c.setup)), juce::String (c.expected));
     }
 }
 
@@ -80,7 +80,7 @@ TEST (KWChordNaming, ReducesChordsThroughTheScaleIncludingNotesBelowTheRoot)
     struct Case
     {
         const char* name;
-        ChordSpec spec;
+        ChordSetup setup;
         int root;
         std::vector<int> intervals;
     };
@@ -100,7 +100,7 @@ TEST (KWChordNaming, ReducesChordsThroughTheScaleIncludingNotesBelowTheRoot)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto notes = KWChordNaming::getChordNotes (makeChord (c.spec));
+        const auto notes = KWChordNaming::getChordNotes (makeChord (c.setup));
         EXPECT_EQ (notes.root, c.root);
         EXPECT_EQ (std::vector<int> (notes.intervals.begin(), notes.intervals.end()), c.intervals);
     }
