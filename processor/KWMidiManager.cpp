@@ -77,6 +77,18 @@ void KWMidiManager::removeListener (Listener* listener)
 }
 
 //==================================================================================================
+juce::Array<juce::MidiDeviceInfo> KWMidiManager::getInputs() const
+{
+    const juce::ScopedLock control (controlLock);
+    return inputs;
+}
+
+juce::Array<juce::MidiDeviceInfo> KWMidiManager::getOutputs() const
+{
+    const juce::ScopedLock control (controlLock);
+    return outputs;
+}
+
 void KWMidiManager::timerCallback() { rescan(); }
 
 void KWMidiManager::rescan()

@@ -69,8 +69,8 @@ public:
 
     //==============================================================================================
     /** The inputs and outputs found by the last scan. */
-    juce::Array<juce::MidiDeviceInfo> getInputs() const { return inputs; }
-    juce::Array<juce::MidiDeviceInfo> getOutputs() const { return outputs; }
+    juce::Array<juce::MidiDeviceInfo> getInputs() const;
+    juce::Array<juce::MidiDeviceInfo> getOutputs() const;
 
     /** Scans the devices now, as the timer does every 3000 ms. */
     void rescan();

@@ -1,6 +1,7 @@
 #include "processor/KWPresetBodies.h"
 
 #include "core/KWChordAttributes.h"
+#include "core/KWSequencerModel.h"
 #include "core/KWValueCodecs.h"
 #include "processor/KWFactoryTables.h"
 
@@ -13,6 +14,28 @@ namespace
         return element.hasAttribute (name) ? parseInteger (element.getStringAttribute (name)) : missing;
     }
 } // namespace
+
+KWSequencerPresetContents captureSequencer (const KWSequencerModel& model)
+{
+    KWSequencerPresetContents c;
+    c.sequencerEnabled = model.enabled.getValue();
+    c.globalOctave = model.globalOctave.getValue();
+    c.activeRange = model.activeRange.getValue();
+    c.steps = model.steps.getValue();
+    c.linear = model.linear.getValue();
+    c.stepLength = model.noteLength.getValue();
+    c.rhythmicPreset = model.rhythmicPreset.getValue();
+    c.noteProgression = model.noteProgression.getValue();
+    c.notePreset = model.notePreset.getValue();
+    c.chordsCount = model.chordsCount.getValue();
+    c.infinityEnabled = model.infinityEnabled.getValue();
+    c.infinitySteps = model.infinityCycles.getValue();
+    c.robotEnabled = model.robotEnabled.getValue();
+    c.zadurOzazid = model.zadurOzazid.getValue();
+    c.humanEnabled = model.humanEnabled.getValue();
+    c.humanChords = model.humanChords.getValue();
+    return c;
+}
 
 std::unique_ptr<juce::XmlElement> writeSequencerPreset (const KWSequencerPresetContents& c)
 {

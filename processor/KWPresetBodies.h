@@ -7,11 +7,18 @@
 #include "core/KWChord.h"
 #include "processor/KWSequencerPresetContents.h"
 
+class KWSequencerModel;
+
 /** The stored bodies of sequencer and pads presets, to and from their XML elements. Any thread
     that may allocate (message thread, a loader's thread); never the audio thread.
 */
 namespace KWPresetBodies
 {
+/** The sequencer's current settings and patterns, each member read once (the chord lists under
+    their locks). Message thread.
+*/
+KWSequencerPresetContents captureSequencer (const KWSequencerModel& model);
+
 /** A new "SequencerPreset" element: the 17 attributes in their fixed order, then the children
     "zadurOzazidState" and "humanChordsState".
 */

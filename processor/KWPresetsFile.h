@@ -49,14 +49,16 @@ public:
     */
     Contents read() const;
 
-    /** Rewrites the whole file from the lists. False when it could not be written; the old file
-        is then still there.
+    /** Rewrites the whole file from the lists, replacing whatever other instances saved since
+        they were read: an instance saving or deleting one preset calls update() instead.
+        False when it could not be written; the old file is then still there.
     */
     bool write (const Contents& contents) const;
 
-    /** Under the presets lock: reads the file, applies the change, writes the result. When
-        merged is given it receives the lists as written (also when writing failed). Returns
-        whether the file was written.
+    /** Under the presets lock (shared by every instance in every process): reads the file,
+        applies the change, writes the result. When merged is given it receives the lists as
+        written (also when writing failed), which holds the presets other instances saved; the
+        caller may adopt them or keep its own. Returns whether the file was written.
     */
     bool update (const Change& change, Contents* merged = nullptr) const;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/KWSequencerModel.h"
 #include "processor/KWPresetBodies.h"
 
 namespace
@@ -210,4 +211,29 @@ TEST (PresetBodies, PadsPresetKeepsItsChordsAndLatch)
     EXPECT_TRUE (lock);
     ASSERT_EQ (untouched.size(), 1u);
     EXPECT_EQ (untouched[0].note, 70);
+}
+
+TEST (PresetBodies, CapturedSequencerReadsBackAsTheModelHeldIt)
+{
+    KWUndoManager undo;
+    KWSequencerModel model (undo);
+    model.steps.setValue (24, 1);
+    model.activeRange.setValue ({ 4, 19 }, 1);
+    model.rhythmicPreset.setValue (12, 1);
+    model.infinityCycles.setValue (3, 1);
+    model.humanChords.setValue ({ chordAt (2, 67) }, 1);
+
+    const auto read = KWPresetBodies::readSequencerPreset (*KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (model)));
+
+    EXPECT_FALSE (read.sequencerEnabled);
+    EXPECT_EQ (read.steps, 24);
+    EXPECT_EQ (read.activeRange, juce::Range<int> (4, 19));
+    EXPECT_EQ (read.stepLength, KWNoteLength::sixteenth);
+    EXPECT_EQ (read.rhythmicPreset, 12);
+    EXPECT_EQ (read.noteProgression, KWNoteProgression());
+    EXPECT_EQ (read.notePreset, 3);
+    EXPECT_EQ (read.infinitySteps, 3);
+    EXPECT_TRUE (read.zadurOzazid.empty());
+    ASSERT_EQ (read.humanChords.size(), 1u);
+    EXPECT_EQ (read.humanChords[0].note, 67);
 }
