@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndRecord = 3;
+constexpr int notifyOnly = KWValue<int>::notify;
+constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
 
 /** Enough room for every event a block can carry, so adding one never allocates. */
 constexpr int midiBufferBytes = 64 * 1024;
@@ -69,6 +69,8 @@ void KWRenderer::prepareToPlay (double newSampleRate)
         keys = {};
         publishKeys();
     }
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
 }
 
 bool KWRenderer::anyNoteSounding() const noexcept
@@ -133,7 +135,8 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
     for (const auto metadata : midi)
         if (isNoteOrController (metadata.data, metadata.numBytes))
             incoming.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, true);
+    // An empty block keeps the keyboard's queued keys for the next one.
+    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, numSamples > 0);
 
     output.clear();
 
@@ -398,7 +401,8 @@ int KWRenderer::getPlayingStepIndex() const
 
 void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ignoreUnused (midi);
+    synth.setEnabled (synthIsEnabled.getValue());
+    synth.render (buffer, midi);
 
     for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
         buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());

@@ -13,6 +13,7 @@
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
 #include "engine/KWNoteScheduler.h"
+#include "standalone/KWStandaloneSynth.h"
 
 class KWManager;
 
@@ -152,12 +153,16 @@ public:
     std::atomic<bool> generatedSequenceChanged { false };
     std::atomic<bool> userSequenceChanged { false };
     std::atomic<bool> playedChordChanged { false };
-    bool padHeld = false;
+    /** Written by whoever presses a pad (message or audio thread), read by the audio thread. */
+    std::atomic<bool> padHeld { false };
     bool padStarted = false;
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
 
     std::array<std::uint8_t, 128> noteCounts {};
+
+    /** The preview synthesiser; rendered only in the standalone program. */
+    KWStandaloneSynth synth;
 
     double sampleRate = 44100.0;
     std::int32_t blockStart = 0;

@@ -65,6 +65,7 @@ public:
     KWUndoManager undoManager;
     KWRenderer renderer;
     KWSequencerModel sequencer;
+    /** The dice settings with the chord configuration adapter. */
     KWDiceModel dice;
     KWPresetsManager presetsManager;
     KWMidiManager midiManager;
