@@ -127,9 +127,6 @@ public:
     */
     static KWRhythmicPreset deriveRhythm (const juce::String& name, const KWChordList64& robot, const KWChordList64& human, int steps);
 
-    /** The sequencer's settings and patterns as a sequencer preset holds them. */
-    static KWSequencerPresetContents captureSequencer (const KWSequencerModel& sequencer);
-
     /** Stores a decoded sequencer preset into the sequencer, each value with the notify flag only,
         and rhythmicPreset when it is given (-1 keeps the current rhythm). Any thread; never
         allocates.
