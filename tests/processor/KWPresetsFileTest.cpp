@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "helpers/ScopedTempHome.h"
+#include "processor/KWPresetsFile.h"
+
+namespace
+{
+std::shared_ptr<juce::XmlElement> body (const char* tag, const char* attribute, int value)
+{
+    auto element = std::make_shared<juce::XmlElement> (tag);
+    element->setAttribute (attribute, value);
+    return element;
+}
+
+KWSessionPreset session (const char* name, int value) { return { name, body ("SessionPreset", "bpm", value) }; }
+
+KWRhythmicPreset rhythm (const char* name, std::uint8_t count, std::set<KWRhythmicPreset::Step> steps)
+{
+    return { name, count, std::move (steps) };
+}
+
+KWPresetsFile::Contents sampleContents()
+{
+    KWPresetsFile::Contents c;
+    c.sessions.push_back (session ("Session one", 120));
+
+    auto sequencerBody = body ("SequencerPreset", "steps", 16);
+    sequencerBody->createNewChildElement ("zadurOzazidState")->setAttribute ("chordsCount", 0);
+    c.sequencers.push_back ({ true, 3, "On slot 4", sequencerBody });
+    c.sequencers.push_back ({ false, KWSequencerPreset::noPad, "No slot", body ("SequencerPreset", "steps", 8) });
+
+    c.pads.push_back ({ "Pads", body ("PadPreset", "lockPadsToTempo", 0) });
+    c.rhythms.push_back (rhythm ("Two halves", 8, { { 0, 4 }, { 4, 4 } }));
+    return c;
+}
+
+juce::StringArray names (const KWPresetsFile::Contents& c)
+{
+    juce::StringArray result;
+
+    for (const auto& p : c.sessions)
+        result.add ("session:" + p.name);
+    for (const auto& p : c.sequencers)
+        result.add ("sequencer:" + p.name);
+    for (const auto& p : c.pads)
+        result.add ("pads:" + p.name);
+    for (const auto& p : c.rhythms)
+        result.add ("rhythm:" + p.name);
+
+    return result;
+}
+} // namespace
+
+TEST (PresetsFile, LivesInTheApplicationDataFolderUnderTheMakerAndProduct)
+{
+    ScopedTempHome home;
+    EXPECT_EQ (KWPresetsFile::getDefaultFile(),
+               home.appDataFolder().getChildFile ("Kestrelwave").getChildFile ("Tonewisp").getChildFile ("presets.xml"));
+}
+
+TEST (PresetsFile, EmptyListsWriteTheRootAndFourEmptySectionsWithCrLfLineEnds)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write ({}));
+
+    EXPECT_EQ (file.getFile().loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets>\r\n  <SessionPresets/>\r\n"
+               "  <SequencerPresets/>\r\n  <PadPresets/>\r\n  <RhythmicPresets/>\r\n</Presets>\r\n");
+    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST (PresetsFile, EveryKindOfPresetSurvivesAWriteAndARead)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (sampleContents()));
+
+    const auto text = file.getFile().loadFileAsString();
+    EXPECT_TRUE (text.contains ("<Preset padIndex=\"16\" name=\"No slot\">"));
+    EXPECT_TRUE (text.contains ("<Preset name=\"Two halves\" steps_count=\"8\" steps=\"0;4;4;4\"/>"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+
+    const auto read = file.read();
+    EXPECT_EQ (names (read), names (sampleContents()));
+    ASSERT_EQ (read.sequencers.size(), 2u);
+    EXPECT_FALSE (read.sequencers[0].loaded);
+    EXPECT_EQ (read.sequencers[0].padIndex, 3);
+    EXPECT_EQ (read.sequencers[1].padIndex, KWSequencerPreset::noPad);
+    EXPECT_TRUE (read.sequencers[0].data->isEquivalentTo (sampleContents().sequencers[0].data.get(), false));
+    EXPECT_EQ (read.sessions[0].data->getIntAttribute ("bpm"), 120);
+    EXPECT_TRUE (read.pads[0].data->hasTagName ("PadPreset"));
+    EXPECT_EQ (read.rhythms[0].stepsCount, 8);
+    EXPECT_EQ (read.rhythms[0].steps, (std::set<KWRhythmicPreset::Step> { { 0, 4 }, { 4, 4 } }));
+}
+
+TEST (PresetsFile, LongLinesAreWrappedAtSixtyColumns)
+{
+    ScopedTempHome home;
+    KWPresetsFile::Contents c;
+    auto sessionBody = std::make_shared<juce::XmlElement> ("SessionPreset");
+
+    for (int i = 0; i < 12; ++i)
+        sessionBody->setAttribute ("attribute" + juce::String (i), i);
+
+    c.sessions.push_back ({ "Wide", sessionBody });
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (c));
+
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = 60;
+    format.newLineChars = "\r\n";
+    const auto text = file.getFile().loadFileAsString();
+    EXPECT_EQ (text, KWPresetsFile::createTree (c)->toString (format));
+    EXPECT_NE (text, KWPresetsFile::createTree (c)->toString (format.withoutHeader().singleLine()));
+    EXPECT_TRUE (text.contains ("\"4\"\r\n                     attribute5"));
+
+    EXPECT_TRUE (file.read().sessions[0].data->isEquivalentTo (sessionBody.get(), false));
+}
+
+TEST (PresetsFile, MissingAttributesReadAsTheirDefaults)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    file.getFile().getParentDirectory().createDirectory();
+    file.getFile().replaceWithText (R"(<Presets>
+        <SessionPresets><Preset><SessionPreset/></Preset></SessionPresets>
+        <SequencerPresets><Preset><SequencerPreset/></Preset></SequencerPresets>
+        <RhythmicPresets><Preset/></RhythmicPresets>
+        </Presets>)");
+
+    const auto read = file.read();
+    ASSERT_EQ (read.sessions.size(), 1u);
+    EXPECT_EQ (read.sessions[0].name, "");
+    ASSERT_EQ (read.sequencers.size(), 1u);
+    EXPECT_EQ (read.sequencers[0].padIndex, KWSequencerPreset::noPad);
+    EXPECT_FALSE (read.sequencers[0].hasPad());
+    EXPECT_TRUE (read.pads.empty());
+    ASSERT_EQ (read.rhythms.size(), 1u);
+    EXPECT_EQ (read.rhythms[0].stepsCount, 32);
+    EXPECT_TRUE (read.rhythms[0].steps.empty());
+}
+
+TEST (PresetsFile, MalformedFilesLoadWithoutLosingThePresetsAlreadyThere)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        std::vector<const char*> expected; // names read, in order
+    };
+
+    const Case cases[] = {
+        { "preset without body", R"(<Presets><SessionPresets><Preset name="empty"/><Preset name="keep"><SessionPreset/></Preset></SessionPresets></Presets>)", { "session:keep" } },
+        { "body of the wrong kind", R"(<Presets><PadPresets><Preset name="wrong"><SessionPreset/></Preset></PadPresets>)"
+                                    "<SessionPresets><Preset name=\"keep\"><SessionPreset/></Preset></SessionPresets></Presets>",
+          { "session:keep" } },
+        { "other children skipped", R"(<Presets><SessionPresets><Junk/><Preset name="keep"><SessionPreset/></Preset>text</SessionPresets><Extra/></Presets>)", { "session:keep" } },
+        { "sections missing", R"(<Presets/>)", {} },
+        { "another root", R"(<Other><SessionPresets><Preset name="keep"><SessionPreset/></Preset></SessionPresets></Other>)", { "session:keep" } },
+        { "truncated", R"(<Presets><SessionPresets><Preset name="keep"><SessionPre)", {} },
+        { "not xml", "\x01\x02 garbage \xff", {} },
+        { "only white space", "  \r\n ", {} },
+        { "sequencer slots out of range", R"(<Presets><SequencerPresets><Preset padIndex="-5" name="neg"><SequencerPreset/></Preset><Preset padIndex="99" name="big"><SequencerPreset/></Preset><Preset padIndex="x" name="text"><SequencerPreset/></Preset></SequencerPresets></Presets>)", { "sequencer:neg", "sequencer:big", "sequencer:text" } },
+        { "rhythm steps damaged", R"(<Presets><RhythmicPresets><Preset name="odd" steps="1;2;3"/><Preset name="far" steps_count="0" steps="300;4;-1;2;60;10"/><Preset name="junk" steps_count="-1" steps="a;b;;"/></RhythmicPresets></Presets>)", { "rhythm:odd", "rhythm:far", "rhythm:junk" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        KWPresetsFile file;
+        file.getFile().getParentDirectory().createDirectory();
+        file.getFile().replaceWithText (c.text);
+
+        const auto read = file.read();
+        juce::StringArray expected;
+        for (auto* n : c.expected)
+            expected.add (n);
+        EXPECT_EQ (names (read), expected);
+
+        for (const auto& p : read.sequencers)
+            EXPECT_TRUE (p.padIndex == 16 || p.hasPad());
+
+        for (const auto& r : read.rhythms)
+        {
+            EXPECT_TRUE (r.steps.empty() || (r.stepsCount >= 1 && r.stepsCount <= 64));
+
+            for (auto [first, length] : r.steps)
+                EXPECT_LE (first + length, 64);
+        }
+
+        // A later save by this instance keeps everything that was read.
+        ASSERT_TRUE (file.update (KWPresetsFile::addRhythm (rhythm ("new", 4, { { 0, 0 } }))));
+        expected.add ("rhythm:new");
+        EXPECT_EQ (names (file.read()), expected);
+    }
+}
+
+TEST (PresetsFile, DamagedRhythmStepsAreRepaired)
+{
+    auto parse = [] (const char* xml)
+    { return KWPresetsFile::readRhythm (*juce::parseXML (xml)); };
+
+    EXPECT_EQ (parse (R"(<Preset steps="1;2;3"/>)").steps, (std::set<KWRhythmicPreset::Step> { { 1, 2 } }));
+    EXPECT_EQ (parse (R"(<Preset steps="300;4;-1;2;60;10"/>)").steps, (std::set<KWRhythmicPreset::Step> { { 44, 4 }, { 60, 4 } }));
+    EXPECT_EQ (parse (R"(<Preset steps_count="0" steps="0;0"/>)").stepsCount, 32);
+    EXPECT_EQ (parse (R"(<Preset steps_count="0"/>)").stepsCount, 0);
+    EXPECT_EQ (parse (R"(<Preset steps_count="16" steps="0;4;0;4"/>)").steps.size(), 1u);
+}
+
+TEST (PresetsFile, ExternalDocumentTypeIsNeverFollowed)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    file.getFile().getParentDirectory().createDirectory();
+    const auto secret = file.getFile().getSiblingFile ("secret.dtd");
+    secret.replaceWithText ("<!ENTITY leak \"SECRET-TEXT\">");
+    file.getFile().replaceWithText ("<?xml version=\"1.0\"?>\n<!DOCTYPE Presets SYSTEM \"secret.dtd\">\n"
+                                    "<Presets><SessionPresets><Preset name=\"a&leak;b\"><SessionPreset/></Preset>"
+                                    "</SessionPresets></Presets>");
+
+    for (const auto& p : file.read().sessions)
+        EXPECT_FALSE (p.name.contains ("SECRET"));
+}
+
+TEST (PresetsFile, TwoWritersSavingInTurnKeepBothPresets)
+{
+    ScopedTempHome home;
+    KWPresetsFile first, second; // two instances, each with what it read at start
+    first.write ({});
+    const auto readByFirst = first.read();
+    const auto readBySecond = second.read();
+    juce::ignoreUnused (readByFirst, readBySecond);
+
+    ASSERT_TRUE (first.update (KWPresetsFile::addSession (session ("From first", 1))));
+    KWPresetsFile::Contents merged;
+    ASSERT_TRUE (second.update (KWPresetsFile::addSession (session ("From second", 2)), &merged));
+
+    EXPECT_EQ (names (merged), juce::StringArray ({ "session:From first", "session:From second" }));
+    EXPECT_EQ (names (first.read()), names (merged));
+
+    // A delete finds the file's copy of the preset by name and body.
+    ASSERT_TRUE (second.update (KWPresetsFile::removeSession (session ("From first", 1))));
+    ASSERT_TRUE (first.update (KWPresetsFile::addRhythm (rhythm ("Beat", 16, { { 0, 0 }, { 8, 0 } }))));
+    EXPECT_EQ (names (first.read()), juce::StringArray ({ "session:From second", "rhythm:Beat" }));
+}
+
+TEST (PresetsFile, ChangesFindTheFilesCopyOfAPreset)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    auto contents = sampleContents();
+    contents.sessions.push_back (session ("Session one", 121)); // same name, other body
+    ASSERT_TRUE (file.write (contents));
+    const auto held = file.read();
+
+    ASSERT_TRUE (file.update (KWPresetsFile::removeSession (contents.sessions[1])));
+    ASSERT_TRUE (file.update (KWPresetsFile::setSequencerPadIndex (held.sequencers[1], 5)));
+    ASSERT_TRUE (file.update (KWPresetsFile::removeRhythm (held.rhythms[0])));
+    ASSERT_TRUE (file.update (KWPresetsFile::removePads (held.pads[0])));
+    ASSERT_TRUE (file.update (KWPresetsFile::removeSequencer (held.sequencers[0])));
+    ASSERT_TRUE (file.update (KWPresetsFile::addPads ({ "New pads", body ("PadPreset", "lockPadsToTempo", 1) })));
+    ASSERT_TRUE (file.update (KWPresetsFile::addSequencer ({ false, 0, "New seq", body ("SequencerPreset", "steps", 4) })));
+
+    const auto after = file.read();
+    ASSERT_EQ (after.sessions.size(), 1u);
+    EXPECT_EQ (after.sessions[0].data->getIntAttribute ("bpm"), 120);
+    EXPECT_EQ (names (after), juce::StringArray ({ "session:Session one", "sequencer:No slot", "sequencer:New seq", "pads:New pads" }));
+    EXPECT_EQ (after.sequencers[0].padIndex, 5);
+    EXPECT_EQ (after.sequencers[1].padIndex, 0);
+}
+
+TEST (PresetsFile, UnparseableFileIsKeptAsideBeforeItIsRewritten)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "truncated", "<Presets><SessionPresets><Preset name=\"lost" },
+        { "another document", "<Song tempo=\"120\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        KWPresetsFile file;
+        file.getFile().getParentDirectory().createDirectory();
+        file.getFile().replaceWithText (c.text);
+
+        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
+
+        const auto backup = file.getFile().getSiblingFile ("presets.xml.bak");
+        EXPECT_EQ (backup.loadFileAsString(), c.text);
+        EXPECT_EQ (names (file.read()), juce::StringArray ({ "session:New" }));
+
+        // Once the file is sound again, later writes leave the copy alone.
+        ASSERT_TRUE (file.write (file.read()));
+        EXPECT_EQ (backup.loadFileAsString(), c.text);
+        EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+    }
+}
+
+TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.getFile().createDirectory());
+
+    EXPECT_TRUE (names (file.read()).isEmpty());
+    EXPECT_FALSE (file.write (sampleContents()));
+    EXPECT_FALSE (file.update (KWPresetsFile::addSession (session ("x", 1))));
+    EXPECT_TRUE (file.getFile().isDirectory());
+}
