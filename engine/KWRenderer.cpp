@@ -138,7 +138,8 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
     for (const auto metadata : midi)
         if (isNoteOrController (metadata.data, metadata.numBytes))
             incoming.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, true);
+    // An empty block keeps the keyboard's queued keys for the next one.
+    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, numSamples > 0);
 
     output.clear();
 

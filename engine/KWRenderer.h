@@ -167,10 +167,10 @@ public:
     std::atomic<bool> userSequenceChanged { false };
     std::atomic<bool> playedChordChanged { false };
     /** padChord and padHeld are written and read together under padLock, so a press is never
-        seen half-written.
+        seen half-written. Written by whoever presses a pad (message or audio thread).
     */
     juce::SpinLock padLock;
-    bool padHeld = false;
+    std::atomic<bool> padHeld { false };
     bool padStarted = false;
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
