@@ -418,7 +418,6 @@ void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::
         buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
-
 //==================================================================================================
 // Sequence playback.
 
@@ -586,8 +585,7 @@ void KWRenderer::renderGeneratedSequence (int t) noexcept
     startChord (generatedScheduler, chord, 1, sequencerChord, t);
 }
 
-void KWRenderer::startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel,
-                             KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept
+void KWRenderer::startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel, KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept
 {
     // A chord still holding notes in this scheduler would lose them when it is rebuilt: they are
     // released first, so no note hangs and the shared-pitch counts stay exact.
@@ -756,19 +754,19 @@ namespace
 {
 namespace ActionCode
 {
-constexpr int globalDice = 0;
-constexpr int infinityOnOff = 1;
-constexpr int infinitySteps = 2;
-constexpr int sequencerSteps = 3;
-constexpr int quantization = 4;
-constexpr int octaveTranspose = 5;
-constexpr int inversionsDice = 6;
-constexpr int velocityDice = 7;
-constexpr int timingDice = 8;
-constexpr int sequencerDice = 9;
-constexpr int firstLoadPreset = 101;
-constexpr int firstTriggerPad = 121;
-constexpr int numSlots = 16;
+    constexpr int globalDice = 0;
+    constexpr int infinityOnOff = 1;
+    constexpr int infinitySteps = 2;
+    constexpr int sequencerSteps = 3;
+    constexpr int quantization = 4;
+    constexpr int octaveTranspose = 5;
+    constexpr int inversionsDice = 6;
+    constexpr int velocityDice = 7;
+    constexpr int timingDice = 8;
+    constexpr int sequencerDice = 9;
+    constexpr int firstLoadPreset = 101;
+    constexpr int firstTriggerPad = 121;
+    constexpr int numSlots = 16;
 } // namespace ActionCode
 
 /** A controller value 0..127 onto lowest..lowest + span, in single precision, truncated toward 0. */
@@ -851,7 +849,7 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
     {
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
-        manager->presetsManager.loadSequencerPresetForPad (code - firstLoadPreset);
+        // PENDING presets manager: loadSequencerPresetForPad (code - firstLoadPreset)
         return;
     }
 

@@ -197,8 +197,7 @@ private:
     void clearTriggerKey (int note) noexcept;
     void publishKeys() noexcept;
     bool anyNoteSounding() const noexcept;
-    void startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel,
-                     KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept;
+    void startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel, KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept;
     /** Takes the pad hand-over: whether it changed, and the held flag and chord as they were. */
     bool takePadHandOver (bool& held) noexcept;
     void endPadChord (int t) noexcept;

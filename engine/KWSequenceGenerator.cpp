@@ -13,127 +13,101 @@ namespace KWSequenceGenerator
 {
 namespace
 {
-constexpr int notify = 1;
-constexpr int notifyAndRecord = 3;
-constexpr int tableSteps = KWStepSequence::numSteps;
+    constexpr int notify = 1;
+    constexpr int notifyAndRecord = 3;
+    constexpr int tableSteps = KWStepSequence::numSteps;
 
-std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+    std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
 
-int scaled (int value, int from, int to) noexcept
-{
-    return (int) ((double) value / (double) from * (double) to);
-}
-
-bool containsOnset (const OnsetList& set, Onset onset) noexcept
-{
-    return std::binary_search (set.begin(), set.end(), onset);
-}
-
-/** Everything the fill reads of the dice, each array copied once under its lock. */
-struct DiceSettings
-{
-    KWDiceModel::Inversions inversions;
-    KWDiceModel::VoiceValues velocities, timings, syncTimings;
-    juce::Range<int> velocityRange, timingRange, syncTimingRange;
-    bool inversionsInfinity, inversionsLock, velocitiesInfinity, velocitiesLock;
-    bool timingsInfinity, timingsLock, syncTimingsInfinity, syncTimingsLock;
-    KWChordMode chordMode;
-    KWArpeggiatorMode arpeggiatorMode;
-    bool arpeggiatorModeInfinity;
-    KWNoteLength arpeggiatorNoteLength;
-    bool arpeggiatorNoteLengthTrigger;
-    std::bitset<12> arpeggiatorNoteLengthTriggered;
-    int swing, root, scale, chord;
-    bool absolute;
-
-    explicit DiceSettings (const KWDiceModel& d)
-        : inversions (d.inversions.getValue()),
-          velocities (d.velocities.getValue()),
-          timings (d.timings.getValue()),
-          syncTimings (d.syncTimings.getValue()),
-          velocityRange (d.velocityRange.getValue()),
-          timingRange (d.timingRange.getValue()),
-          syncTimingRange (d.syncTimingRange.getValue()),
-          inversionsInfinity (d.inversionsInfinity.getValue()),
-          inversionsLock (d.inversionsLock.getValue()),
-          velocitiesInfinity (d.velocitiesInfinity.getValue()),
-          velocitiesLock (d.velocitiesLock.getValue()),
-          timingsInfinity (d.timingsInfinity.getValue()),
-          timingsLock (d.timingsLock.getValue()),
-          syncTimingsInfinity (d.syncTimingsInfinity.getValue()),
-          syncTimingsLock (d.syncTimingsLock.getValue()),
-          chordMode (d.chordMode.getValue()),
-          arpeggiatorMode (d.arpeggiatorMode.getValue()),
-          arpeggiatorModeInfinity (d.arpeggiatorModeInfinity.getValue()),
-          arpeggiatorNoteLength (d.arpeggiatorNoteLength.getValue()),
-          arpeggiatorNoteLengthTrigger (d.arpeggiatorNoteLengthTrigger.getValue()),
-          arpeggiatorNoteLengthTriggered (d.arpeggiatorNoteLengthTriggered.getValue()),
-          swing (d.arpeggiatorSwing.getValue()),
-          root (d.root.getValue()),
-          scale (d.scale.getValue()),
-          chord (d.chord.getValue()),
-          absolute (d.absoluteChordRoot.getValue())
+    int scaled (int value, int from, int to) noexcept
     {
+        return (int) ((double) value / (double) from * (double) to);
     }
-};
 
-void fillChord (KWChord& c, const DiceSettings& d, bool layoutChanged, std::uint8_t note) noexcept
-{
-    const auto drawn = [] (bool diceInfinity, bool diceLock, std::uint8_t chordLock)
-    { return diceInfinity && ! diceLock && chordLock == 0; };
-
-    const auto drawInversion = drawn (d.inversionsInfinity, d.inversionsLock, c.inversionsLock);
-    const auto drawVelocity = drawn (d.velocitiesInfinity, d.velocitiesLock, c.velocitiesLock);
-    const auto drawTiming = drawn (d.timingsInfinity, d.timingsLock, c.timingsLock);
-    const auto drawSyncTiming = drawn (d.syncTimingsInfinity, d.syncTimingsLock, c.syncTimingsLock);
-
-    for (std::size_t v = 0; v < (std::size_t) KWChord::numVoices; ++v)
+    bool containsOnset (const OnsetList& set, Onset onset) noexcept
     {
-        if (layoutChanged || c.inversionsLock == 0)
+        return std::binary_search (set.begin(), set.end(), onset);
+    }
+
+    /** Everything the fill reads of the dice, each array copied once under its lock. */
+    struct DiceSettings
+    {
+        KWDiceModel::Inversions inversions;
+        KWDiceModel::VoiceValues velocities, timings, syncTimings;
+        juce::Range<int> velocityRange, timingRange, syncTimingRange;
+        bool inversionsInfinity, inversionsLock, velocitiesInfinity, velocitiesLock;
+        bool timingsInfinity, timingsLock, syncTimingsInfinity, syncTimingsLock;
+        KWChordMode chordMode;
+        KWArpeggiatorMode arpeggiatorMode;
+        bool arpeggiatorModeInfinity;
+        KWNoteLength arpeggiatorNoteLength;
+        bool arpeggiatorNoteLengthTrigger;
+        std::bitset<12> arpeggiatorNoteLengthTriggered;
+        int swing, root, scale, chord;
+        bool absolute;
+
+        explicit DiceSettings (const KWDiceModel& d)
+            : inversions (d.inversions.getValue()), velocities (d.velocities.getValue()), timings (d.timings.getValue()), syncTimings (d.syncTimings.getValue()), velocityRange (d.velocityRange.getValue()), timingRange (d.timingRange.getValue()), syncTimingRange (d.syncTimingRange.getValue()), inversionsInfinity (d.inversionsInfinity.getValue()), inversionsLock (d.inversionsLock.getValue()), velocitiesInfinity (d.velocitiesInfinity.getValue()), velocitiesLock (d.velocitiesLock.getValue()), timingsInfinity (d.timingsInfinity.getValue()), timingsLock (d.timingsLock.getValue()), syncTimingsInfinity (d.syncTimingsInfinity.getValue()), syncTimingsLock (d.syncTimingsLock.getValue()), chordMode (d.chordMode.getValue()), arpeggiatorMode (d.arpeggiatorMode.getValue()), arpeggiatorModeInfinity (d.arpeggiatorModeInfinity.getValue()), arpeggiatorNoteLength (d.arpeggiatorNoteLength.getValue()), arpeggiatorNoteLengthTrigger (d.arpeggiatorNoteLengthTrigger.getValue()), arpeggiatorNoteLengthTriggered (d.arpeggiatorNoteLengthTriggered.getValue()), swing (d.arpeggiatorSwing.getValue()), root (d.root.getValue()), scale (d.scale.getValue()), chord (d.chord.getValue()), absolute (d.absoluteChordRoot.getValue())
         {
-            c.inversions[v].enabled = d.inversions[v].first ? 1 : 0;
-            c.inversions[v].octave = (std::int8_t) (drawInversion ? KWDiceModel::nextInt (3) - 1 : d.inversions[v].second);
+        }
+    };
+
+    void fillChord (KWChord& c, const DiceSettings& d, bool layoutChanged, std::uint8_t note) noexcept
+    {
+        const auto drawn = [] (bool diceInfinity, bool diceLock, std::uint8_t chordLock)
+        { return diceInfinity && ! diceLock && chordLock == 0; };
+
+        const auto drawInversion = drawn (d.inversionsInfinity, d.inversionsLock, c.inversionsLock);
+        const auto drawVelocity = drawn (d.velocitiesInfinity, d.velocitiesLock, c.velocitiesLock);
+        const auto drawTiming = drawn (d.timingsInfinity, d.timingsLock, c.timingsLock);
+        const auto drawSyncTiming = drawn (d.syncTimingsInfinity, d.syncTimingsLock, c.syncTimingsLock);
+
+        for (std::size_t v = 0; v < (std::size_t) KWChord::numVoices; ++v)
+        {
+            if (layoutChanged || c.inversionsLock == 0)
+            {
+                c.inversions[v].enabled = d.inversions[v].first ? 1 : 0;
+                c.inversions[v].octave = (std::int8_t) (drawInversion ? KWDiceModel::nextInt (3) - 1 : d.inversions[v].second);
+            }
+
+            if (layoutChanged || c.velocitiesLock == 0)
+                c.velocities[v] = toByte (drawVelocity ? KWDiceModel::randomInRange (d.velocityRange) : d.velocities[v]);
+
+            if (layoutChanged || c.timingsLock == 0)
+                c.timings[v] = toByte (drawTiming ? KWDiceModel::randomInRange (d.timingRange) : d.timings[v]);
+
+            if (layoutChanged || c.syncTimingsLock == 0)
+                c.syncTimings[v] = toByte (drawSyncTiming ? KWDiceModel::randomSyncTiming (d.syncTimingRange) : d.syncTimings[v]);
         }
 
-        if (layoutChanged || c.velocitiesLock == 0)
-            c.velocities[v] = toByte (drawVelocity ? KWDiceModel::randomInRange (d.velocityRange) : d.velocities[v]);
-
-        if (layoutChanged || c.timingsLock == 0)
-            c.timings[v] = toByte (drawTiming ? KWDiceModel::randomInRange (d.timingRange) : d.timings[v]);
-
-        if (layoutChanged || c.syncTimingsLock == 0)
-            c.syncTimings[v] = toByte (drawSyncTiming ? KWDiceModel::randomSyncTiming (d.syncTimingRange) : d.syncTimings[v]);
+        c.mode = d.chordMode;
+        c.arpeggiatorMode = d.arpeggiatorModeInfinity ? (KWArpeggiatorMode) KWDiceModel::nextInt (5) : d.arpeggiatorMode;
+        c.arpeggiatorNoteLength = d.arpeggiatorNoteLengthTrigger ? (KWNoteLength) pickRandomFromSet (d.arpeggiatorNoteLengthTriggered)
+                                                                 : d.arpeggiatorNoteLength;
+        c.arpeggiatorSwing = toByte (d.swing);
+        c.note = note;
+        c.root = toByte (d.root);
+        c.scale = toByte (d.scale);
+        c.chord = toByte (d.chord);
+        c.absolute = d.absolute ? 1 : 0;
     }
 
-    c.mode = d.chordMode;
-    c.arpeggiatorMode = d.arpeggiatorModeInfinity ? (KWArpeggiatorMode) KWDiceModel::nextInt (5) : d.arpeggiatorMode;
-    c.arpeggiatorNoteLength = d.arpeggiatorNoteLengthTrigger ? (KWNoteLength) pickRandomFromSet (d.arpeggiatorNoteLengthTriggered)
-                                                             : d.arpeggiatorNoteLength;
-    c.arpeggiatorSwing = toByte (d.swing);
-    c.note = note;
-    c.root = toByte (d.root);
-    c.scale = toByte (d.scale);
-    c.chord = toByte (d.chord);
-    c.absolute = d.absolute ? 1 : 0;
-}
-
-bool sameLayout (const KWChordList64& a, const KWChordList64& b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].firstStep != b[i].firstStep || a[i].steps != b[i].steps)
+    bool sameLayout (const KWChordList64& a, const KWChordList64& b) noexcept
+    {
+        if (a.size() != b.size())
             return false;
 
-    return true;
-}
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i].firstStep != b[i].firstStep || a[i].steps != b[i].steps)
+                return false;
 
-Keys keysOf (const KWDiceModel& dice)
-{
-    return makeKeys (dice.root.getValue(), dice.absoluteChordRoot.getValue(),
-                     dice.manager->sequencer.noteProgression.getValue());
-}
+        return true;
+    }
+
+    Keys keysOf (const KWDiceModel& dice)
+    {
+        return makeKeys (dice.root.getValue(), dice.absoluteChordRoot.getValue(), dice.manager->sequencer.noteProgression.getValue());
+    }
 } // namespace
 
 //==================================================================================================
