@@ -6,7 +6,7 @@ constexpr int notifyOnly = 1;
 }
 
 KWManager::KWManager (KWProcessor* owner)
-    : renderer (this), sequencer (undoManager), processor (owner)
+    : renderer (this), sequencer (undoManager), dice (this), processor (owner)
 {
     renderer.connectSequences();
     renderer.playedChord.bind (this, [this] (const KWRenderer::ChordPair& p)
@@ -25,18 +25,29 @@ KWManager::~KWManager()
 
 void KWManager::resetAll()
 {
+    // Outside the undo step: the resets below then edit the dice settings themselves.
+    dice.adapter.clearSelection();
+
     KWUndoManager::ScopedTransaction transaction (undoManager);
     padsClearMode.setValue (false, notifyOnly);
     renderer.resetTempo();
     sequencer.resetToDefaults();
+    dice.resetAll();
 }
 
-void KWManager::onSequencerChordChanged (const KWRenderer::ChordPair&)
+void KWManager::onSequencerChordChanged (const KWRenderer::ChordPair& sounding)
 {
-    // The chord configuration adapter follows the sounding sequencer chord once it exists.
+    // The adapter reads the chord from the renderer itself.
+    if (sounding.first)
+        dice.adapter.selectSequencerChord();
+    else
+        dice.adapter.deselectSequencerChord();
 }
 
-void KWManager::onPlayedChordChanged (const KWRenderer::ChordPair&)
+void KWManager::onPlayedChordChanged (const KWRenderer::ChordPair& sounding)
 {
-    // The chord configuration adapter follows the played chord once it exists.
+    if (sounding.first)
+        dice.adapter.selectPlayedChord();
+    else
+        dice.adapter.deselectPlayedChord();
 }

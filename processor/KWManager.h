@@ -6,6 +6,7 @@
 #include "core/KWSequencerModel.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
+#include "engine/KWDiceModel.h"
 #include "engine/KWRenderer.h"
 
 class KWProcessor;
@@ -49,6 +50,8 @@ public:
     KWUndoManager undoManager;
     KWRenderer renderer;
     KWSequencerModel sequencer;
+    /** The dice settings with the chord configuration adapter. */
+    KWDiceModel dice;
 
     /** The owning processor: its play head and callback lock. */
     KWProcessor* processor = nullptr;

@@ -284,3 +284,43 @@ TEST_F (ChordConfigurationAdapter, SelectedKindsStayConsistentWhileAnotherThread
     EXPECT_EQ (adapter.getSelectionKind(), 0);
     EXPECT_EQ (adapter.selector.getValue().kind, 0);
 }
+
+TEST_F (ChordConfigurationAdapter, SelectPlayingStepFollowsTheRunningSequencer)
+{
+    renderer.currentStep.setValue (5, notify);
+    play (renderer.sequencerChord, true);
+
+    adapter.selectPlayingStep();
+    EXPECT_EQ (adapter.getSelectionKind(), 1) << "the sequencer is not running";
+
+    renderer.sequencerRunning.setValue (true, notify);
+    adapter.selectPlayingStep();
+
+    const auto selector = adapter.selector.getValue();
+    EXPECT_EQ (selector.kind, 2);
+    EXPECT_EQ (selector.list, 0);
+    EXPECT_EQ (selector.index, 1);
+}
+
+TEST_F (ChordConfigurationAdapter, ResetClearsTheSelectionAndResetsTheDiceInOneUndoStep)
+{
+    dice.chord.setValue (12, notify);
+    dice.velocityRange.setValue (juce::Range<int> (30, 40), notify);
+    adapter.selectUserStep (0);
+
+    manager.resetAll();
+
+    EXPECT_EQ (adapter.getSelectionKind(), 0);
+    EXPECT_EQ (dice.chord.getValue(), 38);
+    EXPECT_EQ (adapter.chord.getValue(), 38);
+    EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (20, 100));
+    EXPECT_TRUE (manager.sequencer.humanChords.getValue().empty());
+
+    manager.undoManager.undo();
+
+    EXPECT_EQ (dice.chord.getValue(), 12);
+    EXPECT_EQ (adapter.chord.getValue(), 12);
+    EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (30, 40));
+    EXPECT_EQ (manager.sequencer.humanChords.getValue().size(), 3u);
+    EXPECT_EQ (adapter.getSelectionKind(), 0);
+}
