@@ -65,8 +65,7 @@ void storeBits (Value& value, const juce::XmlElement& element, juce::StringRef n
 
 /** A range read end first; the end becomes the larger of the two. Both must lie in lowest..highest. */
 template <typename Value>
-void storeRange (Value& value, const juce::XmlElement& element, juce::StringRef minName, int minFallback,
-                 juce::StringRef maxName, int maxFallback, int lowest, int highest)
+void storeRange (Value& value, const juce::XmlElement& element, juce::StringRef minName, int minFallback, juce::StringRef maxName, int maxFallback, int lowest, int highest)
 {
     const auto end = KWStateBody::readInt (element, maxName, maxFallback);
     const auto start = KWStateBody::readInt (element, minName, minFallback);
