@@ -849,7 +849,7 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
     {
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
-        // PENDING presets manager: loadSequencerPresetForPad (code - firstLoadPreset)
+        manager->presetsManager.loadSequencerPresetForPad (code - firstLoadPreset);
         return;
     }
 

@@ -6,8 +6,8 @@
 #include "core/KWSequencerModel.h"
 #include "core/KWStepSequence.h"
 #include "engine/KWDiceModel.h"
-#include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
+#include "processor/KWPreparedRhythm.h"
 
 namespace KWSequenceGenerator
 {
@@ -248,20 +248,16 @@ std::uint8_t noteFor (const Keys& keys, int index) noexcept
 
 bool fetchRhythm (KWManager& manager, int index, std::uint8_t& stepsCount, OnsetList& onsets) noexcept
 {
-    juce::ignoreUnused (manager);
-    onsets.clear();
-    stepsCount = 0;
+    KWPreparedRhythm rhythm;
+    const auto found = manager.presetsManager.getPreparedRhythm (index, rhythm);
 
-    if (index < 0 || index >= numFactoryRhythmicPresets)
-        return false;
-
-    const auto& rhythm = factoryRhythmicPresets[(std::size_t) index];
     stepsCount = rhythm.stepsCount;
+    onsets.clear();
 
     for (const auto& onset : rhythm.steps)
         insertOnset (onsets, onset);
 
-    return true;
+    return found;
 }
 
 //==================================================================================================

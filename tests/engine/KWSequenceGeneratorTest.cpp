@@ -8,6 +8,7 @@
 #include "core/KWRandom.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "engine/KWSequenceGenerator.h"
+#include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
@@ -287,4 +288,28 @@ TEST_F (SequenceGeneration, RollingNotesIsOneUndoStep)
 
     manager.undoManager.undo();
     EXPECT_EQ (sequencer.zadurOzazid.getValue()[1].note, 65);
+}
+
+TEST (SequenceGeneratorUserRhythms, SavedRhythmLaysOutTheGeneratedPattern)
+{
+    ScopedTempHome home;
+    KWProcessor processor;
+    auto& sequencer = processor.manager.sequencer;
+
+    KWChordList64 chords;
+    for (const auto& [first, length] : Slots { { 0, 4 }, { 4, 4 }, { 8, 8 } })
+    {
+        KWChord c;
+        c.firstStep = (std::uint8_t) first;
+        c.steps = (std::uint8_t) length;
+        chords.push_back (c);
+    }
+    sequencer.humanChords.setValue (chords, notify);
+    sequencer.steps.setValue (16, notify);
+    processor.manager.presetsManager.saveRhythmicPreset ("three");
+    ASSERT_EQ (sequencer.rhythmicPreset.getValue(), KWSequenceGenerator::firstUserRhythm);
+
+    sequencer.steps.setValue (8, notify);
+    processor.manager.dice.generateSequence (false);
+    EXPECT_EQ (layoutOf (sequencer.zadurOzazid.getValue()), (Slots { { 0, 2 }, { 2, 2 }, { 4, 4 } }));
 }
