@@ -3,6 +3,7 @@
 #include <bitset>
 #include <set>
 
+#include "core/KWDeferNotifications.h"
 #include "core/KWSequencerModel.h"
 #include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
@@ -251,7 +252,7 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
     preset.loaded = true;
     preset.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
     preset.name = name;
-    preset.data = KWPresetBodies::writeSequencerPreset (captureSequencer (manager->sequencer));
+    preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (manager->sequencer));
 
     const auto* body = preset.data.get();
     commit (KWPresetsFile::addSequencer (preset), body);
@@ -286,7 +287,7 @@ void KWPresetsManager::loadSequencerPresetForPad (int padIndex)
     if (padIndex < 0 || padIndex >= numSlots)
         return;
 
-    if (isMessageThread())
+    if (isMessageThread() && ! isNotificationDeferred())
     {
         const auto list = sequencerPresets.getValue();
 
@@ -530,28 +531,6 @@ KWRhythmicPreset KWPresetsManager::deriveRhythm (const juce::String& name, const
     }
 
     return rhythm;
-}
-
-KWSequencerPresetContents KWPresetsManager::captureSequencer (const KWSequencerModel& s)
-{
-    KWSequencerPresetContents c;
-    c.noteProgression = s.noteProgression.getValue();
-    c.sequencerEnabled = s.enabled.getValue();
-    c.globalOctave = s.globalOctave.getValue();
-    c.activeRange = s.activeRange.getValue();
-    c.steps = s.steps.getValue();
-    c.linear = s.linear.getValue();
-    c.stepLength = s.noteLength.getValue();
-    c.rhythmicPreset = s.rhythmicPreset.getValue();
-    c.notePreset = s.notePreset.getValue();
-    c.chordsCount = s.chordsCount.getValue();
-    c.infinityEnabled = s.infinityEnabled.getValue();
-    c.infinitySteps = s.infinityCycles.getValue();
-    c.robotEnabled = s.robotEnabled.getValue();
-    c.zadurOzazid = s.zadurOzazid.getValue();
-    c.humanEnabled = s.humanEnabled.getValue();
-    c.humanChords = s.humanChords.getValue();
-    return c;
 }
 
 void KWPresetsManager::applySequencer (KWSequencerModel& s, const KWSequencerPresetContents& c, int rhythmicPreset) noexcept
