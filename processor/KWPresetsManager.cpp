@@ -146,16 +146,35 @@ bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::
     const auto heldSequencers = sequencerPresets.getValue();
     const auto heldPads = padsPresets.getValue();
 
-    KWPresetsFile::Contents contents;
-    const auto written = file.update (withSlotBindings (change), &contents);
+    // Changes that an earlier write could not store are made again, before this one, until a
+    // write succeeds: a preset saved while the file was out of reach is never dropped.
+    auto changes = unwritten;
+    if (change)
+        changes.push_back (change);
 
-    if (! written)
+    const auto all = [changes] (KWPresetsFile::Contents& c)
     {
-        // The file could not be written: what this instance holds stays, with the change made.
+        for (const auto& each : changes)
+            each (c);
+    };
+
+    KWPresetsFile::Contents contents;
+    const auto written = file.update (withSlotBindings (all), &contents);
+
+    if (written)
+    {
+        unwritten.clear();
+    }
+    else
+    {
+        // What this instance holds stays, with the change made.
         contents = { heldSessions, heldSequencers, heldPads, heldRhythms };
 
         if (change)
+        {
             change (contents);
+            unwritten.push_back (change);
+        }
     }
 
     const auto keepBody = [] (auto& fresh, const auto& held)

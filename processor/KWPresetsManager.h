@@ -162,6 +162,9 @@ private:
 
     KWPresetsFile file;
 
+    // Saves and deletes not yet in the file because writing it failed. Message thread.
+    std::vector<KWPresetsFile::Change> unwritten;
+
     // Built on the message thread whenever a list changes; the audio thread copies from it under
     // the spin lock, which is held only for that copy or a pointer swap.
     std::unique_ptr<Prepared> prepared;

@@ -443,15 +443,23 @@ TEST_F (PresetsManager, SlotChosenInTheListReachesTheFileWithTheNextSave)
     EXPECT_EQ (sequencer.steps.getValue(), 32);
 }
 
-TEST_F (PresetsManager, AFileThatCannotBeWrittenKeepsTheListsInMemory)
+TEST_F (PresetsManager, APresetSavedWhileTheFileCannotBeWrittenReachesItWithTheNextSave)
 {
+    presets.saveSessionPreset ("before");
+
     const auto file = KWPresetsFile::getDefaultFile();
-    file.deleteFile();
+    ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.createDirectory());
 
-    presets.saveSessionPreset ("kept");
+    presets.saveSessionPreset ("while blocked");
     EXPECT_FALSE (presets.save());
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while blocked"));
+    EXPECT_TRUE (file.isDirectory()) << "a folder in the file's place is left alone";
 
-    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("kept"));
-    EXPECT_TRUE (file.isDirectory());
+    ASSERT_TRUE (file.deleteRecursively());
+    presets.saveSessionPreset ("after");
+
+    // The file had lost "before" meanwhile; what this instance saved since reached it.
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("while blocked", "after"));
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("while blocked", "after"));
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "core/KWChordAttributes.h"
+#include "core/KWListener.h"
+#include "helpers/MessagePump.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
@@ -525,4 +528,34 @@ TEST_F (PluginState, ChordListsLoadAtMostTheirCapacity)
     manager.loadState (state.get());
 
     EXPECT_EQ (sequencer.padChords.getValue().size(), 16u);
+}
+
+TEST_F (PluginState, RestoringOnAHostThreadRecordsNoUndoAndTellsListenersOnTheMessageThread)
+{
+    struct Observer : public KWListener
+    {
+        std::atomic<int> calls { 0 };
+        std::atomic<bool> onMessageThread { true };
+    } observer;
+
+    sequencer.steps.connect (&observer, [&observer] (int)
+                             {
+        observer.onMessageThread = observer.onMessageThread && juce::MessageManager::existsAndIsCurrentThread();
+        ++observer.calls; });
+
+    auto state = stateOf (*processor);
+    state->getChildByName ("Sequencer")->setAttribute ("steps", 20);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*state, block);
+
+    manager.undoManager.clear();
+    std::thread host ([this, &block]
+                      { processor->setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+
+    EXPECT_EQ (sequencer.steps.getValue(), 20);
+    EXPECT_TRUE (MessagePump::runUntil ([&observer]
+                                        { return observer.calls.load() > 0; }));
+    EXPECT_TRUE (observer.onMessageThread);
+    EXPECT_FALSE (manager.undoManager.canUndo());
 }
