@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/KWManager.h"
+
 /** The audio processor of one running instance, in every deliverable. */
 class KWProcessor : public juce::AudioProcessor
 {
@@ -37,6 +39,15 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0
+        (the renderer keeps its last valid tempo), no time leaves 0, no transport is stopped.
+        Audio thread; never allocates.
+    */
+    static KWRenderer::Position readPosition (juce::AudioPlayHead* playHead);
+
+    /** The model root, for the whole life of the processor. */
+    KWManager manager;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWProcessor)
