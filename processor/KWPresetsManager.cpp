@@ -6,7 +6,11 @@
 #include "core/KWSequencerModel.h"
 #include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
+#include "processor/KWPadsPresetsModel.h"
 #include "processor/KWPresetBodies.h"
+#include "processor/KWRhythmicPresetsModel.h"
+#include "processor/KWSequencerPresetsModel.h"
+#include "processor/KWSessionPresetsModel.h"
 #include "processor/KWStateBody.h"
 
 namespace
@@ -76,12 +80,22 @@ KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUs
 
     load();
     prepare();
+
+    sessionPresetsModel = std::make_unique<KWSessionPresetsModel> (owner);
+    sequencerPresetsModel = std::make_unique<KWSequencerPresetsModel> (owner);
+    padsPresetsModel = std::make_unique<KWPadsPresetsModel> (owner);
+    rhythmicPresetsModel = std::make_unique<KWRhythmicPresetsModel> (owner);
 }
 
 KWPresetsManager::~KWPresetsManager()
 {
     // The observed values are members that die before the KWListener base would disconnect.
     unbindAll();
+
+    rhythmicPresetsModel.reset();
+    padsPresetsModel.reset();
+    sequencerPresetsModel.reset();
+    sessionPresetsModel.reset();
 }
 
 //==================================================================================================
