@@ -233,8 +233,9 @@ juce::File writeTrack (const juce::MidiMessageSequence& track, const juce::File&
     if (! folder.isDirectory())
         return {};
 
-    // A unique sibling, so the final move is a rename within one file system.
-    const auto temporary = folder.getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_writing", ".tmp", false);
+    // A unique sibling, so the final move is a rename within one file system; its name is short
+    // so that a target whose name is as long as the system allows can still be written.
+    const auto temporary = folder.getNonexistentChildFile (".tonewisp_writing", ".tmp", false);
 
     {
         juce::FileOutputStream stream (temporary);

@@ -85,6 +85,12 @@ KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUs
     sequencerPresetsModel = std::make_unique<KWSequencerPresetsModel> (owner);
     padsPresetsModel = std::make_unique<KWPadsPresetsModel> (owner);
     rhythmicPresetsModel = std::make_unique<KWRhythmicPresetsModel> (owner);
+
+    // A manager built on its own (not as the model root's member) still shows its own lists.
+    sessionPresetsModel->presets = this;
+    sequencerPresetsModel->presets = this;
+    padsPresetsModel->presets = this;
+    rhythmicPresetsModel->presets = this;
 }
 
 KWPresetsManager::~KWPresetsManager()

@@ -275,6 +275,13 @@ TEST_F (MidiFileWriter, WritingReplacesAnExistingFileWhole)
     EXPECT_EQ (home.folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories + juce::File::ignoreHiddenFiles, "*"), 1);
 }
 
+TEST_F (MidiFileWriter, TargetWithTheLongestNameAllowedIsWritten)
+{
+    const auto target = home.folder().getChildFile (juce::String::repeatedString ("n", 251) + ".mid");
+    EXPECT_EQ (KWMidiFileWriter::writeChordMidiFile (manager, target, triad (KWChordMode::time)), target);
+    EXPECT_TRUE (target.existsAsFile());
+}
+
 TEST_F (MidiFileWriter, EmptyFolderInPlaceOfTheFileIsReplaced)
 {
     const auto target = file ("empty.mid");
