@@ -8,8 +8,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndRecord = 3;
+constexpr int notifyOnly = KWValue<int>::notify;
+constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
 
 /** Enough room for every event a block can carry, so adding one never allocates. */
 constexpr int midiBufferBytes = 64 * 1024;
@@ -74,6 +74,8 @@ void KWRenderer::prepareToPlay (double newSampleRate)
         keys = {};
         publishKeys();
     }
+
+    synth.setCurrentPlaybackSampleRate (sampleRate);
 }
 
 bool KWRenderer::anyNoteSounding() const noexcept
@@ -412,7 +414,8 @@ int KWRenderer::getPlayingStepIndex() const
 
 void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ignoreUnused (midi);
+    synth.setEnabled (synthIsEnabled.getValue());
+    synth.render (buffer, midi);
 
     for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
         buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());

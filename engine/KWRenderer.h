@@ -13,6 +13,7 @@
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
 #include "engine/KWNoteScheduler.h"
+#include "standalone/KWStandaloneSynth.h"
 
 class KWManager;
 
@@ -176,6 +177,9 @@ public:
     std::atomic<bool> allNotesOffRequested { false };
 
     std::array<std::uint8_t, 128> noteCounts {};
+
+    /** The preview synthesiser; rendered only in the standalone program. */
+    KWStandaloneSynth synth;
 
     double sampleRate = 44100.0;
     std::int32_t blockStart = 0;

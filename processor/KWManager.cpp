@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+constexpr int notifyOnly = KWValue<int>::notify;
 }
 
 KWManager::KWManager (KWProcessor* owner)

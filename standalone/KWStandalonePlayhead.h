@@ -54,7 +54,7 @@ public:
     void setTempo (double newBpm);
 
     /** Device thread, after every block, playing or not. Never blocks: it takes no lock, so a
-        Play/Stop that lands between a block and its advance starts the count after that block.
+        Play/Stop that lands between a block and its advance leaves the position one block past 0.
     */
     void advance (int numSamples) noexcept;
 

@@ -96,9 +96,9 @@ public:
 
     void setCurrentPlaybackSampleRate (double newRate) override
     {
-        juce::SynthesiserVoice::setCurrentPlaybackSampleRate (newRate);
-
         const auto rate = juce::jmax (1.0, newRate);
+        juce::SynthesiserVoice::setCurrentPlaybackSampleRate (rate);
+
         level.reset ((int) std::floor (rate * (double) levelRampSeconds));
         inverseSampleRate = (float) (1.0 / rate);
     }
@@ -153,6 +153,11 @@ void KWStandaloneSynth::render (juce::AudioBuffer<float>& buffer, const juce::Mi
     faded = false;
     renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
     gain.applyGain (buffer, buffer.getNumSamples());
+}
+
+void KWStandaloneSynth::setCurrentPlaybackSampleRate (double newRate)
+{
+    juce::Synthesiser::setCurrentPlaybackSampleRate (juce::jmax (1.0, newRate));
 }
 
 void KWStandaloneSynth::voiceStarted() noexcept

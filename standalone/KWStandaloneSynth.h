@@ -27,6 +27,11 @@ public:
     */
     void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
 
+    /** Any rate below 1 Hz (0 before the first prepare, or from a broken device) is taken as
+        1 Hz, so the voices' ramps end at once and nothing divides by zero. Stops every note.
+    */
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
     /** Voices report here when they start and end a note. */
     void voiceStarted() noexcept;
     void voiceEnded() noexcept;

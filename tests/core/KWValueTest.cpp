@@ -455,7 +455,11 @@ TYPED_TEST (KWValueDelivery, WorkerAndMessageThreadWritingConcurrentlyEndInStep)
     }
 
     worker.join();
-    MessagePump::run (60);
+
+    // The worker's last write arrives with a timer tick, which a loaded machine can delay.
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! recorder.seen.empty() && lastOf (recorder.seen.back()) == lastOf (value.getValue()); },
+                                        5000));
 
     EXPECT_TRUE (allOnMessageThread);
     ASSERT_FALSE (recorder.seen.empty());

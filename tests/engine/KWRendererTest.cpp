@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+constexpr int notifyOnly = KWValue<int>::notify;
 
 /** A chord whose voices all start at once, on three notes from `note` (major triad). */
 KWChord timedTriad (int note)
@@ -79,6 +79,33 @@ TEST (KWRenderer, TempoSetsTheTwelveNoteLengths)
         for (size_t i = 0; i < 12; ++i)
             EXPECT_DOUBLE_EQ (f.renderer().noteLengths[i], noteLengthFractions[i] * whole) << i;
         EXPECT_EQ (f.renderer().bpm.getValue(), tempo) << "the host's tempo is what \"bpm\" shows";
+        EXPECT_FALSE (f.processor.manager.undoManager.canUndo()) << "the host's tempo records no undo step";
+    }
+}
+
+TEST (KWRenderer, PlayingStepIndexLooksUpTheGeneratedPattern)
+{
+    Fixture f;
+    auto& renderer = f.renderer();
+    EXPECT_EQ (renderer.getPlayingStepIndex(), -1) << "no sequencer chord sounding";
+
+    KWChordList64 pattern;
+    for (int first : { 0, 4, 8 })
+    {
+        KWChord chord;
+        chord.firstStep = (std::uint8_t) first;
+        chord.steps = 4;
+        pattern.push_back (chord);
+    }
+    f.processor.manager.sequencer.zadurOzazid.setValue (pattern, notifyOnly);
+    renderer.sequencerChord.setValue ({ true, pattern[1] }, notifyOnly);
+
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 5, 1 }, { 11, 2 }, { 12, -1 } };
+    for (const auto& [step, index] : cases)
+    {
+        SCOPED_TRACE (step);
+        renderer.currentStep.setValue (step, notifyOnly);
+        EXPECT_EQ (renderer.getPlayingStepIndex(), index);
     }
 }
 
@@ -333,4 +360,49 @@ TEST (KWRenderer, ArpeggioFollowsTheHostTempo)
     EXPECT_EQ (starts[0], 512);
     EXPECT_EQ (starts[1] - starts[0], 5513);
     EXPECT_EQ (starts[2] - starts[0], 11025);
+}
+
+TEST (KWRenderer, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
+{
+    struct WrapperType
+    {
+        WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone; }
+        ~WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined; }
+    } standalone;
+
+    KWProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (44100.0, 512);
+    processor.manager.sequencer.enabled.setValue (true, notifyOnly);
+
+    auto& renderer = processor.manager.renderer;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    renderer.userScheduler = KWNoteScheduler::fromChord (timedTriad (60), 1, 44100, renderer.noteLengths);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (midi.getNumEvents(), 3) << "the host still gets the MIDI the synth plays";
+    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+
+    processor.setPlayHead (nullptr);
+}
+
+TEST (KWRenderer, TimedVoicesLeaveAtTheirExactSample)
+{
+    Fixture f;
+    f.driver.run (1);
+
+    auto chord = timedTriad (60);
+    chord.timings = { { 127, 64, 8, 0, 0 } };
+    f.renderer().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.renderer().noteLengths);
+
+    std::vector<std::vector<int>> ons;
+    for (const auto& e : f.driver.run (44))
+        ons.push_back ({ (int) e.sample - 512, e.message.getNoteNumber() });
+    EXPECT_EQ (ons, (std::vector<std::vector<int>> { { 1388, 67 }, { 11111, 64 }, { 22050, 60 } }));
 }

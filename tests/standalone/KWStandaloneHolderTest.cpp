@@ -5,6 +5,7 @@
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
 
+#include <thread>
 #include <vector>
 
 namespace
@@ -185,7 +186,7 @@ TEST_F (KWStandaloneHolderTest, SavedStateFileHasTheRootAndMidiInputsAndLoadsBac
     auto reloaded = makeStartedHolder();
     juce::MemoryBlock reloadedProcessorState;
     reloaded->processor->getStateInformation (reloadedProcessorState);
-    EXPECT_EQ (reloadedProcessorState, savedProcessorState);
+    EXPECT_EQ (reloadedProcessorState.toBase64Encoding(), savedProcessorState.toBase64Encoding());
 }
 
 TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndAreReplacedOnSave)
@@ -251,4 +252,25 @@ TEST_F (KWStandaloneHolderTest, RunsWithoutAnAudioDevice)
 
     holder->saveState();
     EXPECT_TRUE (holder->stateFile.existsAsFile());
+}
+
+TEST_F (KWStandaloneHolderTest, PlayAndStopWaitForTheBlockThatIsRunning)
+{
+    auto holder = makeStartedHolder();
+    bool heldElsewhere = false;
+
+    holder->playhead.onPlayingChanged = [&] (bool)
+    {
+        std::thread other ([&]
+                           {
+            auto& lock = holder->processor->getCallbackLock();
+            heldElsewhere = ! lock.tryEnter();
+
+            if (! heldElsewhere)
+                lock.exit(); });
+        other.join();
+    };
+
+    holder->playhead.setPlaying (true);
+    EXPECT_TRUE (heldElsewhere) << "Play/Stop holds the lock the player takes around every block";
 }

@@ -79,7 +79,16 @@ fi
 
 # Inside the virtual display.
 program="$2"
-"$program" >"$HOME/program.log" 2>&1 &
+
+# JUCE loads libX11 itself and unloads it at exit, so a sanitizer build would report X11's own
+# leaks from an unknown module, beyond the reach of the suppressions. Loaded from the start, the
+# library stays mapped and its leaks are recognised as X11's.
+preload=()
+if ldd "$program" 2>/dev/null | grep -q libasan; then
+    preload=(env LD_PRELOAD=libX11.so.6 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
+fi
+
+"${preload[@]}" "$program" >"$HOME/program.log" 2>&1 &
 pid=$!
 
 found=0
