@@ -92,7 +92,7 @@ void KWProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->hasTagName (stateTag))
+    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->getTagName().equalsIgnoreCase (stateTag))
         manager.loadState (state.get());
 }
 
