@@ -609,10 +609,16 @@ void KWRenderer::startChord (KWNoteScheduler& scheduler, const KWChord& chord, i
 
 bool KWRenderer::takePadHandOver (bool& held) noexcept
 {
+    // One exchange and one atomic load per sample; the pad's lock is taken only to copy a chord.
     const auto changed = padsChanged.exchange (false);
-    const juce::SpinLock::ScopedLockType sl (padLock);
-    held = padHeld;
+    held = padHeld.load();
     return changed;
+}
+
+KWChord KWRenderer::takePadChord() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (padLock);
+    return padChord;
 }
 
 void KWRenderer::endPadChord (int t) noexcept
@@ -644,13 +650,7 @@ void KWRenderer::renderPadChordFree (int t) noexcept
 
         releaseNotes (padScheduler, t, false);
 
-        KWChord chord;
-        {
-            const juce::SpinLock::ScopedLockType sl (padLock);
-            chord = padChord;
-        }
-
-        startChord (padScheduler, chord, 1, playedChord, t);
+        startChord (padScheduler, takePadChord(), 1, playedChord, t);
     }
 
     renderScheduler (padScheduler, t);
@@ -682,13 +682,7 @@ void KWRenderer::renderPadChordSynced (int t, double sixteenthPosition) noexcept
 
     if (n != lastPadSixteenth && ! padStarted)
     {
-        KWChord chord;
-        {
-            const juce::SpinLock::ScopedLockType sl (padLock);
-            chord = padChord;
-        }
-
-        startChord (padScheduler, chord, 1, playedChord, t);
+        startChord (padScheduler, takePadChord(), 1, playedChord, t);
         padStarted = true;
     }
 

@@ -202,8 +202,9 @@ private:
     void publishKeys() noexcept;
     bool anyNoteSounding() const noexcept;
     void startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel, KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept;
-    /** Takes the pad hand-over: whether it changed, and the held flag and chord as they were. */
+    /** Takes the pad hand-over: whether it changed, and the held flag. */
     bool takePadHandOver (bool& held) noexcept;
+    KWChord takePadChord() noexcept;
     void endPadChord (int t) noexcept;
     void runControllerAction (int code, int value, int t) noexcept;
     std::pair<int, int> activeSteps() const noexcept;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -105,9 +106,43 @@ protected:
         return instance;
     }
 
+    /** The instrument's own state element, unwrapped from the host's VST3 state. */
+    static std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        return pluginStateOf (hostState);
+    }
+
+    /** Hands the instrument a state element the way a host restores a project. */
+    static void restoreInstrumentState (juce::AudioPluginInstance& instance, const juce::XmlElement& state)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        const auto changed = withPluginState (hostState, state);
+        instance.setStateInformation (changed.getData(), (int) changed.getSize());
+    }
+
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
+
+/** One block through an instance; returns the produced MIDI as (sample, message) pairs. */
+std::vector<std::pair<int, juce::MidiMessage>> playBlock (juce::AudioPluginInstance& instance, HostPlayHead& playHead, const juce::MidiBuffer& incoming = {})
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi (incoming);
+    instance.processBlock (buffer, midi);
+
+    if (playHead.playing)
+        playHead.timeInSamples += buffer.getNumSamples();
+
+    std::vector<std::pair<int, juce::MidiMessage>> produced;
+    for (const auto metadata : midi)
+        produced.push_back ({ metadata.samplePosition, metadata.getMessage() });
+    return produced;
+}
 } // namespace
 
 TEST_F (PluginHostTest, ReportsItsIdentity)
@@ -318,4 +353,78 @@ TEST_F (PluginHostTest, DamagedStateIsSurvivedAndChangesNothing)
         ASSERT_NE (now, nullptr);
         EXPECT_TRUE (now->isEquivalentTo (original.get(), false));
     }
+}
+
+TEST_F (PluginHostTest, IncomingNotesPlayTheDiceChord)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    HostPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (44100.0, 512);
+
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    std::vector<int> started;
+    for (const auto& [sample, message] : playBlock (*instance, playHead, on))
+    {
+        EXPECT_TRUE (message.isNoteOn());
+        EXPECT_EQ (sample, 10);
+        started.push_back (message.getNoteNumber());
+    }
+    EXPECT_EQ (started, (std::vector<int> { 60, 63, 67, 70, 77 }));
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+    const auto ended = playBlock (*instance, playHead, off);
+    EXPECT_EQ (ended.size(), 5u);
+    for (const auto& [sample, message] : ended)
+    {
+        EXPECT_TRUE (message.isNoteOff());
+        EXPECT_EQ (sample, 300);
+    }
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTheState)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto state = instrumentState (*instance);
+    ASSERT_NE (state, nullptr);
+    auto* sequencer = state->getChildByName ("Sequencer");
+    ASSERT_NE (sequencer, nullptr);
+    sequencer->setAttribute ("enabled", "1");
+    restoreInstrumentState (*instance, *state);
+
+    HostPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (44100.0, 512);
+
+    // "Sequencer Dice" (controller 23) lays out a pattern, "Octave Transpose" (19) moves it up.
+    juce::MidiBuffer controls;
+    controls.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), 0);
+    controls.addEvent (juce::MidiMessage::controllerEvent (1, 19, 127), 1);
+    EXPECT_TRUE (playBlock (*instance, playHead, controls).empty()) << "the transport is stopped";
+
+    playHead.playing = true;
+    auto noteOns = 0;
+    for (int block = 0; block < 100; ++block)
+        for (const auto& [sample, message] : playBlock (*instance, playHead))
+            if (message.isNoteOn())
+                ++noteOns;
+    EXPECT_GT (noteOns, 0);
+
+    const auto after = instrumentState (*instance);
+    ASSERT_NE (after, nullptr);
+    auto* changed = after->getChildByName ("Sequencer");
+    ASSERT_NE (changed, nullptr);
+    EXPECT_EQ (changed->getStringAttribute ("globalOctave"), "2");
+    EXPECT_EQ (changed->getStringAttribute ("enabled"), "1");
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
 }
