@@ -7,7 +7,11 @@
 #include "core/KWSequencerModel.h"
 #include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
+#include "processor/KWPadsPresetsModel.h"
 #include "processor/KWPresetBodies.h"
+#include "processor/KWRhythmicPresetsModel.h"
+#include "processor/KWSequencerPresetsModel.h"
+#include "processor/KWSessionPresetsModel.h"
 #include "processor/KWStateBody.h"
 
 namespace
@@ -77,12 +81,28 @@ KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUs
 
     load();
     prepare();
+
+    sessionPresetsModel = std::make_unique<KWSessionPresetsModel> (owner);
+    sequencerPresetsModel = std::make_unique<KWSequencerPresetsModel> (owner);
+    padsPresetsModel = std::make_unique<KWPadsPresetsModel> (owner);
+    rhythmicPresetsModel = std::make_unique<KWRhythmicPresetsModel> (owner);
+
+    // A manager built on its own (not as the model root's member) still shows its own lists.
+    sessionPresetsModel->presets = this;
+    sequencerPresetsModel->presets = this;
+    padsPresetsModel->presets = this;
+    rhythmicPresetsModel->presets = this;
 }
 
 KWPresetsManager::~KWPresetsManager()
 {
     // The observed values are members that die before the KWListener base would disconnect.
     unbindAll();
+
+    rhythmicPresetsModel.reset();
+    padsPresetsModel.reset();
+    sequencerPresetsModel.reset();
+    sessionPresetsModel.reset();
 }
 
 //==================================================================================================

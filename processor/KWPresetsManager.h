@@ -20,7 +20,11 @@
 #include "processor/KWSessionPreset.h"
 
 class KWManager;
+class KWPadsPresetsModel;
+class KWRhythmicPresetsModel;
 class KWSequencerModel;
+class KWSequencerPresetsModel;
+class KWSessionPresetsModel;
 
 /** The user's presets of one instance: session, sequencer, pads and rhythmic presets in
     observable lists; creating them from the current model, applying them back, deleting them.
@@ -50,6 +54,14 @@ public:
     KWValue<std::vector<KWPadsPreset>> padsPresets;
     /** The user rhythms, selected by the sequencer's rhythmicPreset 18 + row. */
     KWValue<std::vector<KWRhythmicPreset>> rhythmicPresets;
+
+    /** The list models the presets panels give their list boxes; created with the manager (in
+        this order) and deleted with it, so they outlive every editor.
+    */
+    std::unique_ptr<KWSessionPresetsModel> sessionPresetsModel;
+    std::unique_ptr<KWSequencerPresetsModel> sequencerPresetsModel;
+    std::unique_ptr<KWPadsPresetsModel> padsPresetsModel;
+    std::unique_ptr<KWRhythmicPresetsModel> rhythmicPresetsModel;
 
     /** Emitted by the pads panel's "Save"; the presets panel listens. */
     KWSignal padsSaveRequested;

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "panels/sequencer/KWSessionItem.h"
+
+namespace
+{
+struct Recorder : KWSessionItem::Listener
+{
+    Recorder (std::vector<int>& callsToUse, int idToUse)
+        : calls (callsToUse), id (idToUse) {}
+
+    void deleteClicked (KWSessionItem*) override
+    {
+        calls.push_back (id);
+
+        if (onCall)
+            onCall();
+    }
+
+    std::vector<int>& calls;
+    int id;
+    std::function<void()> onCall;
+};
+} // namespace
+
+TEST (SessionItem, DeleteButtonCallsEachListenerOnceTheLastRegisteredFirst)
+{
+    std::vector<int> calls;
+    Recorder first (calls, 1), second (calls, 2);
+    KWSessionItem item;
+
+    item.addListener (&first);
+    item.addListener (&second);
+    item.addListener (&first);
+    item.addListener (nullptr);
+
+    item.notifyDeleteClicked();
+    EXPECT_EQ (calls, (std::vector<int> { 2, 1 }));
+}
+
+TEST (SessionItem, ListenerThatDeletesTheRowEndsTheCalls)
+{
+    std::vector<int> calls;
+    Recorder first (calls, 1), second (calls, 2);
+    auto item = std::make_unique<KWSessionItem>();
+    item->addListener (&first);
+    item->addListener (&second);
+
+    // As a list box does when the row's preset is gone.
+    second.onCall = [&item]
+    { item.reset(); };
+    item->notifyDeleteClicked();
+
+    EXPECT_EQ (item, nullptr);
+    EXPECT_EQ (calls, (std::vector<int> { 2 }));
+}
