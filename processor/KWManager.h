@@ -6,7 +6,10 @@
 #include "core/KWSequencerModel.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
+#include "engine/KWDiceModel.h"
 #include "engine/KWRenderer.h"
+#include "processor/KWMidiManager.h"
+#include "processor/KWPresetsManager.h"
 
 class KWProcessor;
 
@@ -33,6 +36,19 @@ public:
     void onSequencerChordChanged (const KWRenderer::ChordPair& sounding);
     void onPlayedChordChanged (const KWRenderer::ChordPair& sounding);
 
+    /** Writes the whole model into the element the caller made: the attributes "collapsed",
+        "editorBounds" and "padsVisible", then the children "Renderer", "Sequencer", "Dice" and
+        "MidiManager". Any thread: every value is read with its own atomic load or spin lock.
+    */
+    void saveState (juce::XmlElement& element) const;
+
+    /** Applies what saveState wrote; null does nothing. Missing attributes take the loader's
+        defaults, a missing group stays as it is, and values that cannot be held are refused.
+        Every value is stored with the notify flag alone (no undo). Any thread: on one that is
+        neither the message thread nor deferring, listeners run on that thread.
+    */
+    void loadState (const juce::XmlElement* element);
+
     KWValue<bool, DummyUndoManager> collapsed;
     KWValue<juce::Rectangle<int>, DummyUndoManager> editorBounds { juce::Rectangle<int> (0, 0, 1024, 768) };
     KWValue<bool, DummyUndoManager> notePresetsVisible;
@@ -49,6 +65,10 @@ public:
     KWUndoManager undoManager;
     KWRenderer renderer;
     KWSequencerModel sequencer;
+    /** The dice settings with the chord configuration adapter. */
+    KWDiceModel dice;
+    KWPresetsManager presetsManager;
+    KWMidiManager midiManager;
 
     /** The owning processor: its play head and callback lock. */
     KWProcessor* processor = nullptr;

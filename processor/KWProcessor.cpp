@@ -78,8 +78,23 @@ void KWProcessor::setCurrentProgram (int) {}
 const juce::String KWProcessor::getProgramName (int) { return "Tonewisp"; }
 void KWProcessor::changeProgramName (int, const juce::String&) {}
 
-void KWProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KWProcessor::setStateInformation (const void*, int) {}
+void KWProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement state (stateTag);
+    manager.saveState (state);
+    state.setAttribute ("v", "1.0.0");
+    copyXmlToBinary (state, destData);
+}
+
+void KWProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Anything that is not this instrument's state is ignored: the instance keeps its own.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->hasTagName (stateTag))
+        manager.loadState (state.get());
+}
 
 /** The plug-in clients' entry point: one new processor per plug-in instance. */
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -37,7 +37,18 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    /** The tag of the plug-in state's root element; compared ignoring case on restore. */
+    static constexpr const char* stateTag = "KestrelwaveChords_state";
+
+    /** The whole model as JUCE binary XML. Any thread the host chooses: values are read with
+        their own atomic loads and spin locks.
+    */
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Restores a state made by getStateInformation. Data that is not such a state (other bytes,
+        another tag) is ignored. Values are stored with the notify flag alone: no undo step, and
+        nothing of the user interface is touched on the calling thread.
+    */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0

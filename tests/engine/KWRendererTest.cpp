@@ -29,6 +29,9 @@ struct Fixture
         : driver (processor, blockSize)
     {
         processor.manager.sequencer.enabled.setValue (true, notifyOnly);
+        // A stopped transport keeps the step clock still, so the chords these tests place in the
+        // pattern schedulers are not ended by the (empty) patterns' steps.
+        driver.playHead.playing = false;
     }
 
     KWRenderer& renderer() { return processor.manager.renderer; }
@@ -284,10 +287,25 @@ TEST (KWRenderer, ProducedMidiReplacesTheIncomingMidi)
     incoming.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 4);
     incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 5);
     incoming.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
-    EXPECT_TRUE (f.driver.process (incoming).empty());
 
+    // The incoming note plays the dice's chord (velocity 100, on at 5, off at 300); none of the
+    // incoming events leaves as it came.
+    const auto played = f.driver.process (incoming);
+    ASSERT_EQ (played.size(), 10u);
+    for (const auto& e : played)
+    {
+        EXPECT_TRUE (e.message.isNoteOnOrOff());
+        if (e.message.isNoteOn())
+        {
+            EXPECT_EQ (e.message.getVelocity(), 100);
+        }
+    }
+
+    juce::MidiBuffer controls;
+    controls.addEvent (juce::MidiMessage::pitchWheel (1, 1000), 3);
+    controls.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 4);
     f.startTimed (f.renderer().userScheduler, 60);
-    const auto events = f.driver.process (incoming);
+    const auto events = f.driver.process (controls);
     ASSERT_EQ (events.size(), 3u);
     for (const auto& e : events)
         EXPECT_TRUE (e.message.isNoteOn());

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/KWRandom.h"
+#include "helpers/BlockDriver.h"
+#include "processor/KWProcessor.h"
+
+namespace
+{
+constexpr int notify = 1;
+
+// Default mappings: action i on controller 14 + i.
+constexpr int infinityOnOffCc = 15;
+constexpr int infinityStepsCc = 16;
+constexpr int sequencerStepsCc = 17;
+constexpr int quantizationCc = 18;
+constexpr int octaveTransposeCc = 19;
+constexpr int sequencerDiceCc = 23;
+constexpr int triggerPad3Cc = 14 + 26 + 2;
+
+struct Instance
+{
+    Instance()
+        : driver (processor, 256)
+    {
+        getThreadRandom().setSeed (3);
+    }
+
+    std::vector<BlockDriver::Event> send (int controller, int value, int channel = 1)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
+        return driver.process (midi);
+    }
+
+    KWSequencerModel& sequencer() { return processor.manager.sequencer; }
+
+    KWProcessor processor;
+    BlockDriver driver;
+};
+
+struct RangedCase
+{
+    int controller;
+    int value;
+    int expected;
+};
+} // namespace
+
+TEST (KWRendererControllers, RangedActionsScaleAndTruncateTowardZero)
+{
+    const RangedCase cases[] = {
+        { octaveTransposeCc, 0, -2 },
+        { octaveTransposeCc, 1, -1 },
+        { octaveTransposeCc, 31, -1 },
+        { octaveTransposeCc, 32, 0 },
+        { octaveTransposeCc, 64, 0 },
+        { octaveTransposeCc, 95, 0 },
+        { octaveTransposeCc, 96, 1 },
+        { octaveTransposeCc, 126, 1 },
+        { octaveTransposeCc, 127, 2 },
+        { sequencerStepsCc, 0, 1 },
+        { sequencerStepsCc, 127, 64 },
+        { infinityStepsCc, 0, 1 },
+        { infinityStepsCc, 127, 16 },
+        { quantizationCc, 127, 11 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.controller) + " at " + juce::String (c.value));
+        Instance f;
+        f.send (c.controller, c.value);
+
+        const auto& s = f.sequencer();
+        const auto actual = c.controller == octaveTransposeCc  ? s.globalOctave.getValue()
+                            : c.controller == sequencerStepsCc ? s.steps.getValue()
+                            : c.controller == infinityStepsCc  ? s.infinityCycles.getValue()
+                                                               : (int) s.noteLength.getValue();
+        EXPECT_EQ (actual, c.expected);
+    }
+}
+
+TEST (KWRendererControllers, ControllerChannelFiltersAndOmniTakesAll)
+{
+    Instance f;
+    f.processor.manager.midiManager.ccChannel = 3;
+    f.send (octaveTransposeCc, 127, 1);
+    EXPECT_EQ (f.sequencer().globalOctave.getValue(), 0);
+
+    f.send (octaveTransposeCc, 127, 3);
+    EXPECT_EQ (f.sequencer().globalOctave.getValue(), 2);
+
+    f.processor.manager.midiManager.ccChannel = 0;
+    f.send (octaveTransposeCc, 0, 9);
+    EXPECT_EQ (f.sequencer().globalOctave.getValue(), -2);
+}
+
+TEST (KWRendererControllers, InfinitySwitchIsOnOnlyAt127)
+{
+    Instance f;
+    f.send (infinityOnOffCc, 127);
+    EXPECT_TRUE (f.sequencer().infinityEnabled.getValue());
+    f.send (infinityOnOffCc, 100);
+    EXPECT_FALSE (f.sequencer().infinityEnabled.getValue());
+}
+
+TEST (KWRendererControllers, SequencerDiceAtOneStepEndsWithOneChord)
+{
+    Instance f;
+    f.sequencer().rhythmicPreset.setValue (0, notify);
+    f.send (sequencerStepsCc, 0);
+    f.send (sequencerDiceCc, 64);
+    EXPECT_TRUE (f.sequencer().zadurOzazid.getValue().empty()) << "the dice fire on 127 only";
+
+    f.send (sequencerDiceCc, 127);
+    const auto pattern = f.sequencer().zadurOzazid.getValue();
+    ASSERT_EQ (pattern.size(), 1u);
+    EXPECT_EQ (pattern[0].firstStep, 0);
+    EXPECT_EQ (pattern[0].steps, 1);
+    EXPECT_EQ (f.processor.manager.renderer.generatedSequence.chords.size(), 1u) << "the renderer took it at once";
+}
+
+TEST (KWRendererControllers, TriggerPadPressesOnPressAndReleasesOnAnyValue)
+{
+    Instance f;
+    f.sequencer().lockPadsToTempo.setValue (false, notify);
+
+    KWChord pad;
+    pad.mode = KWChordMode::time;
+    pad.scale = 0;
+    pad.chord = 0;
+    pad.note = 52;
+    pad.inversions[0].enabled = 1;
+    f.sequencer().setPadChord (pad, 2);
+
+    const auto pressed = f.send (triggerPad3Cc, 127);
+    ASSERT_EQ (pressed.size(), 1u);
+    EXPECT_TRUE (pressed[0].message.isNoteOn());
+    EXPECT_EQ (pressed[0].message.getNoteNumber(), 52);
+
+    const auto released = f.send (triggerPad3Cc, 0);
+    ASSERT_EQ (released.size(), 1u);
+    EXPECT_TRUE (released[0].message.isNoteOff());
+
+    EXPECT_TRUE (f.send (triggerPad3Cc - 1, 127).empty()) << "a pad without a chord plays nothing";
+}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/KWRandom.h"
+#include "helpers/BlockDriver.h"
+#include "processor/KWProcessor.h"
+
+namespace
+{
+constexpr int notify = 1;
+
+/** A one-voice chord on `note` (chromatic scale, no delay) over steps first..first + length - 1. */
+KWChord singleNote (int first, int length, int note)
+{
+    KWChord chord;
+    chord.mode = KWChordMode::time;
+    chord.scale = 0;
+    chord.chord = 0;
+    chord.firstStep = (std::uint8_t) first;
+    chord.steps = (std::uint8_t) length;
+    chord.note = (std::uint8_t) note;
+    chord.inversions[0].enabled = 1;
+    return chord;
+}
+
+struct Note
+{
+    juce::int64 sample;
+    int status;
+    int pitch;
+
+    bool operator== (const Note& o) const { return sample == o.sample && status == o.status && pitch == o.pitch; }
+};
+
+std::ostream& operator<< (std::ostream& os, const Note& n)
+{
+    return os << "{" << n.sample << ", 0x" << std::hex << n.status << std::dec << ", " << n.pitch << "}";
+}
+
+std::vector<Note> notesOf (const std::vector<BlockDriver::Event>& events)
+{
+    std::vector<Note> result;
+    for (const auto& e : events)
+    {
+        const auto* d = e.message.getRawData();
+        if ((d[0] & 0xe0) == 0x80)
+            result.push_back ({ e.sample, d[0], d[1] });
+    }
+    return result;
+}
+
+std::vector<juce::int64> onsetSamples (const std::vector<BlockDriver::Event>& events)
+{
+    std::vector<juce::int64> result;
+    for (const auto& n : notesOf (events))
+        if ((n.status & 0xf0) == 0x90)
+            result.push_back (n.sample);
+    return result;
+}
+
+struct Instance
+{
+    explicit Instance (int blockSize = 512)
+        : driver (processor, blockSize)
+    {
+        getThreadRandom().setSeed (7);
+    }
+
+    KWManager& manager() { return processor.manager; }
+    KWRenderer& renderer() { return processor.manager.renderer; }
+    KWSequencerModel& sequencer() { return processor.manager.sequencer; }
+
+    /** Plays the user pattern with the transport running from host sample `from`. */
+    void playUserPattern (const KWChordList64& chords, juce::int64 from = 0)
+    {
+        sequencer().humanChords.setValue (chords, notify);
+        sequencer().enabled.setValue (true, notify);
+        driver.playHead.timeInSamples = from;
+        driver.playHead.playing = true;
+    }
+
+    std::vector<BlockDriver::Event> blockWith (const std::vector<std::pair<int, juce::MidiMessage>>& events)
+    {
+        juce::MidiBuffer midi;
+        for (const auto& e : events)
+            midi.addEvent (e.second, e.first);
+        return driver.process (midi);
+    }
+
+    bool noNoteCounted() const
+    {
+        const auto& counts = processor.manager.renderer.noteCounts;
+        return std::all_of (counts.begin(), counts.end(), [] (auto c)
+                            { return c == 0; });
+    }
+
+    KWProcessor processor;
+    BlockDriver driver;
+};
+
+const std::vector<int> defaultChord { 60, 63, 67, 70, 77 };
+} // namespace
+
+TEST (KWRendererNoteInput, NoteOnPlaysTheDiceChordOnItsChannelAndNoteOffEndsIt)
+{
+    for (const auto channel : { 1, 5 })
+    {
+        SCOPED_TRACE (channel);
+        Instance f;
+        const auto on = f.blockWith ({ { 10, juce::MidiMessage::noteOn (channel, 60, (juce::uint8) 100) } });
+
+        std::vector<Note> expectedOn, expectedOff;
+        for (auto pitch : defaultChord)
+        {
+            expectedOn.push_back ({ 10, 0x90 + channel - 1, pitch });
+            expectedOff.push_back ({ 512 + 300, 0x80 + channel - 1, pitch });
+        }
+
+        EXPECT_EQ (notesOf (on), expectedOn);
+        for (const auto& e : on)
+            EXPECT_EQ (e.message.getVelocity(), 100);
+
+        const auto off = f.blockWith ({ { 300, juce::MidiMessage::noteOff (channel, 60) } });
+        EXPECT_EQ (notesOf (off), expectedOff);
+        EXPECT_TRUE (f.noNoteCounted());
+    }
+}
+
+TEST (KWRendererNoteInput, LaterNoteReplacesTheChordAndOnlyItsOwnReleaseEndsIt)
+{
+    Instance f;
+    f.blockWith ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90) } });
+    const auto second = notesOf (f.blockWith ({ { 5, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 90) } }));
+
+    ASSERT_EQ (second.size(), 10u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ (second[i].status, 0x80) << "the first chord ends in the same sample";
+    EXPECT_EQ (second[5].status, 0x90);
+    EXPECT_EQ (second[5].sample, 512 + 5);
+
+    EXPECT_TRUE (notesOf (f.blockWith ({ { 0, juce::MidiMessage::noteOff (1, 60) } })).empty());
+
+    const auto released = notesOf (f.blockWith ({ { 0, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0) } }));
+    EXPECT_EQ (released.size(), 5u) << "velocity 0 is a note-off";
+    EXPECT_TRUE (f.noNoteCounted());
+    EXPECT_FALSE (f.renderer().playedChord.getValue().first);
+}
+
+TEST (KWRendererSequencer, StepsFollowTheHostsSixteenths)
+{
+    Instance f;
+    KWChordList64 chords;
+    for (int step = 0; step < 5; ++step)
+        chords.push_back (singleNote (step, 1, 60 + step));
+    f.playUserPattern (chords);
+
+    const auto played = f.driver.run (50);
+    EXPECT_EQ (onsetSamples (played), (std::vector<juce::int64> { 0, 5513, 11025, 16538, 22050 }));
+}
+
+TEST (KWRendererSequencer, ChordOfFourStepsEndsAtTheFifthBoundary)
+{
+    struct Case
+    {
+        const char* name;
+        juce::int64 from;
+        Note on, off;
+    };
+
+    const Case cases[] = {
+        { "from step 0", 0, { 0, 0x90, 48 }, { 22050, 0x80, 48 } },
+        { "joined at step 2", 11025, { 0, 0x90, 48 }, { 11025, 0x80, 48 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance f;
+        f.playUserPattern ({ singleNote (0, 4, 48) }, c.from);
+        EXPECT_EQ (notesOf (f.driver.run (60)), (std::vector<Note> { c.on, c.off }));
+    }
+}
+
+TEST (KWRendererSequencer, ActiveRangeJoinsTheHostPositionAndWraps)
+{
+    Instance f;
+    KWChordList64 chords;
+    for (int step = 4; step < 8; ++step)
+        chords.push_back (singleNote (step, 1, 60 + step));
+    f.sequencer().activeRange.setValue (juce::Range<int> (4, 7), notify);
+    f.playUserPattern (chords, (juce::int64) (10 * 5512.5));
+
+    std::vector<int> steps;
+    for (const auto& n : notesOf (f.driver.run (50)))
+        if ((n.status & 0xf0) == 0x90)
+            steps.push_back (n.pitch - 60);
+
+    ASSERT_GE (steps.size(), 5u);
+    steps.resize (5);
+    EXPECT_EQ (steps, (std::vector<int> { 6, 7, 4, 5, 6 }));
+}
+
+TEST (KWRendererSequencer, RangesOutsideTheTableStillStep)
+{
+    const juce::Range<int> ranges[] = { { 70, 90 }, { -5, 1 }, { 3, 3 } };
+
+    for (const auto& range : ranges)
+    {
+        SCOPED_TRACE (range.getStart());
+        Instance f;
+        f.sequencer().activeRange.setValue (range, notify);
+        f.playUserPattern ({ singleNote (63, 1, 50), singleNote (0, 1, 51), singleNote (3, 1, 52) });
+        f.driver.run (60);
+
+        const auto step = f.renderer().stepPosition;
+        EXPECT_GE (step, 0);
+        EXPECT_LE (step, 63);
+    }
+}
+
+TEST (KWRendererSequencer, OverlappingChordsOfOnePatternLeaveNoNoteHanging)
+{
+    Instance f;
+    f.playUserPattern ({ singleNote (0, 4, 48), singleNote (2, 4, 50) });
+    const auto first = notesOf (f.driver.run (30));
+
+    const std::vector<Note> expected { { 0, 0x90, 48 }, { 11025, 0x80, 48 }, { 11025, 0x90, 50 } };
+    ASSERT_GE (first.size(), 3u);
+    EXPECT_EQ (std::vector<Note> (first.begin(), first.begin() + 3), expected);
+
+    f.driver.playHead.playing = false;
+    f.driver.run (2);
+    EXPECT_TRUE (f.noNoteCounted());
+}
+
+TEST (KWRendererSequencer, InfinityPassRegeneratesTheGeneratedPattern)
+{
+    Instance f;
+    f.sequencer().activeRange.setValue (juce::Range<int> (0, 1), notify);
+    f.sequencer().infinityEnabled.setValue (true, notify);
+    f.playUserPattern ({});
+    ASSERT_TRUE (f.sequencer().zadurOzazid.getValue().empty());
+
+    f.driver.run (30);
+    EXPECT_FALSE (f.sequencer().zadurOzazid.getValue().empty());
+    EXPECT_FALSE (onsetSamples (f.driver.run (30)).empty()) << "the new pattern plays";
+}
+
+TEST (KWRendererPads, LatchedPadWaitsForTheNextSixteenth)
+{
+    Instance f (16);
+    f.playUserPattern ({});
+    f.driver.run (6512 / 16);
+
+    f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
+    const auto played = notesOf (f.driver.run (400));
+
+    ASSERT_FALSE (played.empty());
+    EXPECT_EQ (played.front(), (Note { 11025, 0x90, 55 }));
+}
+
+TEST (KWRendererPads, FreePadStartsAtOnceAndReleaseEndsIt)
+{
+    Instance f;
+    f.sequencer().lockPadsToTempo.setValue (false, notify);
+    f.driver.run (2);
+
+    f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
+    EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 1024, 0x90, 55 } }));
+    EXPECT_TRUE (f.renderer().playedChord.getValue().first);
+
+    f.renderer().releasePadChord();
+    EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 1536, 0x80, 55 } }));
+    EXPECT_FALSE (f.renderer().playedChord.getValue().first);
+}
