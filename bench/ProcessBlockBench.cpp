@@ -1,42 +1,226 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorScenarios.h"
+#include "helpers/TestPlayHead.h"
 #include "processor/KWProcessor.h"
+
+namespace juce
+{
+// JUCE's own dispatch step (the library is built without modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
-/** A transport that plays on at 120 bpm. */
-class PlayingHead : public juce::AudioPlayHead
+constexpr double sampleRate = 48000.0;
+
+/** A host's audio thread: runs one block at a time when asked, timing only the block itself and
+    counting the allocations it makes. The message thread that asks keeps dispatching meanwhile,
+    so the values' listeners run beside the audio thread as they do in a host.
+*/
+class AudioThread
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override
+    explicit AudioThread (std::function<void()> blockToRun)
+        : block (std::move (blockToRun)), thread ([this]
+                                                  { run(); })
     {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeInSamples (timeInSamples);
-        info.setIsPlaying (true);
-        return info;
     }
 
-    juce::int64 timeInSamples = 0;
+    ~AudioThread()
+    {
+        request.store (quit);
+        thread.join();
+    }
+
+    /** Runs one block on the audio thread; returns the seconds it took. Message thread. */
+    double runBlock()
+    {
+        request.store (work);
+
+        while (request.load() != idle)
+            juce::dispatchNextMessageOnSystemQueue (true);
+
+        return lastSeconds;
+    }
+
+    /** Allocations on the audio thread since the last call. Between blocks only. */
+    std::size_t takeAllocations() noexcept
+    {
+        const auto n = allocations.exchange (0);
+        return n;
+    }
+
+private:
+    enum State
+    {
+        idle,
+        work,
+        quit
+    };
+
+    void run()
+    {
+        AllocationCounter counter;
+
+        for (;;)
+        {
+            const auto r = request.load();
+
+            if (r == quit)
+                return;
+
+            if (r != work)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            counter.reset();
+            const auto start = std::chrono::steady_clock::now();
+            block();
+            const auto end = std::chrono::steady_clock::now();
+            lastSeconds = std::chrono::duration<double> (end - start).count();
+            allocations.fetch_add (counter.getCount());
+            request.store (idle);
+        }
+    }
+
+    std::function<void()> block;
+    std::atomic<int> request { idle };
+    std::atomic<std::size_t> allocations { 0 };
+    double lastSeconds = 0.0;
+    std::thread thread;
 };
 
-void ProcessBlockIdle (benchmark::State& state)
+/** Everything one scenario needs: an instance on a playing or stopped transport, the incoming
+    MIDI of each block, and the figures as shares of a block's real-time budget.
+*/
+void runScenario (benchmark::State& state, bool playing, const std::function<void (KWProcessor&)>& setUp, const std::function<void (juce::MidiBuffer&, int)>& fillIncoming = {})
 {
     const auto blockSize = (int) state.range (0);
 
     KWProcessor processor;
-    processor.prepareToPlay (48000.0, blockSize);
+    TestPlayHead playHead;
+    playHead.playing = playing;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (sampleRate, blockSize);
+    setUp (processor);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+    midi.ensureSize (64 * 1024);
+
+    AudioThread audio ([&]
+                       {
+                           if (fillIncoming)
+                               fillIncoming (midi, blockSize);
+                           else
+                               midi.clear();
+
+                           processor.processBlock (buffer, midi);
+                           playHead.advance (blockSize); });
+
+    // The first blocks take their patterns and warm the caches; they are not part of the figures.
+    for (int i = 0; i < 16; ++i)
+        audio.runBlock();
+
+    audio.takeAllocations();
+
+    std::vector<double> seconds;
+    seconds.reserve (1 << 20);
 
     for (auto _ : state)
     {
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        const auto s = audio.runBlock();
+        state.SetIterationTime (s);
+
+        if (seconds.size() < seconds.capacity())
+            seconds.push_back (s);
     }
 
+    processor.setPlayHead (nullptr);
+
+    const auto budget = blockSize / sampleRate;
+    std::sort (seconds.begin(), seconds.end());
+    const auto median = seconds.empty() ? 0.0 : seconds[seconds.size() / 2];
+    const auto worst = seconds.empty() ? 0.0 : seconds.back();
+
+    state.counters["median_%"] = 100.0 * median / budget;
+    state.counters["worst_%"] = 100.0 * worst / budget;
+    state.counters["allocs"] = benchmark::Counter ((double) audio.takeAllocations());
     state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+/** (a) Nothing to play: the transport stops and no chord is held. */
+void ProcessBlockIdle (benchmark::State& state)
+{
+    runScenario (state, false, [] (KWProcessor&) {});
+}
+
+/** (b) Both patterns full of one-step "ALL" arpeggios at 1/64, swing 127, on a running transport. */
+void ProcessBlockSequencer (benchmark::State& state)
+{
+    runScenario (state, true, ProcessorScenarios::runFullSequencer);
+}
+
+/** (c) As (b), with a held tempo-locked pad and an arpeggio of a held incoming note. */
+void ProcessBlockSequencerPadNote (benchmark::State& state)
+{
+    auto noteSent = false;
+
+    runScenario (
+        state,
+        true,
+        [] (KWProcessor& p)
+        {
+            ProcessorScenarios::runFullSequencer (p);
+            ProcessorScenarios::arpeggiateNoteInput (p);
+            ProcessorScenarios::holdTempoLockedPad (p);
+        },
+        [&noteSent] (juce::MidiBuffer& midi, int)
+        {
+            midi.clear();
+
+            if (! noteSent)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 0);
+
+            noteSent = true;
+        });
+}
+
+/** (d) One active step with a re-roll after every pass: re-roll and generation on every step. */
+void ProcessBlockRerollEveryStep (benchmark::State& state)
+{
+    runScenario (state, true, ProcessorScenarios::rerollEveryStep);
+}
+
+/** (e) A flood of note-ons with Global Dice, Sequencer Dice and Load Preset pressed by controller,
+    over the running sequencer; a sequencer preset sits on pad 1.
+*/
+void ProcessBlockFlood (benchmark::State& state)
+{
+    auto counter = 0;
+
+    runScenario (
+        state,
+        true,
+        [] (KWProcessor& p)
+        {
+            ProcessorScenarios::runFullSequencer (p);
+            ProcessorScenarios::arpeggiateNoteInput (p);
+            p.manager.presetsManager.saveSequencerPreset ("Flood", 0);
+        },
+        [&counter] (juce::MidiBuffer& midi, int numSamples)
+        { ProcessorScenarios::floodBlock (midi, numSamples, counter); });
 }
 
 /** Four scheduler slots arpeggiating five-note chords in "1/64" steps with swing, on a running
@@ -44,49 +228,34 @@ void ProcessBlockIdle (benchmark::State& state)
 */
 void ProcessBlockFourArpeggios (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
+    runScenario (state,
+                 true,
+                 [] (KWProcessor& processor)
+                 {
+                     processor.manager.sequencer.enabled.setValue (true, 1);
+                     auto& renderer = processor.manager.renderer;
+                     const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
+                     KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
 
-    KWProcessor processor;
-    PlayingHead playHead;
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, blockSize);
-    processor.manager.sequencer.enabled.setValue (true, 1);
+                     for (int i = 0; i < 4; ++i)
+                     {
+                         auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
+                         chord.arpeggiatorMode = modes[i];
+                         chord.arpeggiatorSwing = 64;
+                         *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, renderer.noteLengths);
+                     }
+                 });
+}
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-
-    auto& renderer = processor.manager.renderer;
-    const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-    KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
-
-    for (int i = 0; i < 4; ++i)
-    {
-        KWChord chord;
-        chord.mode = KWChordMode::arp;
-        chord.chord = 3; // five notes
-        chord.note = (std::uint8_t) (48 + 7 * i);
-        chord.arpeggiatorMode = modes[i];
-        chord.arpeggiatorNoteLength = KWNoteLength::sixtyFourth;
-        chord.arpeggiatorSwing = 64;
-        for (auto& inversion : chord.inversions)
-            inversion.enabled = 1;
-
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, renderer.noteLengths);
-    }
-
-    for (auto _ : state)
-    {
-        midi.clear();
-        processor.processBlock (buffer, midi);
-        playHead.timeInSamples += blockSize;
-        benchmark::DoNotOptimize (midi.getNumEvents());
-    }
-
-    processor.setPlayHead (nullptr);
-    state.SetItemsProcessed (state.iterations() * blockSize);
+void blockSizes (benchmark::internal::Benchmark* b)
+{
+    b->Arg (32)->Arg (128)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kMicrosecond);
 }
 } // namespace
 
-BENCHMARK (ProcessBlockIdle)->Arg (32)->Arg (128)->Arg (512)->Arg (2048);
-BENCHMARK (ProcessBlockFourArpeggios)->Arg (32)->Arg (128)->Arg (512)->Arg (2048);
+BENCHMARK (ProcessBlockIdle)->Apply (blockSizes);
+BENCHMARK (ProcessBlockSequencer)->Apply (blockSizes);
+BENCHMARK (ProcessBlockSequencerPadNote)->Apply (blockSizes);
+BENCHMARK (ProcessBlockRerollEveryStep)->Apply (blockSizes);
+BENCHMARK (ProcessBlockFlood)->Apply (blockSizes);
+BENCHMARK (ProcessBlockFourArpeggios)->Apply (blockSizes);
