@@ -121,17 +121,23 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
 
     AudioThread audio ([&]
                        {
-                           if (fillIncoming)
-                               fillIncoming (midi, blockSize);
-                           else
-                               midi.clear();
-
                            processor.processBlock (buffer, midi);
                            playHead.advance (blockSize); });
 
+    // The host fills the incoming MIDI before it calls the block: not part of the figures.
+    const auto runBlock = [&]
+    {
+        if (fillIncoming)
+            fillIncoming (midi, blockSize);
+        else
+            midi.clear();
+
+        return audio.runBlock();
+    };
+
     // The first blocks take their patterns and warm the caches; they are not part of the figures.
     for (int i = 0; i < 16; ++i)
-        audio.runBlock();
+        runBlock();
 
     audio.takeAllocations();
 
@@ -140,7 +146,7 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
 
     for (auto _ : state)
     {
-        const auto s = audio.runBlock();
+        const auto s = runBlock();
         state.SetIterationTime (s);
 
         if (seconds.size() < seconds.capacity())
@@ -153,8 +159,10 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
     std::sort (seconds.begin(), seconds.end());
     const auto median = seconds.empty() ? 0.0 : seconds[seconds.size() / 2];
     const auto worst = seconds.empty() ? 0.0 : seconds.back();
+    const auto p99 = seconds.empty() ? 0.0 : seconds[seconds.size() * 99 / 100];
 
     state.counters["median_%"] = 100.0 * median / budget;
+    state.counters["p99_%"] = 100.0 * p99 / budget;
     state.counters["worst_%"] = 100.0 * worst / budget;
     state.counters["allocs"] = benchmark::Counter ((double) audio.takeAllocations());
     state.SetItemsProcessed (state.iterations() * blockSize);

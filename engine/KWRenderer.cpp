@@ -59,6 +59,7 @@ void KWRenderer::prepareToPlay (double newSampleRate)
     {
         const juce::SpinLock::ScopedLockType sl (padLock);
         padHeld = false;
+        padHeldSeen = false;
     }
 
     if (anyNoteSounding())
@@ -606,9 +607,17 @@ void KWRenderer::startChord (KWNoteScheduler& scheduler, const KWChord& chord, i
 
 bool KWRenderer::takePadHandOver (bool& held) noexcept
 {
-    const auto changed = padsChanged.exchange (false);
-    const juce::SpinLock::ScopedLockType sl (padLock);
-    held = padHeld;
+    // Every press and release raises padsChanged after writing padHeld, so between hand-overs the
+    // audio thread's own copy is current: a plain load per sample, the lock only on a hand-over.
+    const auto changed = padsChanged.load (std::memory_order_relaxed) && padsChanged.exchange (false);
+
+    if (changed)
+    {
+        const juce::SpinLock::ScopedLockType sl (padLock);
+        padHeldSeen = padHeld;
+    }
+
+    held = padHeldSeen;
     return changed;
 }
 
@@ -697,7 +706,7 @@ void KWRenderer::renderPlayedChord (int t) noexcept
 {
     auto& s = noteInputScheduler;
 
-    if (playedChordChanged.exchange (false) && s.isArpeggiator() && s.noteCount != 0 && s.hasSoundingNotes())
+    if (playedChordChanged.load (std::memory_order_relaxed) && playedChordChanged.exchange (false) && s.isArpeggiator() && s.noteCount != 0 && s.hasSoundingNotes())
     {
         const auto current = playedChord.getValue();
 

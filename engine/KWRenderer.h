@@ -215,6 +215,8 @@ private:
     /** The renderer's own copy of heldKeys, published when it changes (audio thread only). */
     KWKeyBitset keys;
     KWKeyBitset publishedKeys;
+    /** padHeld as of the last hand-over; audio thread only (and prepareToPlay, between blocks). */
+    bool padHeldSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWRenderer)
 };
