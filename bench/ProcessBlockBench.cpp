@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,12 @@ private:
 
     void run()
     {
+        // Hosts run their audio threads at a real-time priority; where the system allows it, so
+        // does this one (otherwise it competes with everything else on the machine).
+        sched_param parameters {};
+        parameters.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+        realTime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+
         AllocationCounter counter;
 
         for (;;)
@@ -94,6 +102,11 @@ private:
         }
     }
 
+public:
+    /** Whether the thread got its real-time priority (read after the first block). */
+    std::atomic<bool> realTime { false };
+
+private:
     std::function<void()> block;
     std::atomic<int> request { idle };
     std::atomic<std::size_t> allocations { 0 };
@@ -164,6 +177,7 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
     state.counters["median_%"] = 100.0 * median / budget;
     state.counters["p99_%"] = 100.0 * p99 / budget;
     state.counters["worst_%"] = 100.0 * worst / budget;
+    state.counters["realtime"] = audio.realTime.load() ? 1.0 : 0.0;
     state.counters["allocs"] = benchmark::Counter ((double) audio.takeAllocations());
     state.SetItemsProcessed (state.iterations() * blockSize);
 }
