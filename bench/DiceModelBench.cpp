@@ -16,7 +16,7 @@ void DiceNoteOnRollAndBuild (benchmark::State& state)
     auto& dice = processor.manager.dice;
 
     for (auto* flag : { &dice.rootTrigger, &dice.scaleTrigger, &dice.chordTrigger, &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity, &dice.arpeggiatorModeInfinity, &dice.arpeggiatorNoteLengthTrigger })
-        flag->setValue (true, 1);
+        flag->setValue (true, KWValue<bool>::notify);
 
     const KWScopedDeferNotifications defer;
     getThreadRandom().setSeed (7);
@@ -35,7 +35,7 @@ void DiceRollChordInfinity (benchmark::State& state)
 {
     KWProcessor processor;
     auto& dice = processor.manager.dice;
-    dice.arpeggiatorNoteLengthTrigger.setValue (true, 1);
+    dice.arpeggiatorNoteLengthTrigger.setValue (true, KWValue<bool>::notify);
 
     KWChord chord;
     chord.inversionsInfinity = chord.velocitiesInfinity = chord.timingsInfinity = chord.syncTimingsInfinity = 1;
@@ -66,12 +66,12 @@ void AdapterStepEdit (benchmark::State& state)
         pattern.push_back (chord);
     }
 
-    manager.sequencer.zadurOzazid.setValue (pattern, 1);
+    manager.sequencer.zadurOzazid.setValue (pattern, KWValue<bool>::notify);
     adapter.selectStep (32);
     int swing = 0;
 
     for (auto _ : state)
-        adapter.arpeggiatorSwing.setValue (++swing & 127, 1);
+        adapter.arpeggiatorSwing.setValue (++swing & 127, KWValue<int>::notify);
 }
 } // namespace
 

@@ -245,6 +245,46 @@ void ProcessBlockFlood (benchmark::State& state)
         { ProcessorScenarios::floodBlock (midi, numSamples, counter); });
 }
 
+/** The dice work the audio thread can be asked for in one block: 16 note-ons with every trigger
+    and infinity group on, "Sequencer Dice" four times over 64 steps of "RANDOM" with 16 chords,
+    "Global Dice", and the sequencer wrapping a one-step range in "1/64" steps with an infinity
+    re-roll (and a new pattern) at every pass, its chords re-rolled as they start.
+*/
+void ProcessBlockDiceStorm (benchmark::State& state)
+{
+    runScenario (
+        state,
+        true,
+        [] (KWProcessor& processor)
+        {
+            auto& sequencer = processor.manager.sequencer;
+            auto& dice = processor.manager.dice;
+            sequencer.enabled.setValue (true, 1);
+            sequencer.rhythmicPreset.setValue (0, 1);
+            sequencer.steps.setValue (64, 1);
+            sequencer.chordsCount.setValue (16, 1);
+            sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, 1);
+            sequencer.activeRange.setValue (juce::Range<int> (0, 0), 1);
+            sequencer.infinityEnabled.setValue (true, 1);
+            sequencer.infinityCycles.setValue (1, 1);
+
+            for (auto* trigger : { &dice.rootTrigger, &dice.scaleTrigger, &dice.chordTrigger, &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity, &dice.arpeggiatorModeInfinity, &dice.arpeggiatorNoteLengthTrigger })
+                trigger->setValue (true, 1);
+        },
+        [] (juce::MidiBuffer& midi, int blockSize)
+        {
+            midi.clear();
+
+            for (int i = 0; i < 16; ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * blockSize) / 16);
+
+            for (int i = 0; i < 4; ++i)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), (i * blockSize) / 4);
+
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 14, 127), blockSize / 2);
+        });
+}
+
 /** Four scheduler slots arpeggiating five-note chords in "1/64" steps with swing, on a running
     transport with the sequencer on: the per-sample loop's busiest steady state.
 */
@@ -280,4 +320,5 @@ BENCHMARK (ProcessBlockSequencer)->Apply (blockSizes);
 BENCHMARK (ProcessBlockSequencerPadNote)->Apply (blockSizes);
 BENCHMARK (ProcessBlockRerollEveryStep)->Apply (blockSizes);
 BENCHMARK (ProcessBlockFlood)->Apply (blockSizes);
+BENCHMARK (ProcessBlockDiceStorm)->Apply (blockSizes);
 BENCHMARK (ProcessBlockFourArpeggios)->Apply (blockSizes);

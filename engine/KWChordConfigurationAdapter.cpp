@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr int notify = 1;
-constexpr int notifyAndRecord = 3;
+constexpr int notify = KWValue<int>::notify;
+constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
 
 std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
 

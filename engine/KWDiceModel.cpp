@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr int notify = 1;
-constexpr int notifyAndRecord = 3;
+constexpr int notify = KWValue<int>::notify;
+constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
 
 template <std::size_t N>
 int pickMember (const std::bitset<N>& allowed) noexcept

@@ -59,7 +59,6 @@ void KWRenderer::prepareToPlay (double newSampleRate)
     {
         const juce::SpinLock::ScopedLockType sl (padLock);
         padHeld = false;
-        padHeldSeen = false;
     }
 
     if (anyNoteSounding())
@@ -607,18 +606,16 @@ void KWRenderer::startChord (KWNoteScheduler& scheduler, const KWChord& chord, i
 
 bool KWRenderer::takePadHandOver (bool& held) noexcept
 {
-    // Every press and release raises padsChanged after writing padHeld, so between hand-overs the
-    // audio thread's own copy is current: a plain load per sample, the lock only on a hand-over.
-    const auto changed = padsChanged.load (std::memory_order_relaxed) && padsChanged.exchange (false);
-
-    if (changed)
-    {
-        const juce::SpinLock::ScopedLockType sl (padLock);
-        padHeldSeen = padHeld;
-    }
-
-    held = padHeldSeen;
+    // One exchange and one atomic load per sample; the pad's lock is taken only to copy a chord.
+    const auto changed = padsChanged.exchange (false);
+    held = padHeld.load();
     return changed;
+}
+
+KWChord KWRenderer::takePadChord() noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (padLock);
+    return padChord;
 }
 
 void KWRenderer::endPadChord (int t) noexcept
@@ -650,13 +647,7 @@ void KWRenderer::renderPadChordFree (int t) noexcept
 
         releaseNotes (padScheduler, t, false);
 
-        KWChord chord;
-        {
-            const juce::SpinLock::ScopedLockType sl (padLock);
-            chord = padChord;
-        }
-
-        startChord (padScheduler, chord, 1, playedChord, t);
+        startChord (padScheduler, takePadChord(), 1, playedChord, t);
     }
 
     renderScheduler (padScheduler, t);
@@ -688,13 +679,7 @@ void KWRenderer::renderPadChordSynced (int t, double sixteenthPosition) noexcept
 
     if (n != lastPadSixteenth && ! padStarted)
     {
-        KWChord chord;
-        {
-            const juce::SpinLock::ScopedLockType sl (padLock);
-            chord = padChord;
-        }
-
-        startChord (padScheduler, chord, 1, playedChord, t);
+        startChord (padScheduler, takePadChord(), 1, playedChord, t);
         padStarted = true;
     }
 

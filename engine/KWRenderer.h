@@ -206,8 +206,9 @@ private:
     void publishKeys() noexcept;
     bool anyNoteSounding() const noexcept;
     void startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel, KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept;
-    /** Takes the pad hand-over: whether it changed, and the held flag and chord as they were. */
+    /** Takes the pad hand-over: whether it changed, and the held flag. */
     bool takePadHandOver (bool& held) noexcept;
+    KWChord takePadChord() noexcept;
     void endPadChord (int t) noexcept;
     void runControllerAction (int code, int value, int t) noexcept;
     std::pair<int, int> activeSteps() const noexcept;
@@ -215,8 +216,6 @@ private:
     /** The renderer's own copy of heldKeys, published when it changes (audio thread only). */
     KWKeyBitset keys;
     KWKeyBitset publishedKeys;
-    /** padHeld as of the last hand-over; audio thread only (and prepareToPlay, between blocks). */
-    bool padHeldSeen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWRenderer)
 };

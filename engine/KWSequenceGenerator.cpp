@@ -13,8 +13,8 @@ namespace KWSequenceGenerator
 {
 namespace
 {
-    constexpr int notify = 1;
-    constexpr int notifyAndRecord = 3;
+    constexpr int notify = KWValue<int>::notify;
+    constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
     constexpr int tableSteps = KWStepSequence::numSteps;
 
     std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }

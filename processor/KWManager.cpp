@@ -29,7 +29,7 @@ KWManager::~KWManager()
 
 void KWManager::resetAll()
 {
-    // Outside the transaction, so that the resets below edit the dice settings.
+    // Outside the undo step: the resets below then edit the dice settings themselves.
     dice.adapter.clearSelection();
 
     KWUndoManager::ScopedTransaction transaction (undoManager);
@@ -41,6 +41,7 @@ void KWManager::resetAll()
 
 void KWManager::onSequencerChordChanged (const KWRenderer::ChordPair& sounding)
 {
+    // The adapter reads the chord from the renderer itself.
     if (sounding.first)
         dice.adapter.selectSequencerChord();
     else

@@ -8,6 +8,7 @@
 #include "core/KWValue.h"
 #include "engine/KWDiceModel.h"
 #include "engine/KWRenderer.h"
+#include "engine/KWScaleRecognizer.h"
 #include "processor/KWMidiManager.h"
 #include "processor/KWPresetsManager.h"
 
@@ -69,6 +70,8 @@ public:
     KWDiceModel dice;
     KWPresetsManager presetsManager;
     KWMidiManager midiManager;
+    /** Built last and destroyed first: its destructor stops and joins the analysis worker. */
+    KWScaleRecognizer recognizer;
 
     /** The owning processor: its play head and callback lock. */
     KWProcessor* processor = nullptr;

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <set>
 
+#include "core/KWDeferNotifications.h"
 #include "core/KWSequencerModel.h"
 #include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
@@ -145,16 +146,35 @@ bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::
     const auto heldSequencers = sequencerPresets.getValue();
     const auto heldPads = padsPresets.getValue();
 
-    KWPresetsFile::Contents contents;
-    const auto written = file.update (withSlotBindings (change), &contents);
+    // Changes that an earlier write could not store are made again, before this one, until a
+    // write succeeds: a preset saved while the file was out of reach is never dropped.
+    auto changes = unwritten;
+    if (change)
+        changes.push_back (change);
 
-    if (! written)
+    const auto all = [changes] (KWPresetsFile::Contents& c)
     {
-        // The file could not be written: what this instance holds stays, with the change made.
+        for (const auto& each : changes)
+            each (c);
+    };
+
+    KWPresetsFile::Contents contents;
+    const auto written = file.update (withSlotBindings (all), &contents);
+
+    if (written)
+    {
+        unwritten.clear();
+    }
+    else
+    {
+        // What this instance holds stays, with the change made.
         contents = { heldSessions, heldSequencers, heldPads, heldRhythms };
 
         if (change)
+        {
             change (contents);
+            unwritten.push_back (change);
+        }
     }
 
     const auto keepBody = [] (auto& fresh, const auto& held)
@@ -251,7 +271,7 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
     preset.loaded = true;
     preset.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
     preset.name = name;
-    preset.data = KWPresetBodies::writeSequencerPreset (captureSequencer (manager->sequencer));
+    preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (manager->sequencer));
 
     const auto* body = preset.data.get();
     commit (KWPresetsFile::addSequencer (preset), body);
@@ -286,7 +306,7 @@ void KWPresetsManager::loadSequencerPresetForPad (int padIndex)
     if (padIndex < 0 || padIndex >= numSlots)
         return;
 
-    if (isMessageThread())
+    if (isMessageThread() && ! isNotificationDeferred())
     {
         const auto list = sequencerPresets.getValue();
 
@@ -530,28 +550,6 @@ KWRhythmicPreset KWPresetsManager::deriveRhythm (const juce::String& name, const
     }
 
     return rhythm;
-}
-
-KWSequencerPresetContents KWPresetsManager::captureSequencer (const KWSequencerModel& s)
-{
-    KWSequencerPresetContents c;
-    c.noteProgression = s.noteProgression.getValue();
-    c.sequencerEnabled = s.enabled.getValue();
-    c.globalOctave = s.globalOctave.getValue();
-    c.activeRange = s.activeRange.getValue();
-    c.steps = s.steps.getValue();
-    c.linear = s.linear.getValue();
-    c.stepLength = s.noteLength.getValue();
-    c.rhythmicPreset = s.rhythmicPreset.getValue();
-    c.notePreset = s.notePreset.getValue();
-    c.chordsCount = s.chordsCount.getValue();
-    c.infinityEnabled = s.infinityEnabled.getValue();
-    c.infinitySteps = s.infinityCycles.getValue();
-    c.robotEnabled = s.robotEnabled.getValue();
-    c.zadurOzazid = s.zadurOzazid.getValue();
-    c.humanEnabled = s.humanEnabled.getValue();
-    c.humanChords = s.humanChords.getValue();
-    return c;
 }
 
 void KWPresetsManager::applySequencer (KWSequencerModel& s, const KWSequencerPresetContents& c, int rhythmicPreset) noexcept

@@ -83,9 +83,10 @@ public:
     /** Marks the preset loaded and applies it to the sequencer; records no undo step. */
     void loadSequencerPreset (int index);
     /** Loads every preset on the slot, in list order; the last one's values remain.
-        On the message thread this is loadSequencerPreset for each; on any other thread (the
-        "Load Preset" actions on the audio thread) it applies the slot's prepared contents and never
-        allocates, the loaded mark following on the message thread.
+        On the message thread this is loadSequencerPreset for each; on a deferring thread or any
+        other (the "Load Preset" actions on the audio thread) it applies the slot's contents,
+        prepared when the lists last changed, and never allocates; the loaded mark follows on the
+        message thread.
     */
     void loadSequencerPresetForPad (int padIndex);
     void deleteSequencerPreset (int index);
@@ -126,9 +127,6 @@ public:
     */
     static KWRhythmicPreset deriveRhythm (const juce::String& name, const KWChordList64& robot, const KWChordList64& human, int steps);
 
-    /** The sequencer's settings and patterns as a sequencer preset holds them. */
-    static KWSequencerPresetContents captureSequencer (const KWSequencerModel& sequencer);
-
     /** Stores a decoded sequencer preset into the sequencer, each value with the notify flag only,
         and rhythmicPreset when it is given (-1 keeps the current rhythm). Any thread; never
         allocates.
@@ -163,6 +161,9 @@ private:
     static KWPreparedRhythm prepareRhythm (const KWRhythmicPreset& rhythm) noexcept;
 
     KWPresetsFile file;
+
+    // Saves and deletes not yet in the file because writing it failed. Message thread.
+    std::vector<KWPresetsFile::Change> unwritten;
 
     // Built on the message thread whenever a list changes; the audio thread copies from it under
     // the spin lock, which is held only for that copy or a pointer swap.

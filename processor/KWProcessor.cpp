@@ -15,6 +15,7 @@ const juce::String KWProcessor::getName() const { return "Tonewisp"; }
 void KWProcessor::prepareToPlay (double sampleRate, int)
 {
     manager.renderer.prepareToPlay (sampleRate);
+    manager.midiManager.setSampleRate (sampleRate);
 }
 
 void KWProcessor::releaseResources() {}
@@ -27,6 +28,7 @@ void KWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     auto& renderer = manager.renderer;
     renderer.processBlock (midi, buffer.getNumSamples(), readPosition (getPlayHead()));
+    manager.midiManager.processBlock (midi);
 
     if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
         renderer.renderStandaloneSynth (buffer, midi);
@@ -92,7 +94,7 @@ void KWProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->hasTagName (stateTag))
+    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->getTagName().equalsIgnoreCase (stateTag))
         manager.loadState (state.get());
 }
 

@@ -152,7 +152,7 @@ void readNoteProgression (KWSequencerModel& sequencer, const juce::XmlElement& e
 const juce::XmlElement* KWStateBody::findChild (const juce::XmlElement& parent, juce::StringRef tag)
 {
     for (auto* child : parent.getChildIterator())
-        if (child->hasTagName (tag))
+        if (child->getTagName().equalsIgnoreCase (tag))
             return child;
 
     return nullptr;

@@ -37,7 +37,9 @@ void writeDice (const KWDiceModel& dice, juce::XmlElement& element);
 /** Applies a "Dice" element to the dice model; the adapter follows through its connections. */
 void readDice (KWDiceModel& dice, const juce::XmlElement& element);
 
-/** The first child whose tag matches ignoring case, as juce::XmlElement::hasTagName compares. */
+/** The first child whose tag matches ignoring case (as juce::XmlElement::hasTagName compares,
+    without its debug warning about letter case).
+*/
 const juce::XmlElement* findChild (const juce::XmlElement& parent, juce::StringRef tag);
 
 /** An integer attribute read as decimal text (text that is not a number reads as 0), or

@@ -9,11 +9,6 @@ constexpr const char* stateTag = "KestrelwaveTonewisp_StandaloneState";
 constexpr const char* midiTag = "Midi";
 constexpr const char* inputsTag = "Inputs";
 constexpr const char* inputTag = "I";
-constexpr const char* processorStateTag = "KestrelwaveChords_state";
-constexpr const char* processorVersionAttribute = "v";
-
-// The model's tempo before any state is loaded.
-constexpr double initialTempo = 90.0;
 
 /** The processor as the standalone client makes it: the process-wide wrapper type says
     standalone from here on, and the processor is created as a standalone-type plug-in.
@@ -44,7 +39,7 @@ KWStandaloneHolder::KWStandaloneHolder (bool openAudioDevice)
     processor->disableNonMainBuses();
     processor->setRateAndBufferSizeDetails (44100.0, 512);
 
-    playhead.setTempo (initialTempo);
+    playhead.setTempo (processor->manager.renderer.bpm.getValue());
 
     // A sensible rate until a device starts, so MIDI arriving before that is timed sanely.
     player.getMidiMessageCollector().reset (44100.0);
@@ -126,44 +121,35 @@ void KWStandaloneHolder::loadState()
                 }
             }
         }
+
+        processor->manager.midiManager.loadState (midi);
     }
 
-    // The rest of the root is the processor's own state body.
-    juce::XmlElement body (processorStateTag);
+    // The root carries the model's own body; it reads "MidiManager" once more.
+    processor->manager.loadState (root.get());
 
-    for (int i = 0; i < root->getNumAttributes(); ++i)
-        body.setAttribute (root->getAttributeName (i), root->getAttributeValue (i));
-
-    for (auto* child : root->getChildIterator())
-        if (child != midi)
-            body.addChildElement (new juce::XmlElement (*child));
-
-    juce::MemoryBlock data;
-    juce::AudioProcessor::copyXmlToBinary (body, data);
-    processor->setStateInformation (data.getData(), (int) data.getSize());
+    // The renderer takes its tempo from the play head in every block: without this the saved
+    // tempo would be overwritten by the play head's at the first block.
+    playhead.setTempo (processor->manager.renderer.bpm.getValue());
 }
 
 void KWStandaloneHolder::saveState()
 {
+    auto& manager = processor->manager;
+
     juce::XmlElement root (stateTag);
-    auto* inputs = root.createNewChildElement (midiTag)->createNewChildElement (inputsTag);
+    auto* midi = root.createNewChildElement (midiTag);
+    manager.midiManager.saveState (*midi);
+
+    auto* inputs = midi->getChildByName (inputsTag);
+    if (inputs == nullptr)
+        inputs = midi->createNewChildElement (inputsTag);
 
     for (const auto& device : juce::MidiInput::getAvailableDevices())
         if (isMidiInputEnabled (device.identifier))
             inputs->createNewChildElement (inputTag)->addTextElement (device.name);
 
-    juce::MemoryBlock data;
-    processor->getStateInformation (data);
-
-    if (const auto body = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize()))
-    {
-        for (int i = 0; i < body->getNumAttributes(); ++i)
-            if (body->getAttributeName (i) != processorVersionAttribute)
-                root.setAttribute (body->getAttributeName (i), body->getAttributeValue (i));
-
-        for (auto* child : body->getChildIterator())
-            root.addChildElement (new juce::XmlElement (*child));
-    }
+    manager.saveState (root);
 
     if (stateFile.isDirectory())
         stateFile.deleteRecursively();

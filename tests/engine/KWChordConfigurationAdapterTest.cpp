@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -13,7 +14,7 @@
 
 namespace
 {
-constexpr int notify = 1;
+constexpr int notify = KWValue<int>::notify;
 
 KWChord patternChord (int firstStep, int note)
 {
@@ -58,6 +59,9 @@ public:
 
 TEST_F (ChordConfigurationAdapter, NothingSelectedMirrorsAndEditsTheDice)
 {
+    // 21 dice values, the renderer's two chords, both patterns, and its own 21 mirrors.
+    EXPECT_EQ (adapter.bindings.size(), 46u);
+
     EXPECT_EQ (adapter.getSelectionKind(), 0);
     EXPECT_EQ (adapter.chord.getValue(), 38);
     EXPECT_EQ (adapter.scale.getValue(), 2);

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "core/KWRandom.h"
+#include "core/KWScopedDeferNotifications.h"
 #include "core/KWTheoryTables.h"
 #include "engine/KWDiceModel.h"
+#include "helpers/MessagePump.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
 namespace
 {
-constexpr int notify = 1;
+constexpr int notify = KWValue<int>::notify;
 
 class DiceModel : public ::testing::Test
 {
@@ -308,15 +312,20 @@ TEST_F (DiceModel, OneUndoRestoresTheStateBeforeADicePress)
     struct Press
     {
         const char* name;
-        void (KWDiceModel::*operation)();
+        std::function<void (KWDiceModel&)> operation;
     };
 
     const Press presses[] = {
-        { "global", &KWDiceModel::diceGlobal },
-        { "chord", &KWDiceModel::diceChord },
-        { "scale", &KWDiceModel::diceScale },
-        { "arpeggiator", &KWDiceModel::diceArpeggiator },
-        { "sync timings", &KWDiceModel::diceSyncTimings },
+        { "global", [] (KWDiceModel& d)
+          { d.diceGlobal(); } },
+        { "chord", [] (KWDiceModel& d)
+          { d.diceChord(); } },
+        { "scale", [] (KWDiceModel& d)
+          { d.diceScale(); } },
+        { "arpeggiator", [] (KWDiceModel& d)
+          { d.diceArpeggiator(); } },
+        { "sync timings", [] (KWDiceModel& d)
+          { d.diceSyncTimings(); } },
     };
 
     for (const auto& press : presses)
@@ -324,7 +333,7 @@ TEST_F (DiceModel, OneUndoRestoresTheStateBeforeADicePress)
         SCOPED_TRACE (press.name);
 
         for (int i = 0; i < 3; ++i)
-            (dice.*press.operation)();
+            press.operation (dice);
 
         manager.undoManager.undo();
         manager.undoManager.undo();
@@ -386,4 +395,27 @@ TEST_F (DiceModel, ResetAllRestoresDefaultsAsOneStepButKeepsTheSyncTimingSwitche
     EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (1, 2));
     EXPECT_EQ (dice.velocities.getValue(), (KWDiceModel::VoiceValues { { 1, 1, 1, 1, 1 } }));
     EXPECT_EQ (dice.arpeggiatorNoteLengthTriggered.getValue(), std::bitset<12> (3));
+}
+
+TEST_F (DiceModel, DiceFiredOnTheAudioThreadReachTheSettingsByTimerWithoutUndo)
+{
+    dice.diceTimings();
+    const auto afterTimings = dice.timings.getValue();
+
+    std::thread audio ([this]
+                       {
+                           const KWScopedDeferNotifications defer;
+                           getThreadRandom().setSeed (5);
+                           dice.diceVelocities(); });
+    audio.join();
+
+    const auto defaults = KWDiceModel::VoiceValues { { 100, 100, 100, 100, 100 } };
+    EXPECT_EQ (dice.velocities.getValue(), defaults) << "the write-back waits for the mirror's timer";
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return dice.velocities.getValue() != defaults; }));
+
+    // Had the audio thread's press left a step, this undo would restore only the velocities.
+    manager.undoManager.undo();
+    EXPECT_EQ (dice.timings.getValue(), (KWDiceModel::VoiceValues {}));
+    EXPECT_NE (afterTimings, (KWDiceModel::VoiceValues {}));
 }

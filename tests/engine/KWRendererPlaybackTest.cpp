@@ -275,3 +275,29 @@ TEST (KWRendererPads, FreePadStartsAtOnceAndReleaseEndsIt)
     EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 1536, 0x80, 55 } }));
     EXPECT_FALSE (f.renderer().playedChord.getValue().first);
 }
+
+TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
+{
+    Instance f;
+    auto& dice = f.manager().dice;
+    dice.chordMode.setValue (KWChordMode::arp, notify);
+    dice.arpeggiatorMode.setValue (KWArpeggiatorMode::up, notify);
+    dice.arpeggiatorNoteLength.setValue (KWNoteLength::sixteenth, notify);
+
+    const auto first = f.blockWith ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    ASSERT_EQ (onsetSamples (first), (std::vector<juce::int64> { 0 }));
+
+    auto edited = f.renderer().playedChord.getValue();
+    ASSERT_TRUE (edited.first);
+    edited.second.velocities.fill (50);
+    f.renderer().playedChord.setValue (edited, notify);
+
+    std::vector<BlockDriver::Event> ons;
+    for (const auto& e : f.driver.run (12))
+        if (e.message.isNoteOn())
+            ons.push_back (e);
+
+    ASSERT_FALSE (ons.empty());
+    EXPECT_EQ (ons.front().sample, 5513) << "the arpeggio keeps its time";
+    EXPECT_EQ (ons.front().message.getVelocity(), 50);
+}

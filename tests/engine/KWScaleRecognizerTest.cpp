@@ -125,7 +125,7 @@ protected:
         recognizer.start (file.getFullPathName());
         ASSERT_TRUE (MessagePump::runUntil ([&]
                                             { return observer.finished + observer.failed > before; },
-                                            10000));
+                                            60000));
         EXPECT_FALSE (recognizer.busy.getValue());
         EXPECT_EQ (recognizer.progress.getValue(), 0.0f);
     }

@@ -206,6 +206,30 @@ TEST (SequenceGeneratorUserRhythms, NoSlotStartsOrEndsBeyondTheStepTable)
     }
 }
 
+TEST (SequenceGeneratorLayout, NoChordLastsLessThanOneStep)
+{
+    struct Case
+    {
+        const char* name;
+        Slots onsets;
+        int steps;
+        Slots expected;
+    };
+
+    const Case cases[] = {
+        { "two slots on one step", { { 2, 0 }, { 2, 3 } }, 8, { { 2, 1 }, { 2, 3 } } },
+        { "a last slot at or after the end", { { 0, 0 }, { 9, 0 } }, 8, { { 0, 9 }, { 9, 1 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KWChordList64 chords;
+        KWSequenceGenerator::layoutChords (onsetsOf (c.onsets), c.steps, chords);
+        EXPECT_EQ (layoutOf (chords), c.expected);
+    }
+}
+
 TEST_F (SequenceGeneration, SameLayoutRefreshesAndKeepsLockedGroups)
 {
     generate (8, 32);

@@ -1,13 +1,22 @@
 #include "helpers/ScopedTempHome.h"
 
 #include <cstdlib>
+#include <vector>
 
 ScopedTempHome::ScopedTempHome()
 {
     // The temporary folder is looked up before HOME changes: on Linux it lies outside HOME.
-    home = juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory))
-               .getNonexistentChildFile ("tonewisp-home-", "", false);
-    home.createDirectory();
+    // mkdtemp picks and creates the name in one step, so test processes running side by side
+    // never share a HOME.
+    const auto pattern = juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory))
+                             .getChildFile ("tonewisp-home-XXXXXX")
+                             .getFullPathName();
+    std::vector<char> path (pattern.toRawUTF8(), pattern.toRawUTF8() + pattern.getNumBytesAsUTF8() + 1);
+
+    if (::mkdtemp (path.data()) != nullptr)
+        home = juce::File (juce::String::fromUTF8 (path.data()));
+    else
+        jassertfalse;
 
     if (const char* old = std::getenv ("HOME"))
     {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "helpers/MessagePump.h"
@@ -11,6 +14,55 @@ juce::File builtBundle()
 {
     return juce::File (TONEWISP_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
 }
+
+/** The instrument's own state inside a VST3 host's state: JUCE's host keeps the component's
+    bytes as base64 under "IComponent"; JUCE's plug-in client appends its private data after them.
+*/
+std::unique_ptr<juce::XmlElement> pluginStateOf (const juce::MemoryBlock& hostState)
+{
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
+        return nullptr;
+
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+/** The host's state with the component's bytes replaced. */
+juce::MemoryBlock withComponentBytes (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* element = head->getChildByName ("IComponent");
+    element->deleteAllTextElements();
+    element->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+/** The host's state with the instrument's state replaced by the given XML. */
+juce::MemoryBlock withPluginState (const juce::MemoryBlock& hostState, const juce::XmlElement& state)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (state, component);
+    return withComponentBytes (hostState, component);
+}
+
+juce::XmlElement* elementOf (juce::XmlElement& state, const char* child)
+{
+    return child != nullptr ? state.getChildByName (child) : &state;
+}
+
+struct StateChange
+{
+    const char* child; // nullptr: the root element
+    const char* attribute;
+    const char* text;
+};
 
 /** Stands in for a host's transport. */
 class HostPlayHead : public juce::AudioPlayHead
@@ -54,9 +106,43 @@ protected:
         return instance;
     }
 
+    /** The instrument's own state element, unwrapped from the host's VST3 state. */
+    static std::unique_ptr<juce::XmlElement> instrumentState (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        return pluginStateOf (hostState);
+    }
+
+    /** Hands the instrument a state element the way a host restores a project. */
+    static void restoreInstrumentState (juce::AudioPluginInstance& instance, const juce::XmlElement& state)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        const auto changed = withPluginState (hostState, state);
+        instance.setStateInformation (changed.getData(), (int) changed.getSize());
+    }
+
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
+
+/** One block through an instance; returns the produced MIDI as (sample, message) pairs. */
+std::vector<std::pair<int, juce::MidiMessage>> playBlock (juce::AudioPluginInstance& instance, HostPlayHead& playHead, const juce::MidiBuffer& incoming = {})
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi (incoming);
+    instance.processBlock (buffer, midi);
+
+    if (playHead.playing)
+        playHead.timeInSamples += buffer.getNumSamples();
+
+    std::vector<std::pair<int, juce::MidiMessage>> produced;
+    for (const auto metadata : midi)
+        produced.push_back ({ metadata.samplePosition, metadata.getMessage() });
+    return produced;
+}
 } // namespace
 
 TEST_F (PluginHostTest, ReportsItsIdentity)
@@ -126,24 +212,219 @@ TEST_F (PluginHostTest, ProcessesSilentBlocksFollowingTheHostTransport)
     instance->setPlayHead (nullptr);
 }
 
-TEST_F (PluginHostTest, StateSurvivesASaveAndRestoreIntoAnotherInstance)
+TEST_F (PluginHostTest, StateChangedThroughItsXmlIsRestoredIntoAnotherInstance)
 {
     auto first = createInstance();
     ASSERT_NE (first, nullptr);
 
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
+    juce::MemoryBlock hostState;
+    first->getStateInformation (hostState);
+    auto state = pluginStateOf (hostState);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getTagName(), "KestrelwaveChords_state");
+    EXPECT_EQ (state->getStringAttribute ("v"), "1.0.0");
+
+    const StateChange changes[] = {
+        { nullptr, "collapsed", "1" },
+        { nullptr, "editorBounds", "5 6 900 700" },
+        { nullptr, "padsVisible", "1" },
+        { "Renderer", "bpm", "111.5" },
+        { "Renderer", "synthIsEnabled", "0" },
+        { "Sequencer", "enabled", "1" },
+        { "Sequencer", "globalOctave", "-1" },
+        { "Sequencer", "steps", "48" },
+        { "Sequencer", "noteLength", "5" },
+        { "Sequencer", "linear", "1" },
+        { "Sequencer", "rhythmicPreset", "12" },
+        { "Sequencer", "notesTriggered", "000000000111" },
+        { "Sequencer", "noteProgression", "2;1;0" },
+        { "Sequencer", "noteProgressionRandomize", "1" },
+        { "Sequencer", "notePreset", "-1" },
+        { "Sequencer", "chordsCount", "7" },
+        { "Sequencer", "infinityEnabled", "1" },
+        { "Sequencer", "infinityCycles", "3" },
+        { "Sequencer", "activeRangeMin", "3" },
+        { "Sequencer", "activeRangeMax", "40" },
+        { "Sequencer", "robotEnabled", "0" },
+        { "Sequencer", "humanEnabled", "0" },
+        { "Sequencer", "lockPadsToTempo", "0" },
+        { "Dice", "root", "4" },
+        { "Dice", "rootsTriggered", "000000010001" },
+        { "Dice", "scale", "7" },
+        { "Dice", "chord", "12" },
+        { "Dice", "inversions", "1;-1;0;0;1;1;1;0;0;0" },
+        { "Dice", "velocityRangeMin", "10" },
+        { "Dice", "velocities", "1;2;3;4;5" },
+        { "Dice", "chordMode", "2" },
+        { "Dice", "timings", "0;10;20;30;40" },
+        { "Dice", "arpeggiatorMode", "3" },
+        { "Dice", "arpeggiatorNoteLength", "9" },
+        { "Dice", "arpeggiatorSwing", "64" },
+        { "Dice", "syncTimings", "0;1;2;3;12" },
+        { "Dice", "absoluteChordRoot", "1" },
+    };
+
+    for (const auto& c : changes)
+        elementOf (*state, c.child)->setAttribute (c.attribute, c.text);
+
+    auto* human = state->getChildByName ("Sequencer")->getChildByName ("HumanChordsState");
+    ASSERT_NE (human, nullptr);
+    human->setAttribute ("chordsCount", 1);
+    auto* chord = human->createNewChildElement ("chord");
+    chord->setAttribute ("firstStep", 2);
+    chord->setAttribute ("steps", 3);
+    chord->setAttribute ("note", 64);
+
+    auto* mappings = state->getChildByName ("MidiManager")->getChildByName ("Mappings");
+    ASSERT_NE (mappings, nullptr);
+    mappings->getChildElement (0)->deleteAllChildElements();
+    mappings->getChildElement (0)->addTextElement ("77");
 
     auto second = createInstance();
     ASSERT_NE (second, nullptr);
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    const auto changed = withPluginState (hostState, *state);
+    second->setStateInformation (changed.getData(), (int) changed.getSize());
 
-    juce::MemoryBlock restored;
-    second->getStateInformation (restored);
-    EXPECT_EQ (restored, state);
+    juce::MemoryBlock restoredBlock;
+    second->getStateInformation (restoredBlock);
+    const auto restored = pluginStateOf (restoredBlock);
+    ASSERT_NE (restored, nullptr);
 
-    // A damaged state is survived.
-    const char garbage[] = "not a state at all";
-    second->setStateInformation (garbage, (int) sizeof (garbage));
-    MessagePump::run (50);
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (juce::String (c.child != nullptr ? c.child : "root") + " " + c.attribute);
+        EXPECT_EQ (elementOf (*restored, c.child)->getStringAttribute (c.attribute), c.text);
+    }
+
+    const auto* restoredHuman = restored->getChildByName ("Sequencer")->getChildByName ("HumanChordsState");
+    ASSERT_EQ (restoredHuman->getIntAttribute ("chordsCount"), 1);
+    EXPECT_EQ (restoredHuman->getChildElement (0)->getIntAttribute ("firstStep"), 2);
+    EXPECT_EQ (restoredHuman->getChildElement (0)->getIntAttribute ("steps"), 3);
+    EXPECT_EQ (restoredHuman->getChildElement (0)->getIntAttribute ("note"), 64);
+    EXPECT_EQ (restored->getChildByName ("MidiManager")->getChildByName ("Mappings")->getChildElement (0)->getAllSubText(), "77");
+
+    // Every other value came across unchanged: apart from the chord, which now holds all its
+    // attributes, the restored state is the changed one.
+    for (auto* s : { state.get(), restored.get() })
+    {
+        auto* sequencer = s->getChildByName ("Sequencer");
+        sequencer->removeChildElement (sequencer->getChildByName ("HumanChordsState"), true);
+    }
+    EXPECT_TRUE (restored->isEquivalentTo (state.get(), false)) << restored->toString() << state->toString();
+}
+
+TEST_F (PluginHostTest, DamagedStateIsSurvivedAndChangesNothing)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    juce::MemoryBlock before;
+    instance->getStateInformation (before);
+    const auto original = pluginStateOf (before);
+    ASSERT_NE (original, nullptr);
+
+    auto wrongTag = std::make_unique<juce::XmlElement> (*original);
+    wrongTag->setTagName ("SomeOtherPlugin_state");
+    wrongTag->setAttribute ("collapsed", 1);
+
+    juce::MemoryBlock ours;
+    juce::AudioProcessor::copyXmlToBinary (*original, ours);
+
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "garbage for the host", juce::MemoryBlock ("not a state at all", 18) },
+        { "garbage for the plug-in", withComponentBytes (before, juce::MemoryBlock ("\x01\x02garbage", 9)) },
+        { "plug-in state cut short", withComponentBytes (before, juce::MemoryBlock (ours.getData(), ours.getSize() / 3)) },
+        { "another root tag", withPluginState (before, *wrongTag) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        instance->setStateInformation (c.bytes.getData(), (int) c.bytes.getSize());
+        MessagePump::run (30);
+
+        juce::MemoryBlock after;
+        instance->getStateInformation (after);
+        const auto now = pluginStateOf (after);
+        ASSERT_NE (now, nullptr);
+        EXPECT_TRUE (now->isEquivalentTo (original.get(), false));
+    }
+}
+
+TEST_F (PluginHostTest, IncomingNotesPlayTheDiceChord)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    HostPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (44100.0, 512);
+
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    std::vector<int> started;
+    for (const auto& [sample, message] : playBlock (*instance, playHead, on))
+    {
+        EXPECT_TRUE (message.isNoteOn());
+        EXPECT_EQ (sample, 10);
+        started.push_back (message.getNoteNumber());
+    }
+    EXPECT_EQ (started, (std::vector<int> { 60, 63, 67, 70, 77 }));
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+    const auto ended = playBlock (*instance, playHead, off);
+    EXPECT_EQ (ended.size(), 5u);
+    for (const auto& [sample, message] : ended)
+    {
+        EXPECT_TRUE (message.isNoteOff());
+        EXPECT_EQ (sample, 300);
+    }
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTheState)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto state = instrumentState (*instance);
+    ASSERT_NE (state, nullptr);
+    auto* sequencer = state->getChildByName ("Sequencer");
+    ASSERT_NE (sequencer, nullptr);
+    sequencer->setAttribute ("enabled", "1");
+    restoreInstrumentState (*instance, *state);
+
+    HostPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (44100.0, 512);
+
+    // "Sequencer Dice" (controller 23) lays out a pattern, "Octave Transpose" (19) moves it up.
+    juce::MidiBuffer controls;
+    controls.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), 0);
+    controls.addEvent (juce::MidiMessage::controllerEvent (1, 19, 127), 1);
+    EXPECT_TRUE (playBlock (*instance, playHead, controls).empty()) << "the transport is stopped";
+
+    playHead.playing = true;
+    auto noteOns = 0;
+    for (int block = 0; block < 100; ++block)
+        for (const auto& [sample, message] : playBlock (*instance, playHead))
+            if (message.isNoteOn())
+                ++noteOns;
+    EXPECT_GT (noteOns, 0);
+
+    const auto after = instrumentState (*instance);
+    ASSERT_NE (after, nullptr);
+    auto* changed = after->getChildByName ("Sequencer");
+    ASSERT_NE (changed, nullptr);
+    EXPECT_EQ (changed->getStringAttribute ("globalOctave"), "2");
+    EXPECT_EQ (changed->getStringAttribute ("enabled"), "1");
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
 }

@@ -168,6 +168,8 @@ TEST_F (KWStandaloneHolderTest, SavedStateFileHasTheRootAndMidiInputsAndLoadsBac
     juce::MemoryBlock savedProcessorState;
     {
         auto holder = makeStartedHolder();
+        holder->processor->manager.renderer.bpm.setValue (133.0, KWValue<double>::notify);
+        holder->processor->manager.sequencer.steps.setValue (12, KWValue<int>::notify);
         holder->saveState();
         holder->processor->getStateInformation (savedProcessorState);
     }
@@ -183,10 +185,19 @@ TEST_F (KWStandaloneHolderTest, SavedStateFileHasTheRootAndMidiInputsAndLoadsBac
     EXPECT_NE (xml->getFirstChildElement()->getChildByName ("Inputs"), nullptr);
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n")) << "JUCE's default text format";
 
+    EXPECT_NE (xml->getChildByName ("Renderer"), nullptr);
+    EXPECT_NE (xml->getChildByName ("MidiManager"), nullptr);
+
     auto reloaded = makeStartedHolder();
     juce::MemoryBlock reloadedProcessorState;
     reloaded->processor->getStateInformation (reloadedProcessorState);
     EXPECT_EQ (reloadedProcessorState.toBase64Encoding(), savedProcessorState.toBase64Encoding());
+    EXPECT_EQ (reloaded->processor->manager.sequencer.steps.getValue(), 12);
+
+    // The saved tempo survives the first blocks, which take the tempo from the play head.
+    EXPECT_EQ (reloaded->playhead.position.bpm.load(), 133.0);
+    runBlocks (*reloaded, 2);
+    EXPECT_EQ (reloaded->processor->manager.renderer.bpm.getValue(), 133.0);
 }
 
 TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndAreReplacedOnSave)

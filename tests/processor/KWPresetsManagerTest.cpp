@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "core/KWScopedDeferNotifications.h"
+#include "helpers/MessagePump.h"
+#include "helpers/ScopedTempHome.h"
+#include "processor/KWManager.h"
+#include "processor/KWPresetBodies.h"
+#include "processor/KWProcessor.h"
+
+namespace
+{
+constexpr int notify = 1;
+constexpr int undoable = 2;
+
+KWChord chordAt (int firstStep, int steps)
+{
+    KWChord chord;
+    chord.firstStep = (std::uint8_t) firstStep;
+    chord.steps = (std::uint8_t) steps;
+    chord.note = 60;
+    return chord;
+}
+
+template <typename List>
+juce::StringArray namesOf (const List& list)
+{
+    juce::StringArray names;
+    for (const auto& preset : list)
+        names.add (preset.name);
+    return names;
+}
+
+std::vector<bool> loadedMarks (KWPresetsManager& presets)
+{
+    std::vector<bool> marks;
+    for (const auto& preset : presets.sequencerPresets.getValue())
+        marks.push_back (preset.loaded);
+    return marks;
+}
+
+class PresetsManager : public ::testing::Test
+{
+protected:
+    /** One more instance on the same presets file, as a second plug-in in the host would be. */
+    std::unique_ptr<KWProcessor> another() const { return std::make_unique<KWProcessor>(); }
+
+    KWPresetsFile::Contents fileContents() const { return KWPresetsFile().read(); }
+
+    ScopedTempHome home;
+    std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
+    KWManager& manager = processor->manager;
+    KWPresetsManager& presets = manager.presetsManager;
+    KWSequencerModel& sequencer = manager.sequencer;
+};
+} // namespace
+
+TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
+{
+    sequencer.steps.setValue (24, notify);
+    sequencer.zadurOzazid.setValue ({ chordAt (0, 4), chordAt (4, 4) }, notify);
+
+    presets.saveSessionPreset ("Session");
+    presets.saveSequencerPreset ("Sequence", 2);
+    presets.savePadsPreset ("Pads");
+    presets.saveRhythmicPreset ("Rhythm");
+
+    EXPECT_TRUE (KWPresetsFile::getDefaultFile().existsAsFile());
+
+    const auto fresh = another();
+    auto& loaded = fresh->manager.presetsManager;
+    EXPECT_EQ (namesOf (loaded.sessionPresets.getValue()), juce::StringArray ("Session"));
+    EXPECT_EQ (namesOf (loaded.padsPresets.getValue()), juce::StringArray ("Pads"));
+
+    const auto sequencers = loaded.sequencerPresets.getValue();
+    ASSERT_EQ (sequencers.size(), 1u);
+    EXPECT_EQ (sequencers[0].name, "Sequence");
+    EXPECT_EQ (sequencers[0].padIndex, 2);
+    EXPECT_FALSE (sequencers[0].loaded) << "the loaded mark is never stored";
+
+    const auto rhythms = loaded.rhythmicPresets.getValue();
+    ASSERT_EQ (rhythms.size(), 1u);
+    EXPECT_EQ (rhythms[0].stepsCount, 24);
+    EXPECT_EQ (KWPresetsFile::stepsToString (rhythms[0]), "0;4;4;4");
+
+    // A session's body is a state body, applied as a whole.
+    fresh->manager.sequencer.steps.setValue (8, notify);
+    loaded.loadSessionPreset (0);
+    EXPECT_EQ (fresh->manager.sequencer.steps.getValue(), 24);
+}
+
+TEST_F (PresetsManager, TwoInstancesOnOneFileSavingInTurnKeepBothPresets)
+{
+    const auto second = another();
+    auto& other = second->manager.presetsManager;
+
+    presets.saveSessionPreset ("First");
+    other.saveSessionPreset ("Second");
+    presets.savePadsPreset ("First pads");
+    other.saveSequencerPreset ("Second sequence", KWSequencerPreset::noPad);
+
+    const auto contents = fileContents();
+    EXPECT_EQ (namesOf (contents.sessions), juce::StringArray ("First", "Second"));
+    EXPECT_EQ (namesOf (contents.pads), juce::StringArray ("First pads"));
+    EXPECT_EQ (namesOf (contents.sequencers), juce::StringArray ("Second sequence"));
+
+    // Each instance's lists were refreshed from what it wrote.
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("First", "Second"));
+    EXPECT_EQ (namesOf (other.padsPresets.getValue()), juce::StringArray ("First pads"));
+
+    // A delete removes that one preset, whoever saved it, and nothing else.
+    other.deleteSessionPreset (0);
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("Second"));
+    presets.saveSessionPreset ("Third");
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("Second", "Third"));
+    EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("First pads"));
+}
+
+TEST_F (PresetsManager, SessionsWithTheSameNameAreBothKept)
+{
+    presets.saveSessionPreset ("Same");
+    presets.saveSessionPreset ("Same");
+
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("Same", "Same"));
+    EXPECT_EQ (fileContents().sessions.size(), 2u);
+
+    presets.deleteSessionPreset (1);
+    EXPECT_EQ (fileContents().sessions.size(), 1u);
+}
+
+TEST_F (PresetsManager, RowsThatDoNotExistChangeNothing)
+{
+    presets.saveSessionPreset ("Only");
+    sequencer.steps.setValue (12, notify);
+
+    for (const int row : { -1, 1, 1000 })
+    {
+        SCOPED_TRACE (row);
+        presets.loadSessionPreset (row);
+        presets.deleteSessionPreset (row);
+        presets.loadSequencerPreset (row);
+        presets.deleteSequencerPreset (row);
+        presets.loadPadsPreset (row);
+        presets.deletePadsPreset (row);
+        presets.deleteRhythmicPreset (row);
+        presets.loadSequencerPresetForPad (row);
+        EXPECT_EQ (presets.readSequencerPreset (row).steps, KWSequencerPresetContents().steps);
+    }
+
+    EXPECT_EQ (presets.sessionPresets.getValue().size(), 1u);
+    EXPECT_EQ (sequencer.steps.getValue(), 12);
+}
+
+TEST_F (PresetsManager, SavingMarksTheNewSequencerPresetLoadedAndLoadingMovesTheMark)
+{
+    for (const auto* name : { "a", "b", "c", "d" })
+        presets.saveSequencerPreset (name, KWSequencerPreset::noPad);
+
+    EXPECT_EQ (loadedMarks (presets), (std::vector<bool> { false, false, false, true }));
+
+    presets.loadSequencerPreset (1);
+    EXPECT_EQ (loadedMarks (presets), (std::vector<bool> { false, true, false, false }));
+
+    // The mark survives a save of another kind, which refreshes every list.
+    presets.savePadsPreset ("pads");
+    EXPECT_EQ (loadedMarks (presets), (std::vector<bool> { false, true, false, false }));
+}
+
+TEST_F (PresetsManager, LoadingPresetsAppliesThemWithoutAnUndoStep)
+{
+    sequencer.enabled.setValue (true, notify);
+    sequencer.steps.setValue (40, notify);
+    sequencer.activeRange.setValue ({ 2, 30 }, notify);
+    sequencer.noteLength.setValue (KWNoteLength::eighth, notify);
+    sequencer.humanChords.setValue ({ chordAt (8, 2) }, notify);
+    sequencer.padChords.setValue ({ chordAt (0, 1), chordAt (5, 1) }, notify);
+    sequencer.lockPadsToTempo.setValue (false, notify);
+    presets.saveSequencerPreset ("seq", KWSequencerPreset::noPad);
+    presets.savePadsPreset ("pads");
+    presets.saveSessionPreset ("session");
+
+    manager.undoManager.clear();
+    sequencer.enabled.setValue (false, notify);
+    sequencer.humanChords.setValue ({}, notify);
+    sequencer.padChords.setValue ({}, notify);
+    sequencer.lockPadsToTempo.setValue (true, notify);
+    sequencer.steps.setValue (16, notify);
+    sequencer.steps.setValue (20, notify | undoable);
+
+    struct Case
+    {
+        const char* name;
+        void (*load) (KWPresetsManager&);
+        void (*check) (KWSequencerModel&);
+    };
+
+    const Case cases[] = {
+        { "sequencer", [] (KWPresetsManager& p)
+          { p.loadSequencerPreset (0); },
+          [] (KWSequencerModel& s)
+          {
+              EXPECT_TRUE (s.enabled.getValue());
+              EXPECT_EQ (s.steps.getValue(), 40);
+              EXPECT_EQ (s.activeRange.getValue(), juce::Range<int> (2, 30));
+              EXPECT_EQ (s.noteLength.getValue(), KWNoteLength::eighth);
+              EXPECT_EQ (s.humanChords.getValue().size(), 1u);
+              EXPECT_TRUE (s.padChords.getValue().empty()) << "pads are not part of a sequencer preset";
+              EXPECT_TRUE (s.lockPadsToTempo.getValue());
+          } },
+        { "pads", [] (KWPresetsManager& p)
+          { p.loadPadsPreset (0); },
+          [] (KWSequencerModel& s)
+          {
+              EXPECT_EQ (s.padChords.getValue().size(), 2u);
+              EXPECT_FALSE (s.lockPadsToTempo.getValue());
+          } },
+        { "session", [] (KWPresetsManager& p)
+          { p.loadSessionPreset (0); },
+          [] (KWSequencerModel& s)
+          {
+              EXPECT_EQ (s.steps.getValue(), 40);
+              EXPECT_EQ (s.padChords.getValue().size(), 2u);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = manager.undoManager.getIndex();
+        c.load (presets);
+        c.check (sequencer);
+        EXPECT_EQ (manager.undoManager.getIndex(), before) << "loading records no step";
+    }
+
+    // Undo goes back past the loads, to the edit before them.
+    manager.undoManager.undo();
+    EXPECT_EQ (sequencer.steps.getValue(), 16);
+}
+
+TEST_F (PresetsManager, PadsPresetWithoutPadChordsChangesOnlyTheLatch)
+{
+    sequencer.padChords.setValue ({ chordAt (3, 1) }, notify);
+    sequencer.lockPadsToTempo.setValue (false, notify);
+
+    auto noPads = std::make_shared<juce::XmlElement> ("PadPreset");
+    auto noLatch = std::shared_ptr<juce::XmlElement> (KWPresetBodies::writePadsPreset (false, {}));
+    noLatch->removeAttribute ("lockPadsToTempo");
+    presets.padsPresets.setValue ({ { "no pads", noPads }, { "no latch", noLatch } }, notify);
+
+    presets.loadPadsPreset (0);
+    EXPECT_EQ (sequencer.padChords.getValue().size(), 1u);
+    EXPECT_TRUE (sequencer.lockPadsToTempo.getValue());
+
+    sequencer.lockPadsToTempo.setValue (false, notify);
+    presets.loadPadsPreset (1);
+    EXPECT_TRUE (sequencer.padChords.getValue().empty());
+    EXPECT_TRUE (sequencer.lockPadsToTempo.getValue());
+}
+
+TEST_F (PresetsManager, LoadPresetForAPadAppliesEveryPresetOnThatSlotInOrder)
+{
+    sequencer.steps.setValue (10, notify);
+    presets.saveSequencerPreset ("first on 2", 2);
+    sequencer.steps.setValue (20, notify);
+    presets.saveSequencerPreset ("on 5", 5);
+    sequencer.steps.setValue (30, notify);
+    presets.saveSequencerPreset ("second on 2", 2);
+
+    sequencer.steps.setValue (64, notify);
+    presets.loadSequencerPresetForPad (7);
+    EXPECT_EQ (sequencer.steps.getValue(), 64) << "no preset on the slot: nothing happens";
+
+    presets.loadSequencerPresetForPad (2);
+    EXPECT_EQ (sequencer.steps.getValue(), 30);
+    EXPECT_EQ (loadedMarks (presets), (std::vector<bool> { false, false, true }));
+}
+
+TEST_F (PresetsManager, LoadPresetForAPadOnTheAudioThreadAppliesThePreparedPreset)
+{
+    sequencer.steps.setValue (12, notify);
+    sequencer.humanChords.setValue ({ chordAt (0, 3), chordAt (3, 3) }, notify);
+    sequencer.rhythmicPreset.setValue (15, notify);
+    presets.saveSequencerPreset ("on 4", 4);
+    presets.saveSequencerPreset ("elsewhere", KWSequencerPreset::noPad);
+
+    sequencer.steps.setValue (32, notify);
+    sequencer.humanChords.setValue ({}, notify);
+    sequencer.rhythmicPreset.setValue (3, notify);
+
+    std::thread audio ([this]
+                       {
+        const KWScopedDeferNotifications defer;
+        presets.loadSequencerPresetForPad (4); });
+    audio.join();
+
+    EXPECT_EQ (sequencer.steps.getValue(), 12);
+    EXPECT_EQ (sequencer.humanChords.getValue().size(), 2u);
+    EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 15);
+
+    // The loaded mark follows on the message thread.
+    EXPECT_TRUE (MessagePump::runUntil ([this]
+                                        { return loadedMarks (presets) == std::vector<bool> { true, false }; }));
+}
+
+TEST_F (PresetsManager, SequencerPresetWithARhythmNoLongerThereKeepsTheCurrentRhythm)
+{
+    for (const auto* name : { "r0", "r1", "r2" })
+        presets.saveRhythmicPreset (name);
+
+    ASSERT_EQ (sequencer.rhythmicPreset.getValue(), 20);
+    sequencer.steps.setValue (50, notify);
+    presets.saveSequencerPreset ("uses r2", 3);
+
+    sequencer.rhythmicPreset.setValue (18, notify);
+    presets.deleteRhythmicPreset (2);
+    ASSERT_EQ (presets.getNumUserRhythms(), 2);
+
+    sequencer.steps.setValue (8, notify);
+    presets.loadSequencerPreset (0);
+    EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 18);
+    EXPECT_EQ (sequencer.steps.getValue(), 50);
+
+    // The audio thread's prepared copy follows the same rule.
+    sequencer.steps.setValue (8, notify);
+    std::thread audio ([this]
+                       {
+        const KWScopedDeferNotifications defer;
+        presets.loadSequencerPresetForPad (3); });
+    audio.join();
+    EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 18);
+    EXPECT_EQ (sequencer.steps.getValue(), 50);
+}
+
+TEST_F (PresetsManager, UserRhythmComesFromTheBoundariesOfBothPatterns)
+{
+    struct Case
+    {
+        const char* name;
+        KWChordList64 robot, human;
+        std::set<KWRhythmicPreset::Step> steps;
+    };
+
+    const Case cases[] = {
+        { "robot 0..3 and 4..7, human on 2", { chordAt (0, 4), chordAt (4, 4) }, { chordAt (2, 1) }, { { 0, 2 }, { 2, 1 }, { 3, 1 }, { 4, 4 } } },
+        { "both empty", {}, {}, {} },
+        { "a gap between chords", { chordAt (0, 2) }, { chordAt (6, 2) }, { { 0, 2 }, { 6, 2 } } },
+        { "a chord past the last step", { chordAt (60, 10) }, {}, { { 60, 4 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto rhythm = KWPresetsManager::deriveRhythm ("r", c.robot, c.human, 16);
+        EXPECT_EQ (rhythm.steps, c.steps);
+        EXPECT_EQ (rhythm.stepsCount, 16);
+    }
+}
+
+TEST_F (PresetsManager, SavingARhythmSelectsItAndDeletingOneKeepsTheSelectionOnItsRhythm)
+{
+    presets.saveRhythmicPreset ("empty");
+    EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 18);
+    EXPECT_TRUE (presets.getRhythmicPreset (18).steps.empty());
+
+    presets.saveRhythmicPreset ("second");
+    presets.saveRhythmicPreset ("third");
+    presets.saveRhythmicPreset ("fourth");
+    EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 21) << "three user rhythms were there";
+
+    // The list moves the selection first (row 3 becomes row 2), then deletes row 0.
+    sequencer.rhythmicPreset.setValue (20, notify);
+    presets.deleteRhythmicPreset (0);
+    EXPECT_EQ (namesOf (presets.rhythmicPresets.getValue()), juce::StringArray ("second", "third", "fourth"));
+    EXPECT_EQ (presets.getRhythmicPreset (sequencer.rhythmicPreset.getValue()).name, "fourth");
+
+    // Another instance deletes the selected rhythm: the next save leaves a rhythm that exists.
+    {
+        const auto second = another();
+        second->manager.presetsManager.deleteRhythmicPreset (2);
+    }
+    presets.saveSessionPreset ("refresh");
+    EXPECT_EQ (presets.getNumUserRhythms(), 2);
+    EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 0);
+}
+
+TEST_F (PresetsManager, RhythmIndexesNameFactoryThenUserRhythms)
+{
+    sequencer.zadurOzazid.setValue ({ chordAt (0, 8) }, notify);
+    presets.saveRhythmicPreset ("mine");
+
+    struct Case
+    {
+        int index;
+        const char* name;
+        bool exists;
+    };
+
+    const Case cases[] = {
+        { 0, "RANDOM", true },
+        { 17, "CRIMSON #2", true },
+        { 18, "mine", true },
+        { 19, "RANDOM", false },
+        { -1, "RANDOM", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        EXPECT_EQ (KWPresetsManager::isFactoryRhythmicPreset (c.index), c.index >= 0 && c.index < 18);
+
+        const auto rhythm = presets.getRhythmicPreset (c.index);
+        EXPECT_EQ (rhythm.name, c.name);
+
+        KWPreparedRhythm prepared;
+        EXPECT_EQ (presets.getPreparedRhythm (c.index, prepared), c.exists);
+        EXPECT_EQ (prepared.stepsCount, rhythm.stepsCount);
+        ASSERT_EQ (prepared.steps.size(), rhythm.steps.size());
+        EXPECT_TRUE (std::equal (prepared.steps.begin(), prepared.steps.end(), rhythm.steps.begin()));
+    }
+}
+
+TEST_F (PresetsManager, SlotChosenInTheListReachesTheFileWithTheNextSave)
+{
+    presets.saveSequencerPreset ("seq", KWSequencerPreset::noPad);
+
+    auto list = presets.sequencerPresets.getValue();
+    list[0].padIndex = 9;
+    presets.sequencerPresets.setValue (list, notify);
+    EXPECT_EQ (fileContents().sequencers[0].padIndex, KWSequencerPreset::noPad) << "a slot change alone writes nothing";
+
+    presets.savePadsPreset ("pads");
+    EXPECT_EQ (fileContents().sequencers[0].padIndex, 9);
+
+    // The slot is prepared for the audio thread as soon as it is chosen.
+    sequencer.steps.setValue (3, notify);
+    std::thread audio ([this]
+                       {
+        const KWScopedDeferNotifications defer;
+        presets.loadSequencerPresetForPad (9); });
+    audio.join();
+    EXPECT_EQ (sequencer.steps.getValue(), 32);
+}
+
+TEST_F (PresetsManager, APresetSavedWhileTheFileCannotBeWrittenReachesItWithTheNextSave)
+{
+    presets.saveSessionPreset ("before");
+
+    const auto file = KWPresetsFile::getDefaultFile();
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+
+    presets.saveSessionPreset ("while blocked");
+    EXPECT_FALSE (presets.save());
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while blocked"));
+    EXPECT_TRUE (file.isDirectory()) << "a folder in the file's place is left alone";
+
+    ASSERT_TRUE (file.deleteRecursively());
+    presets.saveSessionPreset ("after");
+
+    // The file had lost "before" meanwhile; what this instance saved since reached it.
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("while blocked", "after"));
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("while blocked", "after"));
+}
