@@ -1,90 +1,248 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
+#include <vector>
+
+#include "helpers/AllocationCounter.h"
+#include "helpers/ProcessorScenarios.h"
+#include "helpers/TestPlayHead.h"
 #include "processor/KWProcessor.h"
+
+namespace juce
+{
+// JUCE's own dispatch step (the library is built without modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
-/** A transport that plays on at 120 bpm. */
-class PlayingHead : public juce::AudioPlayHead
+constexpr double sampleRate = 48000.0;
+
+/** A host's audio thread: runs one block at a time when asked, timing only the block itself and
+    counting the allocations it makes. The message thread that asks keeps dispatching meanwhile,
+    so the values' listeners run beside the audio thread as they do in a host.
+*/
+class AudioThread
 {
 public:
-    juce::Optional<PositionInfo> getPosition() const override
+    explicit AudioThread (std::function<void()> blockToRun)
+        : block (std::move (blockToRun)), thread ([this]
+                                                  { run(); })
     {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setTimeInSamples (timeInSamples);
-        info.setIsPlaying (true);
-        return info;
     }
 
-    juce::int64 timeInSamples = 0;
+    ~AudioThread()
+    {
+        request.store (quit);
+        thread.join();
+    }
+
+    /** Runs one block on the audio thread; returns the seconds it took. Message thread. */
+    double runBlock()
+    {
+        request.store (work);
+
+        while (request.load() != idle)
+            juce::dispatchNextMessageOnSystemQueue (true);
+
+        return lastSeconds;
+    }
+
+    /** Allocations on the audio thread since the last call. Between blocks only. */
+    std::size_t takeAllocations() noexcept
+    {
+        const auto n = allocations.exchange (0);
+        return n;
+    }
+
+private:
+    enum State
+    {
+        idle,
+        work,
+        quit
+    };
+
+    void run()
+    {
+        // Hosts run their audio threads at a real-time priority; where the system allows it, so
+        // does this one (otherwise it competes with everything else on the machine).
+        sched_param parameters {};
+        parameters.sched_priority = sched_get_priority_min (SCHED_FIFO) + 10;
+        realTime = pthread_setschedparam (pthread_self(), SCHED_FIFO, &parameters) == 0;
+
+        AllocationCounter counter;
+
+        for (;;)
+        {
+            const auto r = request.load();
+
+            if (r == quit)
+                return;
+
+            if (r != work)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+
+            counter.reset();
+            const auto start = std::chrono::steady_clock::now();
+            block();
+            const auto end = std::chrono::steady_clock::now();
+            lastSeconds = std::chrono::duration<double> (end - start).count();
+            allocations.fetch_add (counter.getCount());
+            request.store (idle);
+        }
+    }
+
+public:
+    /** Whether the thread got its real-time priority (read after the first block). */
+    std::atomic<bool> realTime { false };
+
+private:
+    std::function<void()> block;
+    std::atomic<int> request { idle };
+    std::atomic<std::size_t> allocations { 0 };
+    double lastSeconds = 0.0;
+    std::thread thread;
 };
 
-void ProcessBlockIdle (benchmark::State& state)
-{
-    const auto blockSize = (int) state.range (0);
-
-    KWProcessor processor;
-    processor.prepareToPlay (48000.0, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-
-    for (auto _ : state)
-    {
-        processor.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-
-    state.SetItemsProcessed (state.iterations() * blockSize);
-}
-
-/** Four scheduler slots arpeggiating five-note chords in "1/64" steps with swing, on a running
-    transport with the sequencer on: the per-sample loop's busiest steady state.
+/** Everything one scenario needs: an instance on a playing or stopped transport, the incoming
+    MIDI of each block, and the figures as shares of a block's real-time budget.
 */
-void ProcessBlockFourArpeggios (benchmark::State& state)
+void runScenario (benchmark::State& state, bool playing, const std::function<void (KWProcessor&)>& setUp, const std::function<void (juce::MidiBuffer&, int)>& fillIncoming = {})
 {
     const auto blockSize = (int) state.range (0);
 
     KWProcessor processor;
-    PlayingHead playHead;
+    TestPlayHead playHead;
+    playHead.playing = playing;
     processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, blockSize);
-    processor.manager.sequencer.enabled.setValue (true, 1);
+    processor.prepareToPlay (sampleRate, blockSize);
+    setUp (processor);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
+    midi.ensureSize (64 * 1024);
 
-    auto& renderer = processor.manager.renderer;
-    const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-    KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
+    AudioThread audio ([&]
+                       {
+                           processor.processBlock (buffer, midi);
+                           playHead.advance (blockSize); });
 
-    for (int i = 0; i < 4; ++i)
+    // The host fills the incoming MIDI before it calls the block: not part of the figures.
+    const auto runBlock = [&]
     {
-        KWChord chord;
-        chord.mode = KWChordMode::arp;
-        chord.chord = 3; // five notes
-        chord.note = (std::uint8_t) (48 + 7 * i);
-        chord.arpeggiatorMode = modes[i];
-        chord.arpeggiatorNoteLength = KWNoteLength::sixtyFourth;
-        chord.arpeggiatorSwing = 64;
-        for (auto& inversion : chord.inversions)
-            inversion.enabled = 1;
+        if (fillIncoming)
+            fillIncoming (midi, blockSize);
+        else
+            midi.clear();
 
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, renderer.noteLengths);
-    }
+        return audio.runBlock();
+    };
+
+    // The first blocks take their patterns and warm the caches; they are not part of the figures.
+    for (int i = 0; i < 16; ++i)
+        runBlock();
+
+    audio.takeAllocations();
+
+    std::vector<double> seconds;
+    seconds.reserve (1 << 20);
 
     for (auto _ : state)
     {
-        midi.clear();
-        processor.processBlock (buffer, midi);
-        playHead.timeInSamples += blockSize;
-        benchmark::DoNotOptimize (midi.getNumEvents());
+        const auto s = runBlock();
+        state.SetIterationTime (s);
+
+        if (seconds.size() < seconds.capacity())
+            seconds.push_back (s);
     }
 
     processor.setPlayHead (nullptr);
+
+    const auto budget = blockSize / sampleRate;
+    std::sort (seconds.begin(), seconds.end());
+    const auto median = seconds.empty() ? 0.0 : seconds[seconds.size() / 2];
+    const auto worst = seconds.empty() ? 0.0 : seconds.back();
+    const auto p99 = seconds.empty() ? 0.0 : seconds[seconds.size() * 99 / 100];
+
+    state.counters["median_%"] = 100.0 * median / budget;
+    state.counters["p99_%"] = 100.0 * p99 / budget;
+    state.counters["worst_%"] = 100.0 * worst / budget;
+    state.counters["realtime"] = audio.realTime.load() ? 1.0 : 0.0;
+    state.counters["allocs"] = benchmark::Counter ((double) audio.takeAllocations());
     state.SetItemsProcessed (state.iterations() * blockSize);
+}
+
+/** (a) Nothing to play: the transport stops and no chord is held. */
+void ProcessBlockIdle (benchmark::State& state)
+{
+    runScenario (state, false, [] (KWProcessor&) {});
+}
+
+/** (b) Both patterns full of one-step "ALL" arpeggios at 1/64, swing 127, on a running transport. */
+void ProcessBlockSequencer (benchmark::State& state)
+{
+    runScenario (state, true, ProcessorScenarios::runFullSequencer);
+}
+
+/** (c) As (b), with a held tempo-locked pad and an arpeggio of a held incoming note. */
+void ProcessBlockSequencerPadNote (benchmark::State& state)
+{
+    auto noteSent = false;
+
+    runScenario (
+        state,
+        true,
+        [] (KWProcessor& p)
+        {
+            ProcessorScenarios::runFullSequencer (p);
+            ProcessorScenarios::arpeggiateNoteInput (p);
+            ProcessorScenarios::holdTempoLockedPad (p);
+        },
+        [&noteSent] (juce::MidiBuffer& midi, int)
+        {
+            midi.clear();
+
+            if (! noteSent)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 0);
+
+            noteSent = true;
+        });
+}
+
+/** (d) One active step with a re-roll after every pass: re-roll and generation on every step. */
+void ProcessBlockRerollEveryStep (benchmark::State& state)
+{
+    runScenario (state, true, ProcessorScenarios::rerollEveryStep);
+}
+
+/** (e) A flood of note-ons with Global Dice, Sequencer Dice and Load Preset pressed by controller,
+    over the running sequencer; a sequencer preset sits on pad 1.
+*/
+void ProcessBlockFlood (benchmark::State& state)
+{
+    auto counter = 0;
+
+    runScenario (
+        state,
+        true,
+        [] (KWProcessor& p)
+        {
+            ProcessorScenarios::runFullSequencer (p);
+            ProcessorScenarios::arpeggiateNoteInput (p);
+            p.manager.presetsManager.saveSequencerPreset ("Flood", 0);
+        },
+        [&counter] (juce::MidiBuffer& midi, int numSamples)
+        { ProcessorScenarios::floodBlock (midi, numSamples, counter); });
 }
 
 /** The dice work the audio thread can be asked for in one block: 16 note-ons with every trigger
@@ -94,51 +252,73 @@ void ProcessBlockFourArpeggios (benchmark::State& state)
 */
 void ProcessBlockDiceStorm (benchmark::State& state)
 {
-    const auto blockSize = (int) state.range (0);
+    runScenario (
+        state,
+        true,
+        [] (KWProcessor& processor)
+        {
+            auto& sequencer = processor.manager.sequencer;
+            auto& dice = processor.manager.dice;
+            sequencer.enabled.setValue (true, 1);
+            sequencer.rhythmicPreset.setValue (0, 1);
+            sequencer.steps.setValue (64, 1);
+            sequencer.chordsCount.setValue (16, 1);
+            sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, 1);
+            sequencer.activeRange.setValue (juce::Range<int> (0, 0), 1);
+            sequencer.infinityEnabled.setValue (true, 1);
+            sequencer.infinityCycles.setValue (1, 1);
 
-    KWProcessor processor;
-    PlayingHead playHead;
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (48000.0, blockSize);
+            for (auto* trigger : { &dice.rootTrigger, &dice.scaleTrigger, &dice.chordTrigger, &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity, &dice.arpeggiatorModeInfinity, &dice.arpeggiatorNoteLengthTrigger })
+                trigger->setValue (true, 1);
+        },
+        [] (juce::MidiBuffer& midi, int blockSize)
+        {
+            midi.clear();
 
-    auto& sequencer = processor.manager.sequencer;
-    auto& dice = processor.manager.dice;
-    sequencer.enabled.setValue (true, 1);
-    sequencer.rhythmicPreset.setValue (0, 1);
-    sequencer.steps.setValue (64, 1);
-    sequencer.chordsCount.setValue (16, 1);
-    sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, 1);
-    sequencer.activeRange.setValue (juce::Range<int> (0, 0), 1);
-    sequencer.infinityEnabled.setValue (true, 1);
-    sequencer.infinityCycles.setValue (1, 1);
+            for (int i = 0; i < 16; ++i)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * blockSize) / 16);
 
-    for (auto* trigger : { &dice.rootTrigger, &dice.scaleTrigger, &dice.chordTrigger, &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity, &dice.arpeggiatorModeInfinity, &dice.arpeggiatorNoteLengthTrigger })
-        trigger->setValue (true, 1);
+            for (int i = 0; i < 4; ++i)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), (i * blockSize) / 4);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer incoming, midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 14, 127), blockSize / 2);
+        });
+}
 
-    for (int i = 0; i < 16; ++i)
-        incoming.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * blockSize) / 16);
+/** Four scheduler slots arpeggiating five-note chords in "1/64" steps with swing, on a running
+    transport with the sequencer on: the per-sample loop's busiest steady state.
+*/
+void ProcessBlockFourArpeggios (benchmark::State& state)
+{
+    runScenario (state,
+                 true,
+                 [] (KWProcessor& processor)
+                 {
+                     processor.manager.sequencer.enabled.setValue (true, 1);
+                     auto& renderer = processor.manager.renderer;
+                     const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
+                     KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
 
-    for (int i = 0; i < 4; ++i)
-        incoming.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), (i * blockSize) / 4);
+                     for (int i = 0; i < 4; ++i)
+                     {
+                         auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
+                         chord.arpeggiatorMode = modes[i];
+                         chord.arpeggiatorSwing = 64;
+                         *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, renderer.noteLengths);
+                     }
+                 });
+}
 
-    incoming.addEvent (juce::MidiMessage::controllerEvent (1, 14, 127), blockSize / 2);
-
-    for (auto _ : state)
-    {
-        midi = incoming;
-        processor.processBlock (buffer, midi);
-        playHead.timeInSamples += blockSize;
-        benchmark::DoNotOptimize (midi.getNumEvents());
-    }
-
-    processor.setPlayHead (nullptr);
-    state.SetItemsProcessed (state.iterations() * blockSize);
+void blockSizes (benchmark::internal::Benchmark* b)
+{
+    b->Arg (32)->Arg (128)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kMicrosecond);
 }
 } // namespace
 
-BENCHMARK (ProcessBlockDiceStorm)->Arg (32)->Arg (128)->Arg (512)->Arg (2048);
-BENCHMARK (ProcessBlockIdle)->Arg (32)->Arg (128)->Arg (512)->Arg (2048);
-BENCHMARK (ProcessBlockFourArpeggios)->Arg (32)->Arg (128)->Arg (512)->Arg (2048);
+BENCHMARK (ProcessBlockIdle)->Apply (blockSizes);
+BENCHMARK (ProcessBlockSequencer)->Apply (blockSizes);
+BENCHMARK (ProcessBlockSequencerPadNote)->Apply (blockSizes);
+BENCHMARK (ProcessBlockRerollEveryStep)->Apply (blockSizes);
+BENCHMARK (ProcessBlockFlood)->Apply (blockSizes);
+BENCHMARK (ProcessBlockDiceStorm)->Apply (blockSizes);
+BENCHMARK (ProcessBlockFourArpeggios)->Apply (blockSizes);

@@ -135,15 +135,15 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
 
     // Only notes and controllers are ever handled; everything else is dropped here already, so
     // a large system message never makes the renderer's own buffer grow.
-    incoming.clear();
+    incomingWriter.clear();
 
     for (const auto metadata : midi)
         if (isNoteOrController (metadata.data, metadata.numBytes))
-            incoming.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+            incomingWriter.add (metadata.data, metadata.numBytes, metadata.samplePosition);
     // An empty block keeps the keyboard's queued keys for the next one.
     keyboardState.processNextMidiBuffer (incoming, 0, numSamples, numSamples > 0);
 
-    output.clear();
+    outputWriter.clear();
 
     answerAllNotesOff();
     syncSequences();
@@ -166,10 +166,7 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
     for (; event != end; ++event)
         dispatch ((*event).getMessage(), handlingSample ((*event).samplePosition, blockStart, numSamples));
 
-    midi.clear();
-
-    for (const auto metadata : output)
-        midi.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
+    KWMidiAppender (midi).copyFrom (output);
 }
 
 int KWRenderer::handlingSample (int eventPosition, int firstProcessedSample, int numSamples) noexcept
@@ -203,9 +200,9 @@ void KWRenderer::answerAllNotesOff() noexcept
     // Pitches still counted belong to no scheduler any more (a prepare in between): stop them too.
     for (int pitch = 0; pitch < 128; ++pitch)
         if (noteCounts[(size_t) pitch] != 0)
-            output.addEvent (juce::MidiMessage::noteOff (1, pitch, (juce::uint8) 0), t);
+            outputWriter.add (juce::MidiMessage::noteOff (1, pitch, (juce::uint8) 0), t);
 
-    output.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), t);
+    outputWriter.add (juce::MidiMessage::controllerEvent (1, 123, 0), t);
 
     emptySchedulers();
     noteCounts.fill (0);
@@ -274,10 +271,10 @@ void KWRenderer::renderScheduler (KWNoteScheduler& scheduler, int t) noexcept
             const auto pitch = (size_t) noteOn.getNoteNumber();
 
             if (noteCounts[pitch] != 0)
-                output.addEvent (juce::MidiMessage::noteOff (noteOn.getChannel(), (int) pitch, (juce::uint8) 0), t);
+                outputWriter.add (juce::MidiMessage::noteOff (noteOn.getChannel(), (int) pitch, (juce::uint8) 0), t);
 
             noteCounts[pitch] = (std::uint8_t) juce::jmin (255, noteCounts[pitch] + 1);
-            output.addEvent (noteOn, t);
+            outputWriter.add (noteOn, t);
             keys.soundingNotes.set (pitch);
         }
 
@@ -323,7 +320,7 @@ void KWRenderer::countDown (const juce::MidiMessage& noteOff, int t) noexcept
 
     if (noteCounts[pitch] == 0)
     {
-        output.addEvent (noteOff, t);
+        outputWriter.add (noteOff, t);
         keys.soundingNotes.reset (pitch);
     }
 }
@@ -694,7 +691,7 @@ void KWRenderer::renderPlayedChord (int t) noexcept
 {
     auto& s = noteInputScheduler;
 
-    if (playedChordChanged.exchange (false) && s.isArpeggiator() && s.noteCount != 0 && s.hasSoundingNotes())
+    if (playedChordChanged.load (std::memory_order_relaxed) && playedChordChanged.exchange (false) && s.isArpeggiator() && s.noteCount != 0 && s.hasSoundingNotes())
     {
         const auto current = playedChord.getValue();
 

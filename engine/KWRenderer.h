@@ -12,6 +12,7 @@
 #include "core/KWStepSequence.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
+#include "engine/KWMidiAppender.h"
 #include "engine/KWNoteScheduler.h"
 #include "standalone/KWStandaloneSynth.h"
 
@@ -154,6 +155,9 @@ public:
         prepareToPlay. Audio thread only.
     */
     juce::MidiBuffer incoming;
+    /** Time-ordered writers of the two buffers above. Audio thread only. */
+    KWMidiAppender outputWriter { output };
+    KWMidiAppender incomingWriter { incoming };
 
     KWStepSequence generatedSequence;
     KWStepSequence userSequence;
