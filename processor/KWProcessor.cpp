@@ -1,9 +1,10 @@
 #include "processor/KWProcessor.h"
 
+#include "core/KWScopedDeferNotifications.h"
 #include "editor/KWEditor.h"
 
 KWProcessor::KWProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)), manager (this)
 {
 }
 
@@ -11,15 +12,49 @@ KWProcessor::~KWProcessor() = default;
 
 const juce::String KWProcessor::getName() const { return "Tonewisp"; }
 
-void KWProcessor::prepareToPlay (double, int) {}
+void KWProcessor::prepareToPlay (double sampleRate, int)
+{
+    manager.renderer.prepareToPlay (sampleRate);
+}
 
 void KWProcessor::releaseResources() {}
 
 void KWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const KWScopedDeferNotifications deferred;
     buffer.clear();
-    midi.clear();
+
+    auto& renderer = manager.renderer;
+    renderer.processBlock (midi, buffer.getNumSamples(), readPosition (getPlayHead()));
+
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+        renderer.renderStandaloneSynth (buffer, midi);
+}
+
+KWRenderer::Position KWProcessor::readPosition (juce::AudioPlayHead* playHead)
+{
+    KWRenderer::Position position;
+
+    if (playHead == nullptr)
+        return position;
+
+    const auto info = playHead->getPosition();
+
+    if (! info.hasValue())
+        return position;
+
+    if (const auto bpm = info->getBpm())
+        position.bpm = *bpm;
+
+    if (const auto time = info->getTimeInSamples())
+        position.timeInSamples = *time;
+
+    if (const auto ppq = info->getPpqPosition())
+        position.ppqPosition = *ppq;
+
+    position.isPlaying = info->getIsPlaying();
+    return position;
 }
 
 bool KWProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -43,8 +78,23 @@ void KWProcessor::setCurrentProgram (int) {}
 const juce::String KWProcessor::getProgramName (int) { return "Tonewisp"; }
 void KWProcessor::changeProgramName (int, const juce::String&) {}
 
-void KWProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KWProcessor::setStateInformation (const void*, int) {}
+void KWProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement state (stateTag);
+    manager.saveState (state);
+    state.setAttribute ("v", "1.0.0");
+    copyXmlToBinary (state, destData);
+}
+
+void KWProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Anything that is not this instrument's state is ignored: the instance keeps its own.
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->hasTagName (stateTag))
+        manager.loadState (state.get());
+}
 
 /** The plug-in clients' entry point: one new processor per plug-in instance. */
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/KWManager.h"
+
 /** The audio processor of one running instance, in every deliverable. */
 class KWProcessor : public juce::AudioProcessor
 {
@@ -35,8 +37,28 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
+    /** The tag of the plug-in state's root element; compared ignoring case on restore. */
+    static constexpr const char* stateTag = "KestrelwaveChords_state";
+
+    /** The whole model as JUCE binary XML. Any thread the host chooses: values are read with
+        their own atomic loads and spin locks.
+    */
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Restores a state made by getStateInformation. Data that is not such a state (other bytes,
+        another tag) is ignored. Values are stored with the notify flag alone: no undo step, and
+        nothing of the user interface is touched on the calling thread.
+    */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0
+        (the renderer keeps its last valid tempo), no time leaves 0, no transport is stopped.
+        Audio thread; never allocates.
+    */
+    static KWRenderer::Position readPosition (juce::AudioPlayHead* playHead);
+
+    /** The model root, for the whole life of the processor. */
+    KWManager manager;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWProcessor)

@@ -103,10 +103,23 @@ TEST_F (PluginHostTest, ProcessesSilentBlocksFollowingTheHostTransport)
         if (block % 10 == 5)
             midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
 
+        midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 20);
+
         instance->processBlock (buffer, midi);
         playHead.timeInSamples += buffer.getNumSamples();
 
         ASSERT_EQ (buffer.getMagnitude (0, buffer.getNumSamples()), 0.0f) << "block " << block;
+
+        // What leaves is only what the instrument produces: notes and controller 123, each inside
+        // the block; incoming events never pass through.
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            EXPECT_TRUE (message.isNoteOnOrOff() || message.isController()) << message.getDescription();
+            EXPECT_FALSE (message.isPitchWheel());
+            EXPECT_GE (metadata.samplePosition, 0);
+            EXPECT_LT (metadata.samplePosition, buffer.getNumSamples());
+        }
     }
 
     instance->releaseResources();

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "helpers/BlockDriver.h"
+#include "helpers/MessagePump.h"
 #include "processor/KWProcessor.h"
 
 TEST (KWProcessor, AcceptsOnlyMonoOrStereoMainOutput)
@@ -66,4 +71,92 @@ TEST (KWProcessor, LeavesTheAudioSilent)
     processor.processBlock (buffer, midi);
 
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+}
+
+namespace
+{
+struct TempoWatcher : public KWListener
+{
+    explicit TempoWatcher (KWValue<double, KWUndoManager>& value)
+    {
+        value.connect (this, [this] (double v)
+                       { seen.push_back (v); });
+    }
+
+    ~TempoWatcher() override { unbindAll(); }
+
+    std::vector<double> seen;
+};
+} // namespace
+
+TEST (KWProcessor, ValuesWrittenInABlockReachListenersOnTheNextTick)
+{
+    KWProcessor processor;
+    BlockDriver driver (processor, 256);
+    driver.playHead.bpm = 133.0;
+
+    auto& bpm = processor.manager.renderer.bpm;
+    TempoWatcher watcher (bpm);
+    driver.run (1);
+
+    EXPECT_EQ (bpm.getValue(), 133.0);
+    EXPECT_TRUE (watcher.seen.empty()) << "no listener runs inside the audio callback";
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! watcher.seen.empty(); }));
+    EXPECT_EQ (watcher.seen, (std::vector<double> { 133.0 }));
+
+    // The audio callback's deferral ends with the callback: this thread delivers at once again.
+    bpm.setValue (140.0, 1);
+    EXPECT_EQ (watcher.seen.back(), 140.0);
+}
+
+TEST (KWProcessor, ManagerStartsWithItsDefaults)
+{
+    KWProcessor processor;
+    auto& manager = processor.manager;
+
+    EXPECT_EQ (manager.processor, &processor);
+    EXPECT_EQ (manager.editorBounds.getValue(), juce::Rectangle<int> (0, 0, 1024, 768));
+    EXPECT_EQ (manager.keyboardStartNote.getValue(), 60);
+    EXPECT_FALSE (manager.collapsed.getValue());
+    EXPECT_FALSE (manager.padsClearMode.getValue());
+    EXPECT_EQ (manager.renderer.bpm.getValue(), 90.0);
+    EXPECT_TRUE (manager.renderer.synthIsEnabled.getValue());
+    EXPECT_TRUE (manager.renderer.generatedSequenceChanged.load()) << "the first block takes both patterns";
+    EXPECT_TRUE (manager.renderer.userSequenceChanged.load());
+}
+
+TEST (KWProcessor, ResetIsOneUndoStepThatKeepsTheViewSettings)
+{
+    KWProcessor processor;
+    auto& manager = processor.manager;
+    manager.renderer.bpm.setValue (128.0, 3);
+    manager.sequencer.steps.setValue (12, 3);
+    manager.collapsed.setValue (true, 1);
+    manager.keyboardStartNote.setValue (36, 1);
+    manager.padsClearMode.setValue (true, 1);
+
+    manager.resetAll();
+    EXPECT_EQ (manager.renderer.bpm.getValue(), 90.0);
+    EXPECT_EQ (manager.sequencer.steps.getValue(), 32);
+    EXPECT_FALSE (manager.padsClearMode.getValue());
+    EXPECT_TRUE (manager.collapsed.getValue());
+    EXPECT_EQ (manager.keyboardStartNote.getValue(), 36);
+
+    manager.undoManager.undo();
+    EXPECT_EQ (manager.renderer.bpm.getValue(), 128.0);
+    EXPECT_EQ (manager.sequencer.steps.getValue(), 12);
+    EXPECT_FALSE (manager.padsClearMode.getValue());
+}
+
+TEST (KWProcessor, DestroyedWithUndeliveredChordChangesCallsNoHandler)
+{
+    auto processor = std::make_unique<KWProcessor>();
+    {
+        BlockDriver driver (*processor, 128);
+        processor->manager.renderer.sequencerChord.setValue ({ true, KWChord() }, 1);
+        driver.run (1);
+    }
+    processor.reset();
+    MessagePump::run (60);
 }

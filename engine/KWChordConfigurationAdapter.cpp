@@ -1,0 +1,507 @@
+#include "engine/KWChordConfigurationAdapter.h"
+
+#include "engine/KWDiceModel.h"
+#include "engine/KWRenderer.h"
+#include "processor/KWManager.h"
+
+namespace
+{
+constexpr int notify = 1;
+constexpr int notifyAndRecord = 3;
+
+std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+
+/** Whether `index` names a chord of `list`. */
+bool holds (const KWChordList64& list, int index) noexcept
+{
+    return index >= 0 && index < (int) list.size();
+}
+
+template <typename T, typename Undo>
+void recordCurrent (KWValue<T, Undo>& value)
+{
+    if (value.undoManager != nullptr)
+        value.undoManager->addAction (value, value.getValue());
+}
+} // namespace
+
+KWChordConfigurationAdapter::KWChordConfigurationAdapter (KWManager* owner, KWDiceModel& diceModel)
+    : manager (owner)
+    , dice (diceModel)
+{
+    connectSources();
+}
+
+KWChordConfigurationAdapter::~KWChordConfigurationAdapter()
+{
+    // The mirrors are members of this object and die before the KWListener base would unbind.
+    unbindAll();
+}
+
+//==================================================================================================
+void KWChordConfigurationAdapter::connectSources()
+{
+    const auto pullDice = [this] (const auto&)
+    { pullFromDice(); };
+
+    dice.root.connect (this, pullDice);
+    dice.scale.connect (this, pullDice);
+    dice.chord.connect (this, pullDice);
+    dice.inversions.connect (this, pullDice);
+    dice.inversionsInfinity.connect (this, pullDice);
+    dice.inversionsLock.connect (this, pullDice);
+    dice.velocities.connect (this, pullDice);
+    dice.velocitiesInfinity.connect (this, pullDice);
+    dice.velocitiesLock.connect (this, pullDice);
+    dice.chordMode.connect (this, pullDice);
+    dice.timings.connect (this, pullDice);
+    dice.timingsInfinity.connect (this, pullDice);
+    dice.timingsLock.connect (this, pullDice);
+    dice.arpeggiatorMode.connect (this, pullDice);
+    dice.arpeggiatorModeInfinity.connect (this, pullDice);
+    dice.arpeggiatorNoteLength.connect (this, pullDice);
+    dice.arpeggiatorNoteLengthTrigger.connect (this, pullDice);
+    dice.arpeggiatorSwing.connect (this, pullDice);
+    dice.syncTimings.connect (this, pullDice);
+    dice.syncTimingsInfinity.connect (this, pullDice);
+    dice.syncTimingsLock.connect (this, pullDice);
+
+    manager->renderer.sequencerChord.connect (this, [this] (const auto&)
+                                              { pullFromSequencerChord(); });
+    manager->sequencer.zadurOzazid.connect (this, [this] (const auto&)
+                                            { pullFromStep(); });
+    manager->sequencer.humanChords.connect (this, [this] (const auto&)
+                                            { pullFromStep(); });
+    manager->renderer.playedChord.connect (this, [this] (const auto&)
+                                           { pullFromPlayedChord(); });
+
+    const auto writeBack = [this] (auto& mirror, auto& diceValue, bool isFlag)
+    {
+        mirror.connect (this, [this, &diceValue, isFlag] (const auto& v)
+                        { storeToSelection (v, diceValue, isFlag); });
+    };
+
+    writeBack (root, dice.root, false);
+    writeBack (scale, dice.scale, false);
+    writeBack (chord, dice.chord, false);
+    writeBack (inversions, dice.inversions, false);
+    writeBack (inversionsInfinity, dice.inversionsInfinity, true);
+    writeBack (inversionsLock, dice.inversionsLock, true);
+    writeBack (velocities, dice.velocities, false);
+    writeBack (velocitiesInfinity, dice.velocitiesInfinity, true);
+    writeBack (velocitiesLock, dice.velocitiesLock, true);
+    writeBack (chordMode, dice.chordMode, false);
+    writeBack (timings, dice.timings, false);
+    writeBack (timingsInfinity, dice.timingsInfinity, true);
+    writeBack (timingsLock, dice.timingsLock, true);
+    writeBack (arpeggiatorMode, dice.arpeggiatorMode, false);
+    writeBack (arpeggiatorModeInfinity, dice.arpeggiatorModeInfinity, true);
+    writeBack (arpeggiatorNoteLength, dice.arpeggiatorNoteLength, false);
+    writeBack (arpeggiatorNoteLengthTrigger, dice.arpeggiatorNoteLengthTrigger, true);
+    writeBack (arpeggiatorSwing, dice.arpeggiatorSwing, false);
+    writeBack (syncTimings, dice.syncTimings, false);
+    writeBack (syncTimingsInfinity, dice.syncTimingsInfinity, true);
+    writeBack (syncTimingsLock, dice.syncTimingsLock, true);
+}
+
+//==================================================================================================
+int KWChordConfigurationAdapter::largestKind (std::uint64_t state) noexcept
+{
+    for (int kind = 3; kind > 0; --kind)
+        if ((state & kindBit (kind)) != 0)
+            return kind;
+
+    return 0;
+}
+
+KWChordConfigurationAdapter::Selector KWChordConfigurationAdapter::selectorOf (std::uint64_t state) noexcept
+{
+    Selector result;
+    result.kind = largestKind (state);
+    result.list = (state & listBit) != 0 ? 1 : 0;
+    result.index = (int) (std::int32_t) (std::uint32_t) (state & 0xFFFFFFFFu);
+    return result;
+}
+
+int KWChordConfigurationAdapter::getSelectionKind() const noexcept
+{
+    return largestKind (selection.load());
+}
+
+template <typename Change>
+std::uint64_t KWChordConfigurationAdapter::changeSelection (Change&& change)
+{
+    auto before = selection.load();
+
+    while (! selection.compare_exchange_weak (before, change (before)))
+    {
+    }
+
+    return before;
+}
+
+void KWChordConfigurationAdapter::publishSelector()
+{
+    // The packed selection is the truth; the value shows it to the panels. A thread whose store
+    // was overtaken by another thread's change stores again, so the last store is always current.
+    for (;;)
+    {
+        const auto state = selection.load();
+        selector.setValue (selectorOf (state), notify);
+
+        if (selection.load() == state)
+            return;
+    }
+}
+
+void KWChordConfigurationAdapter::selectSequencerChord()
+{
+    changeSelection ([] (std::uint64_t s)
+                     { return s | kindBit (1); });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::deselectSequencerChord()
+{
+    changeSelection ([] (std::uint64_t s)
+                     { return s & ~kindBit (1); });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::selectStep (int index)
+{
+    changeSelection ([index] (std::uint64_t s)
+                     { return (s & ~(listBit | 0xFFFFFFFFu)) | kindBit (2) | (std::uint32_t) index; });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::selectUserStep (int index)
+{
+    changeSelection ([index] (std::uint64_t s)
+                     { return (s & ~(std::uint64_t) 0xFFFFFFFFu) | listBit | kindBit (2) | (std::uint32_t) index; });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::deselectStep()
+{
+    changeSelection ([] (std::uint64_t s)
+                     { return s & ~kindBit (2); });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::selectPlayedChord()
+{
+    const auto before = changeSelection ([] (std::uint64_t s)
+                                         { return largestKind (s) == 2 ? s : (s | kindBit (3)); });
+
+    if (largestKind (before) == 2)
+    {
+        writeNoteIntoSelectedStep();
+        return;
+    }
+
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::deselectPlayedChord()
+{
+    changeSelection ([] (std::uint64_t s)
+                     { return s & ~kindBit (3); });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::clearSelection()
+{
+    changeSelection ([] (std::uint64_t s)
+                     { return s & ~(kindBit (1) | kindBit (2) | kindBit (3)); });
+    publishSelector();
+    refresh();
+}
+
+void KWChordConfigurationAdapter::selectPlayingStep()
+{
+    if (! manager->renderer.sequencerRunning.getValue())
+        return;
+
+    const auto index = manager->renderer.getPlayingStepIndex();
+
+    if (index != -1)
+        selectStep (index);
+}
+
+void KWChordConfigurationAdapter::writeNoteIntoSelectedStep()
+{
+    const auto target = currentSelector();
+    auto& pattern = target.list == 0 ? manager->sequencer.zadurOzazid : manager->sequencer.humanChords;
+    auto chords = pattern.getValue();
+
+    if (! holds (chords, target.index))
+        return;
+
+    chords[(std::size_t) target.index].note = manager->renderer.playedChord.getValue().second.note;
+    pattern.setValue (chords, notifyAndRecord);
+}
+
+//==================================================================================================
+void KWChordConfigurationAdapter::snapshotForUndo()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+
+    if (getSelectionKind() != 2)
+    {
+        recordCurrent (dice.root);
+        recordCurrent (dice.scale);
+        recordCurrent (dice.chord);
+        recordCurrent (dice.inversions);
+        recordCurrent (dice.inversionsInfinity);
+        recordCurrent (dice.inversionsLock);
+        recordCurrent (dice.velocities);
+        recordCurrent (dice.velocitiesInfinity);
+        recordCurrent (dice.velocitiesLock);
+        recordCurrent (dice.chordMode);
+        recordCurrent (dice.timings);
+        recordCurrent (dice.timingsInfinity);
+        recordCurrent (dice.timingsLock);
+        recordCurrent (dice.arpeggiatorMode);
+        recordCurrent (dice.arpeggiatorModeInfinity);
+        recordCurrent (dice.arpeggiatorNoteLength);
+        recordCurrent (dice.arpeggiatorNoteLengthTrigger);
+        recordCurrent (dice.arpeggiatorSwing);
+        recordCurrent (dice.syncTimings);
+        recordCurrent (dice.syncTimingsInfinity);
+        recordCurrent (dice.syncTimingsLock);
+    }
+
+    recordCurrent (manager->sequencer.zadurOzazid);
+    recordCurrent (manager->sequencer.humanChords);
+}
+
+//==================================================================================================
+void KWChordConfigurationAdapter::refresh()
+{
+    pullFromDice();
+    pullFromSequencerChord();
+    pullFromStep();
+    pullFromPlayedChord();
+}
+
+void KWChordConfigurationAdapter::pullFromDice()
+{
+    const auto kind = getSelectionKind();
+
+    if (kind == 0)
+    {
+        root.setValue (dice.root.getValue(), notify);
+        scale.setValue (dice.scale.getValue(), notify);
+        chord.setValue (dice.chord.getValue(), notify);
+        chordMode.setValue (dice.chordMode.getValue(), notify);
+        inversions.setValue (dice.inversions.getValue(), notify);
+        velocities.setValue (dice.velocities.getValue(), notify);
+        timings.setValue (dice.timings.getValue(), notify);
+        syncTimings.setValue (dice.syncTimings.getValue(), notify);
+        arpeggiatorMode.setValue (dice.arpeggiatorMode.getValue(), notify);
+        arpeggiatorNoteLength.setValue (dice.arpeggiatorNoteLength.getValue(), notify);
+        arpeggiatorSwing.setValue (dice.arpeggiatorSwing.getValue(), notify);
+    }
+
+    // A step keeps flags of its own; every other target shows the dice's.
+    if (kind != 2)
+    {
+        inversionsInfinity.setValue (dice.inversionsInfinity.getValue(), notify);
+        inversionsLock.setValue (dice.inversionsLock.getValue(), notify);
+        velocitiesInfinity.setValue (dice.velocitiesInfinity.getValue(), notify);
+        velocitiesLock.setValue (dice.velocitiesLock.getValue(), notify);
+        timingsInfinity.setValue (dice.timingsInfinity.getValue(), notify);
+        timingsLock.setValue (dice.timingsLock.getValue(), notify);
+        arpeggiatorModeInfinity.setValue (dice.arpeggiatorModeInfinity.getValue(), notify);
+        arpeggiatorNoteLengthTrigger.setValue (dice.arpeggiatorNoteLengthTrigger.getValue(), notify);
+        syncTimingsInfinity.setValue (dice.syncTimingsInfinity.getValue(), notify);
+        syncTimingsLock.setValue (dice.syncTimingsLock.getValue(), notify);
+    }
+}
+
+void KWChordConfigurationAdapter::pullFromSequencerChord()
+{
+    if (getSelectionKind() != 1)
+        return;
+
+    const auto playing = manager->renderer.sequencerChord.getValue();
+
+    if (playing.first)
+        loadChord (playing.second, false);
+}
+
+void KWChordConfigurationAdapter::pullFromStep()
+{
+    const auto target = currentSelector();
+
+    if (target.kind != 2)
+        return;
+
+    const auto chords = (target.list == 0 ? manager->sequencer.zadurOzazid : manager->sequencer.humanChords).getValue();
+
+    if (holds (chords, target.index))
+        loadChord (chords[(std::size_t) target.index], true);
+}
+
+void KWChordConfigurationAdapter::pullFromPlayedChord()
+{
+    if (getSelectionKind() != 3)
+        return;
+
+    const auto played = manager->renderer.playedChord.getValue();
+
+    if (played.first)
+        loadChord (played.second, false);
+}
+
+//==================================================================================================
+void KWChordConfigurationAdapter::loadChord (const KWChord& source, bool withFlags)
+{
+    Inversions voices;
+    VoiceValues voiceVelocities, voiceTimings, voiceSyncTimings;
+
+    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
+    {
+        voices[i] = { source.inversions[i].enabled != 0, (int) source.inversions[i].octave };
+        voiceVelocities[i] = source.velocities[i];
+        voiceTimings[i] = source.timings[i];
+        voiceSyncTimings[i] = source.syncTimings[i];
+    }
+
+    root.setValue (source.root, notify);
+    scale.setValue (source.scale, notify);
+    chord.setValue (source.chord, notify);
+    inversions.setValue (voices, notify);
+    velocities.setValue (voiceVelocities, notify);
+    timings.setValue (voiceTimings, notify);
+    syncTimings.setValue (voiceSyncTimings, notify);
+    chordMode.setValue (source.mode, notify);
+    arpeggiatorMode.setValue (source.arpeggiatorMode, notify);
+    arpeggiatorNoteLength.setValue (source.arpeggiatorNoteLength, notify);
+    arpeggiatorSwing.setValue (source.arpeggiatorSwing, notify);
+
+    if (! withFlags)
+        return;
+
+    inversionsInfinity.setValue (source.inversionsInfinity != 0, notify);
+    inversionsLock.setValue (source.inversionsLock != 0, notify);
+    velocitiesInfinity.setValue (source.velocitiesInfinity != 0, notify);
+    velocitiesLock.setValue (source.velocitiesLock != 0, notify);
+    timingsInfinity.setValue (source.timingsInfinity != 0, notify);
+    timingsLock.setValue (source.timingsLock != 0, notify);
+    arpeggiatorModeInfinity.setValue (source.arpeggiatorModeInfinity != 0, notify);
+    arpeggiatorNoteLengthTrigger.setValue (source.arpeggiatorNoteLengthTrigger != 0, notify);
+    syncTimingsInfinity.setValue (source.syncTimingsInfinity != 0, notify);
+    syncTimingsLock.setValue (source.syncTimingsLock != 0, notify);
+}
+
+KWChord KWChordConfigurationAdapter::createChord() const
+{
+    KWChord result;
+
+    const auto voices = inversions.getValue();
+    const auto voiceVelocities = velocities.getValue();
+    const auto voiceTimings = timings.getValue();
+    const auto voiceSyncTimings = syncTimings.getValue();
+
+    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
+    {
+        result.inversions[i].enabled = voices[i].first ? 1 : 0;
+        result.inversions[i].octave = (std::int8_t) voices[i].second;
+        result.velocities[i] = toByte (voiceVelocities[i]);
+        result.timings[i] = toByte (voiceTimings[i]);
+        result.syncTimings[i] = toByte (voiceSyncTimings[i]);
+    }
+
+    result.root = toByte (root.getValue());
+    result.scale = toByte (scale.getValue());
+    result.chord = toByte (chord.getValue());
+    result.inversionsInfinity = inversionsInfinity.getValue() ? 1 : 0;
+    result.inversionsLock = inversionsLock.getValue() ? 1 : 0;
+    result.velocitiesInfinity = velocitiesInfinity.getValue() ? 1 : 0;
+    result.velocitiesLock = velocitiesLock.getValue() ? 1 : 0;
+    result.mode = chordMode.getValue();
+    result.timingsInfinity = timingsInfinity.getValue() ? 1 : 0;
+    result.timingsLock = timingsLock.getValue() ? 1 : 0;
+    result.arpeggiatorMode = arpeggiatorMode.getValue();
+    result.arpeggiatorModeInfinity = arpeggiatorModeInfinity.getValue() ? 1 : 0;
+    result.arpeggiatorNoteLength = arpeggiatorNoteLength.getValue();
+    result.arpeggiatorNoteLengthTrigger = arpeggiatorNoteLengthTrigger.getValue() ? 1 : 0;
+    result.arpeggiatorSwing = toByte (arpeggiatorSwing.getValue());
+    result.syncTimingsInfinity = syncTimingsInfinity.getValue() ? 1 : 0;
+    result.syncTimingsLock = syncTimingsLock.getValue() ? 1 : 0;
+    return result;
+}
+
+//==================================================================================================
+template <typename T>
+void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T, KWUndoManager>& diceValue, bool isFlag)
+{
+    const auto target = currentSelector();
+
+    switch (target.kind)
+    {
+        case 0:
+            diceValue.setValue (newValue, notify);
+            break;
+
+        case 1:
+            // The sequencer's chord itself is never written; its flags are the dice's.
+            if (isFlag)
+                diceValue.setValue (newValue, notify);
+            break;
+
+        case 2:
+        {
+            auto& pattern = target.list == 0 ? manager->sequencer.zadurOzazid : manager->sequencer.humanChords;
+            auto chords = pattern.getValue();
+
+            if (! holds (chords, target.index))
+                break;
+
+            auto& step = chords[(std::size_t) target.index];
+            auto rebuilt = createChord();
+            rebuilt.firstStep = step.firstStep;
+            rebuilt.steps = step.steps;
+            rebuilt.note = step.note;
+            rebuilt.absolute = step.absolute;
+            step = rebuilt;
+            pattern.setValue (chords, notify);
+            break;
+        }
+
+        case 3:
+        {
+            diceValue.setValue (newValue, notify);
+
+            auto played = manager->renderer.playedChord.getValue();
+            auto rebuilt = createChord();
+            rebuilt.firstStep = played.second.firstStep;
+            rebuilt.steps = played.second.steps;
+            rebuilt.note = played.second.note;
+            rebuilt.absolute = played.second.absolute;
+            played.second = rebuilt;
+            manager->renderer.playedChord.setValue (played, notify);
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+template void KWChordConfigurationAdapter::storeToSelection<int> (const int&, KWValue<int, KWUndoManager>&, bool);
+template void KWChordConfigurationAdapter::storeToSelection<bool> (const bool&, KWValue<bool, KWUndoManager>&, bool);
+template void KWChordConfigurationAdapter::storeToSelection<KWChordMode> (const KWChordMode&, KWValue<KWChordMode, KWUndoManager>&, bool);
+template void KWChordConfigurationAdapter::storeToSelection<KWArpeggiatorMode> (const KWArpeggiatorMode&, KWValue<KWArpeggiatorMode, KWUndoManager>&, bool);
+template void KWChordConfigurationAdapter::storeToSelection<KWNoteLength> (const KWNoteLength&, KWValue<KWNoteLength, KWUndoManager>&, bool);
+template void KWChordConfigurationAdapter::storeToSelection<KWChordConfigurationAdapter::Inversions> (const Inversions&, KWValue<Inversions, KWUndoManager>&, bool);
+template void KWChordConfigurationAdapter::storeToSelection<KWChordConfigurationAdapter::VoiceValues> (const VoiceValues&, KWValue<VoiceValues, KWUndoManager>&, bool);

@@ -1,0 +1,453 @@
+#include "engine/KWDiceModel.h"
+
+#include "core/KWRandom.h"
+#include "core/KWTheoryTables.h"
+#include "processor/KWManager.h"
+
+namespace
+{
+constexpr int notify = 1;
+constexpr int notifyAndRecord = 3;
+
+template <std::size_t N>
+int pickMember (const std::bitset<N>& allowed) noexcept
+{
+    const auto count = (int) allowed.count();
+
+    if (count == 0)
+        return 0;
+
+    auto wanted = KWDiceModel::nextInt (count);
+
+    for (std::size_t i = 0; i < N; ++i)
+        if (allowed.test (i) && wanted-- == 0)
+            return (int) i;
+
+    return 0;
+}
+
+std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+} // namespace
+
+KWDiceModel::KWDiceModel (KWManager* owner)
+    : adapter (owner, *this)
+    , manager (owner)
+{
+    auto* undo = &owner->undoManager;
+
+    root.undoManager = undo;
+    rootTrigger.undoManager = undo;
+    rootsTriggered.undoManager = undo;
+    scale.undoManager = undo;
+    scaleTrigger.undoManager = undo;
+    scalesTriggered.undoManager = undo;
+    chord.undoManager = undo;
+    chordTrigger.undoManager = undo;
+    chordsTriggered.undoManager = undo;
+    inversions.undoManager = undo;
+    inversionsInfinity.undoManager = undo;
+    inversionsLock.undoManager = undo;
+    velocityRange.undoManager = undo;
+    velocities.undoManager = undo;
+    velocitiesInfinity.undoManager = undo;
+    velocitiesLock.undoManager = undo;
+    chordMode.undoManager = undo;
+    timingRange.undoManager = undo;
+    timings.undoManager = undo;
+    timingsInfinity.undoManager = undo;
+    timingsLock.undoManager = undo;
+    arpeggiatorMode.undoManager = undo;
+    arpeggiatorModeInfinity.undoManager = undo;
+    arpeggiatorNoteLength.undoManager = undo;
+    arpeggiatorNoteLengthTriggered.undoManager = undo;
+    arpeggiatorNoteLengthTrigger.undoManager = undo;
+    arpeggiatorSwing.undoManager = undo;
+    syncTimingRange.undoManager = undo;
+    syncTimings.undoManager = undo;
+    syncTimingsInfinity.undoManager = undo;
+    syncTimingsLock.undoManager = undo;
+}
+
+KWDiceModel::~KWDiceModel() = default;
+
+//==================================================================================================
+KWChord KWDiceModel::createChord (int note) const
+{
+    KWChord result;
+    result.inversionsInfinity = result.inversionsLock = 0;
+    result.velocitiesInfinity = result.velocitiesLock = 0;
+    result.timingsInfinity = result.timingsLock = 0;
+    result.syncTimingsInfinity = result.syncTimingsLock = 0;
+    result.arpeggiatorModeInfinity = result.arpeggiatorNoteLengthTrigger = 0;
+    result.firstStep = result.steps = 0;
+
+    const auto voicesOn = inversions.getValue();
+    const auto voiceVelocities = velocities.getValue();
+    const auto voiceTimings = timings.getValue();
+    const auto voiceSyncTimings = syncTimings.getValue();
+
+    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
+    {
+        result.inversions[i].enabled = voicesOn[i].first ? 1 : 0;
+        result.inversions[i].octave = (std::int8_t) voicesOn[i].second;
+        result.velocities[i] = toByte (voiceVelocities[i]);
+        result.timings[i] = toByte (voiceTimings[i]);
+        result.syncTimings[i] = toByte (voiceSyncTimings[i]);
+    }
+
+    result.mode = chordMode.getValue();
+    result.arpeggiatorMode = arpeggiatorMode.getValue();
+    result.arpeggiatorNoteLength = arpeggiatorNoteLength.getValue();
+    result.arpeggiatorSwing = toByte (arpeggiatorSwing.getValue());
+    result.note = toByte (note);
+    result.root = toByte (root.getValue());
+    result.scale = toByte (scale.getValue());
+    result.chord = toByte (chord.getValue());
+    result.absolute = absoluteChordRoot.getValue() ? 1 : 0;
+    return result;
+}
+
+int KWDiceModel::nextInt (int n) noexcept
+{
+    // juce::Random asserts on a maximum of 0; an empty choice draws nothing and yields 0.
+    return n > 0 ? getThreadRandom().nextInt (n) : 0;
+}
+
+int KWDiceModel::randomInRange (juce::Range<int> range) noexcept
+{
+    const auto s = range.getStart();
+    const auto e = range.getEnd();
+
+    if (s == e)
+        return s;
+
+    const auto lo = s * 127 / 122;
+    const auto hi = juce::jmax (lo, e + 1);
+    return lo + nextInt (hi - lo);
+}
+
+int KWDiceModel::randomSyncTiming (juce::Range<int> range) noexcept
+{
+    const auto s = range.getStart();
+    const auto e = range.getEnd();
+
+    if (s == e)
+        return s;
+
+    const auto hi = (12 * e - 12) / 11 + 1;
+    return s + nextInt (juce::jmax (s, hi) - s);
+}
+
+KWDiceModel::Inversions KWDiceModel::defaultInversions() noexcept
+{
+    Inversions result;
+    result.fill ({ true, 0 });
+    return result;
+}
+
+KWDiceModel::Inversions KWDiceModel::drawInversions (Inversions current, bool onlyEnabledVoices) noexcept
+{
+    for (auto& voice : current)
+        if (voice.first || ! onlyEnabledVoices)
+            voice.second = nextInt (3) - 1;
+
+    return current;
+}
+
+KWDiceModel::VoiceValues KWDiceModel::drawVoices (juce::Range<int> range, int (*draw) (juce::Range<int>) noexcept) noexcept
+{
+    VoiceValues result {};
+
+    for (auto& v : result)
+        v = draw (range);
+
+    return result;
+}
+
+//==================================================================================================
+void KWDiceModel::diceInversions()
+{
+    if (inversionsLock.getValue())
+        return;
+
+    adapter.snapshotForUndo();
+    adapter.inversions.setValue (drawInversions (adapter.inversions.getValue(), true), notify);
+}
+
+void KWDiceModel::diceVelocities()
+{
+    if (velocitiesLock.getValue())
+        return;
+
+    adapter.snapshotForUndo();
+    adapter.velocities.setValue (drawVoices (velocityRange.getValue(), &randomInRange), notify);
+}
+
+void KWDiceModel::diceTimings()
+{
+    if (timingsLock.getValue())
+        return;
+
+    adapter.snapshotForUndo();
+    adapter.timings.setValue (drawVoices (timingRange.getValue(), &randomInRange), notify);
+}
+
+void KWDiceModel::diceSyncTimings()
+{
+    if (syncTimingsLock.getValue())
+        return;
+
+    adapter.snapshotForUndo();
+    adapter.syncTimings.setValue (drawVoices (syncTimingRange.getValue(), &randomSyncTiming), notify);
+}
+
+void KWDiceModel::diceArpeggiator()
+{
+    adapter.snapshotForUndo();
+    adapter.arpeggiatorMode.setValue ((KWArpeggiatorMode) nextInt (numArpeggiatorModes), notify);
+    adapter.arpeggiatorNoteLength.setValue ((KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue()), notify);
+    adapter.arpeggiatorSwing.setValue (nextInt (128), notify);
+}
+
+void KWDiceModel::diceChord()
+{
+    // The snapshot and the dice's own chord write form one step, so one undo restores both.
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    adapter.snapshotForUndo();
+
+    const auto drawn = nextInt (numChordTypes);
+    adapter.chord.setValue (drawn, notify);
+
+    if (adapter.getSelectionKind() <= 1)
+        chord.setValue (drawn, notifyAndRecord);
+}
+
+void KWDiceModel::diceScale()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    adapter.snapshotForUndo();
+
+    const auto drawn = nextInt (numScales);
+    adapter.scale.setValue (drawn, notify);
+
+    if (adapter.getSelectionKind() <= 1)
+        scale.setValue (drawn, notifyAndRecord);
+}
+
+void KWDiceModel::diceGlobal()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+
+    if (! inversionsLock.getValue())
+        diceInversions();
+
+    if (! velocitiesLock.getValue())
+        diceVelocities();
+
+    switch (chordMode.getValue())
+    {
+        case KWChordMode::arp:
+            diceArpeggiator();
+            break;
+        case KWChordMode::time:
+            diceTimings();
+            break;
+        case KWChordMode::sync:
+            diceSyncTimings();
+            break;
+        default:
+            break;
+    }
+}
+
+//==================================================================================================
+void KWDiceModel::resetRoot()
+{
+    adapter.snapshotForUndo();
+    adapter.root.setValue (0, notify);
+}
+
+void KWDiceModel::resetScale()
+{
+    adapter.snapshotForUndo();
+    adapter.scale.setValue (2, notify);
+}
+
+void KWDiceModel::resetChord()
+{
+    adapter.snapshotForUndo();
+    adapter.chord.setValue (38, notify);
+}
+
+void KWDiceModel::resetChordMode()
+{
+    adapter.snapshotForUndo();
+    adapter.chordMode.setValue (KWChordMode::time, notify);
+}
+
+void KWDiceModel::resetInversions()
+{
+    adapter.snapshotForUndo();
+    adapter.inversions.setValue (defaultInversions(), notify);
+}
+
+void KWDiceModel::resetVelocities()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    adapter.snapshotForUndo();
+
+    if (adapter.getSelectionKind() == 0)
+        velocityRange.setValue (juce::Range<int> (20, 100), notifyAndRecord);
+
+    adapter.velocities.setValue (VoiceValues { { 100, 100, 100, 100, 100 } }, notify);
+}
+
+void KWDiceModel::resetTimings()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    adapter.snapshotForUndo();
+
+    if (adapter.getSelectionKind() == 0)
+        timingRange.setValue (juce::Range<int> (0, 100), notifyAndRecord);
+
+    adapter.timings.setValue (VoiceValues {}, notify);
+}
+
+void KWDiceModel::resetSyncTimings()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    adapter.snapshotForUndo();
+
+    if (adapter.getSelectionKind() == 0)
+        syncTimingRange.setValue (juce::Range<int> (3, 12), notifyAndRecord);
+
+    adapter.syncTimings.setValue (VoiceValues { { 12, 12, 12, 12, 12 } }, notify);
+}
+
+void KWDiceModel::resetArpeggiator()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    adapter.snapshotForUndo();
+
+    arpeggiatorMode.setValue (KWArpeggiatorMode::random, notify);
+    arpeggiatorModeInfinity.setValue (false, notify);
+    arpeggiatorNoteLength.setValue (KWNoteLength::sixteenth, notify);
+    // The snapshot covers the mirrored settings only; the allowed note lengths record their own
+    // restore action so that the reset is undone whole.
+    arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (~0ULL), notifyAndRecord);
+    arpeggiatorNoteLengthTrigger.setValue (false, notify);
+    arpeggiatorSwing.setValue (0, notify);
+}
+
+void KWDiceModel::resetAll()
+{
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+
+    rootTrigger.setValue (false, notifyAndRecord);
+    rootsTriggered.setValue (std::bitset<12> (~0ULL), notifyAndRecord);
+    scaleTrigger.setValue (false, notifyAndRecord);
+    scalesTriggered.setValue (std::bitset<42> (~0ULL), notifyAndRecord);
+    chordTrigger.setValue (false, notifyAndRecord);
+    chordsTriggered.setValue (std::bitset<52> (~0ULL), notifyAndRecord);
+    inversionsInfinity.setValue (false, notifyAndRecord);
+    inversionsLock.setValue (false, notifyAndRecord);
+    velocitiesInfinity.setValue (false, notifyAndRecord);
+    velocitiesLock.setValue (false, notifyAndRecord);
+    timingsInfinity.setValue (false, notifyAndRecord);
+    timingsLock.setValue (false, notifyAndRecord);
+
+    resetRoot();
+    resetScale();
+    resetChord();
+    resetInversions();
+    resetVelocities();
+    resetChordMode();
+    resetTimings();
+    resetArpeggiator();
+    resetSyncTimings();
+}
+
+//==================================================================================================
+void KWDiceModel::rollInfinityGroups()
+{
+    if (inversionsInfinity.getValue() && ! inversionsLock.getValue())
+        inversions.setValue (drawInversions (inversions.getValue(), false), notify);
+
+    if (velocitiesInfinity.getValue() && ! velocitiesLock.getValue())
+        velocities.setValue (drawVoices (velocityRange.getValue(), &randomInRange), notify);
+
+    if (timingsInfinity.getValue() && ! timingsLock.getValue())
+        timings.setValue (drawVoices (timingRange.getValue(), &randomInRange), notify);
+
+    if (syncTimingsInfinity.getValue() && ! syncTimingsLock.getValue())
+        syncTimings.setValue (drawVoices (syncTimingRange.getValue(), &randomInRange), notify);
+}
+
+void KWDiceModel::rollInfinity()
+{
+    rollInfinityGroups();
+}
+
+void KWDiceModel::rollTriggers()
+{
+    if (rootTrigger.getValue())
+        root.setValue (pickRandomFromSet (rootsTriggered.getValue()), notify);
+
+    if (scaleTrigger.getValue())
+        scale.setValue (pickMember (scalesTriggered.getValue()), notify);
+
+    if (chordTrigger.getValue())
+        chord.setValue (pickMember (chordsTriggered.getValue()), notify);
+
+    rollInfinityGroups();
+
+    if (arpeggiatorModeInfinity.getValue())
+        arpeggiatorMode.setValue ((KWArpeggiatorMode) nextInt (numArpeggiatorModes - 1), notify);
+
+    if (arpeggiatorNoteLengthTrigger.getValue())
+        arpeggiatorNoteLength.setValue ((KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue()), notify);
+}
+
+bool KWDiceModel::rollChordInfinity (KWChord& target) const
+{
+    const auto drawn = [] (std::uint8_t chordInfinity, bool diceInfinity, bool diceLock, std::uint8_t chordLock)
+    {
+        return (chordInfinity != 0 || diceInfinity) && ! diceLock && chordLock == 0;
+    };
+
+    const auto drawInversion = drawn (target.inversionsInfinity, inversionsInfinity.getValue(), inversionsLock.getValue(), target.inversionsLock);
+    const auto drawVelocity = drawn (target.velocitiesInfinity, velocitiesInfinity.getValue(), velocitiesLock.getValue(), target.velocitiesLock);
+    const auto drawTiming = drawn (target.timingsInfinity, timingsInfinity.getValue(), timingsLock.getValue(), target.timingsLock);
+    const auto drawSyncTiming = drawn (target.syncTimingsInfinity, syncTimingsInfinity.getValue(), syncTimingsLock.getValue(), target.syncTimingsLock);
+
+    const auto velocityDraws = velocityRange.getValue();
+    const auto timingDraws = timingRange.getValue();
+    const auto syncTimingDraws = syncTimingRange.getValue();
+
+    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
+    {
+        if (drawInversion)
+            target.inversions[i].octave = (std::int8_t) (nextInt (3) - 1);
+
+        if (drawVelocity)
+            target.velocities[i] = toByte (randomInRange (velocityDraws));
+
+        if (drawTiming)
+            target.timings[i] = toByte (randomInRange (timingDraws));
+
+        if (drawSyncTiming)
+            target.syncTimings[i] = toByte (randomSyncTiming (syncTimingDraws));
+    }
+
+    const auto drawMode = target.arpeggiatorModeInfinity != 0 || arpeggiatorModeInfinity.getValue();
+
+    if (drawMode)
+        target.arpeggiatorMode = (KWArpeggiatorMode) nextInt (numArpeggiatorModes - 1);
+
+    const auto drawNoteLength = target.arpeggiatorNoteLengthTrigger != 0 || arpeggiatorNoteLengthTrigger.getValue();
+
+    if (drawNoteLength)
+        target.arpeggiatorNoteLength = (KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue());
+
+    return drawInversion || drawVelocity || drawTiming || drawSyncTiming || drawMode || drawNoteLength;
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "core/KWChord.h"
+#include "core/KWListener.h"
+#include "core/KWStepSequence.h"
+#include "core/KWUndoManager.h"
+#include "core/KWValue.h"
+#include "engine/KWNoteScheduler.h"
+
+class KWManager;
+
+/** The engine that turns chords and host time into MIDI, once per audio block.
+
+    The message thread talks to it only through the flags (requestAllNotesOff, the pad hand-over,
+    the pattern connections) and the on-screen keyboard's state; everything else runs on the audio
+    thread, which is marked as deferring, so the values written here reach listeners on their next
+    timer tick and record no undo.
+*/
+class KWRenderer : public KWListener
+{
+public:
+    /** What the renderer reads of the play head, with the gaps already filled by the caller:
+        a bpm that is not a positive finite number keeps the last valid tempo (120 at first).
+    */
+    struct Position
+    {
+        double bpm = 0.0;
+        juce::int64 timeInSamples = 0;
+        double ppqPosition = 0.0;
+        bool isPlaying = false;
+    };
+
+    /** Message thread; built by KWManager before the sequencer model. */
+    explicit KWRenderer (KWManager* owner);
+    ~KWRenderer() override;
+
+    /** Message thread, from KWManager's constructor once the sequencer model exists: binds the two
+        patterns so that every change raises that pattern's changed flag.
+    */
+    void connectSequences();
+
+    /** Host's thread, between blocks. Stores the rate and empties the schedulers. Notes still
+        sounding are not forgotten: their note-offs and controller 123 leave in the next block.
+    */
+    void prepareToPlay (double newSampleRate);
+
+    /** Audio thread only; never allocates. Reads the block's incoming MIDI and replaces it with
+        exactly the MIDI produced in the block.
+    */
+    void processBlock (juce::MidiBuffer& midi, int numSamples, const Position& position);
+
+    /** Audio thread, standalone only: plays the block's produced MIDI through the preview synth. */
+    void renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    /** Any thread ("Panic"): the next block sends note-offs for everything and controller 123. */
+    void requestAllNotesOff() noexcept;
+
+    /** Any thread: the index in the generated pattern of the chord covering the playing step, or -1. */
+    int getPlayingStepIndex() const;
+
+    /** Message thread, inside a reset's transaction: "bpm" back to 90 with undo. */
+    void resetTempo();
+
+    /** Any thread: press a pad (the chord is taken by the next block). */
+    void setPadsConfiguration (const KWChord& chord) noexcept;
+
+    /** Any thread: release the pad. */
+    void releasePadChord() noexcept;
+
+    //==============================================================================================
+    // Note bookkeeping, audio thread only. Every scheduler's output passes through here so that a
+    // pitch shared by two chords is struck again and stops only with the last chord holding it.
+
+    /** Emits the scheduler's due notes at output position t, then advances it one sample. */
+    void renderScheduler (KWNoteScheduler& scheduler, int t) noexcept;
+
+    /** Releases the scheduler's current arpeggio step at t. */
+    void releaseDueNotes (KWNoteScheduler& scheduler, int t) noexcept;
+
+    /** Releases everything the scheduler sounds at t and empties it. */
+    void releaseNotes (KWNoteScheduler& scheduler, int t, bool clearSequencerChord) noexcept;
+
+    //==============================================================================================
+    // Sequence playback, pads, note input and controller actions; audio thread only.
+
+    void syncSequences() noexcept;
+    void runStepClock (int t) noexcept;
+    void renderPlayedChord (int t) noexcept;
+    void renderPadChordFree (int t) noexcept;
+    void renderPadChordSynced (int t, double sixteenthPosition) noexcept;
+    void handleNote (const juce::MidiMessage& message, int t) noexcept;
+    void handleController (const juce::MidiMessage& message, int t) noexcept;
+
+    void markGeneratedSequenceChanged() noexcept;
+    void markUserSequenceChanged() noexcept;
+    void markPlayedChordPending() noexcept;
+
+    /** The output sample at which an incoming event at a buffer position is handled: events in
+        the host's pre-roll are handled at the first processed sample and events past the block at
+        its last, so no note-off is ever lost. Blocks made only of pre-roll handle them at their
+        last sample.
+    */
+    static int handlingSample (int eventPosition, int firstProcessedSample, int numSamples) noexcept;
+
+    /** The chord every chord value starts with and returns to: velocities 100, "1/8", absolute. */
+    static KWChord emptyChord() noexcept { return {}; }
+
+    //==============================================================================================
+    using ChordPair = std::pair<bool, KWChord>;
+
+    juce::MidiKeyboardState keyboardState;
+    KWValue<KWKeyBitset, DummyUndoManager> heldKeys;
+    KWValue<int, DummyUndoManager> currentStep;
+    KWValue<double, KWUndoManager> bpm { 90.0 };
+    KWValue<ChordPair, DummyUndoManager> playedChord { ChordPair { false, emptyChord() } };
+    KWValue<ChordPair, DummyUndoManager> sequencerChord { ChordPair { false, emptyChord() } };
+    KWValue<bool, DummyUndoManager> sequencerRunning;
+    KWValue<bool, DummyUndoManager> synthIsEnabled { true };
+
+    KWManager* manager = nullptr;
+
+    // Audio-thread state of the current block.
+    bool isPlaying = false;
+    double hostBpm = 120.0;
+    juce::int64 samplePosition = 0;
+    double wholeNoteSamples = 0.0;
+    KWNoteScheduler::NoteLengths noteLengths {};
+
+    /** The produced MIDI of the block; sized in prepareToPlay. */
+    juce::MidiBuffer output;
+    /** The block's incoming MIDI with the on-screen keyboard's events merged in; sized in
+        prepareToPlay. Audio thread only.
+    */
+    juce::MidiBuffer incoming;
+
+    KWStepSequence generatedSequence;
+    KWStepSequence userSequence;
+    KWChord padChord;
+
+    KWNoteScheduler generatedScheduler;
+    KWNoteScheduler userScheduler;
+    KWNoteScheduler noteInputScheduler;
+    KWNoteScheduler padScheduler;
+
+    std::atomic<bool> generatedSequenceChanged { false };
+    std::atomic<bool> userSequenceChanged { false };
+    std::atomic<bool> playedChordChanged { false };
+    bool padHeld = false;
+    bool padStarted = false;
+    std::atomic<bool> padsChanged { false };
+    std::atomic<bool> allNotesOffRequested { false };
+
+    std::array<std::uint8_t, 128> noteCounts {};
+
+    double sampleRate = 44100.0;
+    std::int32_t blockStart = 0;
+    std::int32_t blockLength = 0;
+    bool running = false;
+    std::int32_t stepPosition = 0;
+    double lastStepFraction = 0.0;
+    std::int32_t lastStepNumber = 0;
+    std::int32_t lastPadSixteenth = 0;
+    std::int32_t infinityCount = 0;
+
+private:
+    void updateTransport (int numSamples, const Position& position) noexcept;
+    void answerAllNotesOff() noexcept;
+    void runSample (int t) noexcept;
+    void dispatch (const juce::MidiMessage& message, int t) noexcept;
+    void emptySchedulers() noexcept;
+    void countDown (const juce::MidiMessage& noteOff, int t) noexcept;
+    void clearTriggerKey (int note) noexcept;
+    void publishKeys() noexcept;
+    bool anyNoteSounding() const noexcept;
+
+    /** The renderer's own copy of heldKeys, published when it changes (audio thread only). */
+    KWKeyBitset keys;
+    KWKeyBitset publishedKeys;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWRenderer)
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include "core/KWListener.h"
+#include "core/KWSequencerModel.h"
+#include "core/KWUndoManager.h"
+#include "core/KWValue.h"
+#include "engine/KWDiceModel.h"
+#include "engine/KWRenderer.h"
+#include "processor/KWMidiManager.h"
+#include "processor/KWPresetsManager.h"
+
+class KWProcessor;
+
+/** The root of the model of one instance: the view settings that belong to the saved state, the
+    undo history and every model group. Every panel receives KWManager& and reaches the rest
+    through it.
+
+    Built and destroyed on the thread that creates and deletes the processor (normally the message
+    thread); the values' timers need the message thread.
+*/
+class KWManager : public KWListener
+{
+public:
+    /** Called only by KWProcessor's constructor. */
+    explicit KWManager (KWProcessor* owner);
+    ~KWManager() override;
+
+    /** Message thread: the header's "Reset". Tempo, sequencer and dice settings go back to their
+        defaults as one undo step; view settings, the preview switch and the presets stay.
+    */
+    void resetAll();
+
+    /** Message thread, from the renderer's chord values' timers. */
+    void onSequencerChordChanged (const KWRenderer::ChordPair& sounding);
+    void onPlayedChordChanged (const KWRenderer::ChordPair& sounding);
+
+    /** Writes the whole model into the element the caller made: the attributes "collapsed",
+        "editorBounds" and "padsVisible", then the children "Renderer", "Sequencer", "Dice" and
+        "MidiManager". Any thread: every value is read with its own atomic load or spin lock.
+    */
+    void saveState (juce::XmlElement& element) const;
+
+    /** Applies what saveState wrote; null does nothing. Missing attributes take the loader's
+        defaults, a missing group stays as it is, and values that cannot be held are refused.
+        Every value is stored with the notify flag alone (no undo). Any thread: on one that is
+        neither the message thread nor deferring, listeners run on that thread.
+    */
+    void loadState (const juce::XmlElement* element);
+
+    KWValue<bool, DummyUndoManager> collapsed;
+    KWValue<juce::Rectangle<int>, DummyUndoManager> editorBounds { juce::Rectangle<int> (0, 0, 1024, 768) };
+    KWValue<bool, DummyUndoManager> notePresetsVisible;
+    KWValue<bool, DummyUndoManager> padsVisible;
+    KWValue<bool, DummyUndoManager> presetsVisible;
+    KWValue<bool, DummyUndoManager> infoVisible;
+    KWValue<bool, DummyUndoManager> recognizerVisible;
+    KWValue<bool, DummyUndoManager> settingsVisible;
+    KWValue<bool, DummyUndoManager> tempoDialogVisible;
+    KWValue<bool, DummyUndoManager> rhythmicPresetsVisible;
+    KWValue<int, DummyUndoManager> keyboardStartNote { 60 };
+    KWValue<bool, DummyUndoManager> padsClearMode;
+
+    KWUndoManager undoManager;
+    KWRenderer renderer;
+    KWSequencerModel sequencer;
+    KWDiceModel dice;
+    KWPresetsManager presetsManager;
+    KWMidiManager midiManager;
+
+    /** The owning processor: its play head and callback lock. */
+    KWProcessor* processor = nullptr;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWManager)
+};

@@ -1,0 +1,578 @@
+#include "processor/KWPresetsManager.h"
+
+#include <bitset>
+#include <set>
+
+#include "core/KWSequencerModel.h"
+#include "processor/KWFactoryTables.h"
+#include "processor/KWManager.h"
+#include "processor/KWPresetBodies.h"
+#include "processor/KWStateBody.h"
+
+namespace
+{
+constexpr int notifyOnly = 1;
+constexpr int maxSteps = 64;
+
+bool isMessageThread() noexcept
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
+template <typename List>
+bool isRow (const List& list, int index) noexcept
+{
+    return index >= 0 && (size_t) index < list.size();
+}
+
+bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+
+    return a == b || a->isEquivalentTo (b.get(), false);
+}
+
+/** The file's copies of presets that this instance already holds take over the held records'
+    bodies (and loaded marks), so bodies keep their identity across a refresh.
+*/
+template <typename Preset, typename Keep>
+void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Keep&& keep)
+{
+    std::vector<bool> used (held.size(), false);
+
+    for (auto& preset : fresh)
+    {
+        for (size_t i = 0; i < held.size(); ++i)
+        {
+            if (! used[i] && held[i].name == preset.name && sameBody (held[i].data, preset.data))
+            {
+                used[i] = true;
+                keep (preset, held[i]);
+                break;
+            }
+        }
+    }
+}
+
+int acceptedRhythm (int index, int numUserRhythms) noexcept
+{
+    return index >= 0 && index < KWPresetsManager::numFactoryRhythms + numUserRhythms ? index : -1;
+}
+} // namespace
+
+//==================================================================================================
+KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUse)
+    : manager (&owner), presetsFile (fileToUse), file (fileToUse)
+{
+    // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
+    // audio thread's prepared copies follow.
+    sequencerPresets.connect (this, [this]
+                              { prepare(); });
+    rhythmicPresets.connect (this, [this]
+                             { prepare(); });
+    loadedMarkPending.connect (this, [this]
+                               { applyPendingLoadedMark(); });
+
+    load();
+    prepare();
+}
+
+KWPresetsManager::~KWPresetsManager()
+{
+    // The observed values are members that die before the KWListener base would disconnect.
+    unbindAll();
+}
+
+//==================================================================================================
+void KWPresetsManager::load()
+{
+    auto contents = file.read();
+
+    sessionPresets.setValue (contents.sessions, notifyOnly);
+    sequencerPresets.setValue (contents.sequencers, notifyOnly);
+    padsPresets.setValue (contents.pads, notifyOnly);
+    rhythmicPresets.setValue (contents.rhythms, notifyOnly);
+}
+
+bool KWPresetsManager::save()
+{
+    return commit ({});
+}
+
+KWPresetsFile::Change KWPresetsManager::withSlotBindings (KWPresetsFile::Change change) const
+{
+    // A slot chosen in the list reaches the file with the next save or delete of any preset.
+    std::vector<KWPresetsFile::Change> slotBindings;
+
+    for (const auto& preset : sequencerPresets.getValue())
+        slotBindings.push_back (KWPresetsFile::setSequencerPadIndex (preset, preset.padIndex));
+
+    return [slotBindings = std::move (slotBindings), change = std::move (change)] (KWPresetsFile::Contents& contents)
+    {
+        for (const auto& binding : slotBindings)
+            binding (contents);
+
+        if (change)
+            change (contents);
+    };
+}
+
+bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
+{
+    auto& sequencer = manager->sequencer;
+
+    // The user rhythm selected now, as it will stand once a deleted row is gone.
+    const auto heldRhythms = rhythmicPresets.getValue();
+    const auto selected = sequencer.rhythmicPreset.getValue();
+    std::unique_ptr<KWRhythmicPreset> selectedRhythm;
+    bool selectionLost = selected < 0;
+
+    if (selected >= numFactoryRhythms)
+    {
+        auto remaining = heldRhythms;
+
+        if (isRow (remaining, deletedRhythm))
+            remaining.erase (remaining.begin() + deletedRhythm);
+
+        if (isRow (remaining, selected - numFactoryRhythms))
+            selectedRhythm = std::make_unique<KWRhythmicPreset> (remaining[(size_t) (selected - numFactoryRhythms)]);
+        else
+            selectionLost = true;
+    }
+
+    const auto heldSessions = sessionPresets.getValue();
+    const auto heldSequencers = sequencerPresets.getValue();
+    const auto heldPads = padsPresets.getValue();
+
+    KWPresetsFile::Contents contents;
+    const auto written = file.update (withSlotBindings (change), &contents);
+
+    if (! written)
+    {
+        // The file could not be written: what this instance holds stays, with the change made.
+        contents = { heldSessions, heldSequencers, heldPads, heldRhythms };
+
+        if (change)
+            change (contents);
+    }
+
+    const auto keepBody = [] (auto& fresh, const auto& held)
+    { fresh.data = held.data; };
+    adoptHeld (contents.sessions, heldSessions, keepBody);
+    adoptHeld (contents.pads, heldPads, keepBody);
+    adoptHeld (contents.sequencers, heldSequencers, [] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
+               {
+        fresh.data = held.data;
+        fresh.loaded = held.loaded; });
+
+    if (newSequencerBody != nullptr)
+        for (auto& preset : contents.sequencers)
+            preset.loaded = preset.data.get() == newSequencerBody;
+
+    sessionPresets.setValue (contents.sessions, notifyOnly);
+    sequencerPresets.setValue (contents.sequencers, notifyOnly);
+    padsPresets.setValue (contents.pads, notifyOnly);
+    rhythmicPresets.setValue (contents.rhythms, notifyOnly);
+
+    // Rows of user rhythms can move when another instance changed the file: the selection follows
+    // its rhythm, and one left without a rhythm falls back to the first factory rhythm.
+    const auto& rhythms = contents.rhythms;
+    const auto find = [&rhythms] (const KWRhythmicPreset& r, bool last) -> int
+    {
+        for (size_t k = 0; k < rhythms.size(); ++k)
+        {
+            const auto i = last ? rhythms.size() - 1 - k : k;
+
+            if (KWValueEquality<KWRhythmicPreset>::equal (rhythms[i], r))
+                return (int) i;
+        }
+
+        return -1;
+    };
+
+    auto newSelection = selected;
+
+    if (newRhythm != nullptr)
+    {
+        const auto row = find (*newRhythm, true);
+        newSelection = row >= 0 ? numFactoryRhythms + row : (int) rhythms.size() + numFactoryRhythms - 1;
+    }
+    else if (selectedRhythm != nullptr)
+    {
+        const auto row = find (*selectedRhythm, false);
+        newSelection = row >= 0 ? numFactoryRhythms + row : 0;
+    }
+    else if (selectionLost)
+    {
+        newSelection = 0;
+    }
+
+    if (acceptedRhythm (newSelection, (int) rhythms.size()) < 0)
+        newSelection = 0;
+
+    sequencer.rhythmicPreset.setValue (newSelection, notifyOnly);
+    return written;
+}
+
+//==================================================================================================
+void KWPresetsManager::saveSessionPreset (const juce::String& name)
+{
+    auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
+    manager->saveState (*body);
+    commit (KWPresetsFile::addSession ({ name, std::move (body) }));
+}
+
+void KWPresetsManager::loadSessionPreset (int index)
+{
+    const auto list = sessionPresets.getValue();
+
+    if (! isRow (list, index) || list[(size_t) index].data == nullptr)
+        return;
+
+    // Every value is stored with the notify flag alone, so the transaction closes empty.
+    const auto body = list[(size_t) index].data;
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    manager->loadState (body.get());
+}
+
+void KWPresetsManager::deleteSessionPreset (int index)
+{
+    const auto list = sessionPresets.getValue();
+
+    if (isRow (list, index))
+        commit (KWPresetsFile::removeSession (list[(size_t) index]));
+}
+
+//==================================================================================================
+void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padIndex)
+{
+    KWSequencerPreset preset;
+    preset.loaded = true;
+    preset.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
+    preset.name = name;
+    preset.data = KWPresetBodies::writeSequencerPreset (captureSequencer (manager->sequencer));
+
+    const auto* body = preset.data.get();
+    commit (KWPresetsFile::addSequencer (preset), body);
+}
+
+KWSequencerPresetContents KWPresetsManager::readSequencerPreset (int index) const
+{
+    const auto list = sequencerPresets.getValue();
+
+    if (! isRow (list, index) || list[(size_t) index].data == nullptr)
+        return {};
+
+    return KWPresetBodies::readSequencerPreset (*list[(size_t) index].data);
+}
+
+void KWPresetsManager::loadSequencerPreset (int index)
+{
+    const auto list = sequencerPresets.getValue();
+
+    if (! isRow (list, index))
+        return;
+
+    markLoaded (list[(size_t) index].data.get());
+
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    const auto contents = readSequencerPreset (index);
+    applySequencer (manager->sequencer, contents, acceptedRhythm (contents.rhythmicPreset, getNumUserRhythms()));
+}
+
+void KWPresetsManager::loadSequencerPresetForPad (int padIndex)
+{
+    if (padIndex < 0 || padIndex >= numSlots)
+        return;
+
+    if (isMessageThread())
+    {
+        const auto list = sequencerPresets.getValue();
+
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].padIndex == padIndex)
+                loadSequencerPreset ((int) i);
+
+        return;
+    }
+
+    // Off the message thread nothing is decoded or copied onto the heap: the slot's contents were
+    // prepared when the lists last changed.
+    PreparedSlot slot;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (preparedLock);
+
+        if (prepared == nullptr || ! prepared->slots[(size_t) padIndex].hasPreset)
+            return;
+
+        slot = prepared->slots[(size_t) padIndex];
+    }
+
+    applySequencer (manager->sequencer, slot.contents, slot.rhythmicPreset);
+    pendingLoaded.store (slot.body);
+    loadedMarkPending.emit();
+}
+
+void KWPresetsManager::deleteSequencerPreset (int index)
+{
+    const auto list = sequencerPresets.getValue();
+
+    if (isRow (list, index))
+        commit (KWPresetsFile::removeSequencer (list[(size_t) index]));
+}
+
+void KWPresetsManager::markLoaded (const juce::XmlElement* body)
+{
+    auto list = sequencerPresets.getValue();
+    bool found = false;
+
+    for (auto& preset : list)
+    {
+        preset.loaded = body != nullptr && preset.data.get() == body && ! found;
+        found = found || preset.loaded;
+    }
+
+    if (found)
+        sequencerPresets.setValue (list, notifyOnly);
+}
+
+void KWPresetsManager::applyPendingLoadedMark()
+{
+    if (const auto* body = pendingLoaded.exchange (nullptr))
+        markLoaded (body);
+}
+
+//==================================================================================================
+void KWPresetsManager::savePadsPreset (const juce::String& name)
+{
+    const auto& sequencer = manager->sequencer;
+    std::shared_ptr<juce::XmlElement> body = KWPresetBodies::writePadsPreset (sequencer.lockPadsToTempo.getValue(),
+                                                                              sequencer.padChords.getValue());
+    commit (KWPresetsFile::addPads ({ name, std::move (body) }));
+}
+
+void KWPresetsManager::loadPadsPreset (int index)
+{
+    const auto list = padsPresets.getValue();
+
+    if (! isRow (list, index) || list[(size_t) index].data == nullptr)
+        return;
+
+    auto& sequencer = manager->sequencer;
+    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+
+    auto pads = sequencer.padChords.getValue();
+    bool lock = true;
+
+    if (KWPresetBodies::readPadsPreset (*list[(size_t) index].data, lock, pads))
+        sequencer.padChords.setValue (pads, notifyOnly);
+
+    sequencer.lockPadsToTempo.setValue (lock, notifyOnly);
+}
+
+void KWPresetsManager::deletePadsPreset (int index)
+{
+    const auto list = padsPresets.getValue();
+
+    if (isRow (list, index))
+        commit (KWPresetsFile::removePads (list[(size_t) index]));
+}
+
+//==================================================================================================
+void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
+{
+    const auto& sequencer = manager->sequencer;
+    const auto robot = sequencer.zadurOzazid.getValue();
+    const auto human = sequencer.humanChords.getValue();
+    const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());
+
+    commit (KWPresetsFile::addRhythm (rhythm), nullptr, &rhythm);
+}
+
+void KWPresetsManager::deleteRhythmicPreset (int userIndex)
+{
+    const auto list = rhythmicPresets.getValue();
+
+    if (isRow (list, userIndex))
+        commit (KWPresetsFile::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
+}
+
+KWRhythmicPreset KWPresetsManager::getRhythmicPreset (int index) const
+{
+    if (isFactoryRhythmicPreset (index))
+        return factoryRhythmicPresets[(size_t) index];
+
+    const auto list = rhythmicPresets.getValue();
+
+    if (isRow (list, index - numFactoryRhythms))
+        return list[(size_t) (index - numFactoryRhythms)];
+
+    return factoryRhythmicPresets[0];
+}
+
+bool KWPresetsManager::getPreparedRhythm (int index, KWPreparedRhythm& out) const noexcept
+{
+    if (isFactoryRhythmicPreset (index))
+    {
+        out = prepareRhythm (factoryRhythmicPresets[(size_t) index]);
+        return true;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (preparedLock);
+
+        if (prepared != nullptr && isRow (prepared->userRhythms, index - numFactoryRhythms))
+        {
+            out = prepared->userRhythms[(size_t) (index - numFactoryRhythms)];
+            return true;
+        }
+    }
+
+    out = prepareRhythm (factoryRhythmicPresets[0]);
+    return false;
+}
+
+int KWPresetsManager::getNumUserRhythms() const
+{
+    return (int) rhythmicPresets.getValue().size();
+}
+
+//==================================================================================================
+void KWPresetsManager::prepare()
+{
+    const auto sequencers = sequencerPresets.getValue();
+    const auto rhythms = rhythmicPresets.getValue();
+
+    auto next = std::make_unique<Prepared>();
+
+    for (const auto& rhythm : rhythms)
+        next->userRhythms.push_back (prepareRhythm (rhythm));
+
+    for (const auto& preset : sequencers)
+    {
+        if (! preset.hasPad() || preset.data == nullptr)
+            continue;
+
+        auto& slot = next->slots[(size_t) preset.padIndex];
+        slot.contents = KWPresetBodies::readSequencerPreset (*preset.data);
+        slot.body = preset.data.get();
+        slot.hasPreset = true;
+
+        // Each preset of the slot is applied in turn: a rhythm refused by a later one leaves the
+        // one an earlier preset set.
+        if (const auto accepted = acceptedRhythm (slot.contents.rhythmicPreset, (int) rhythms.size()); accepted >= 0)
+            slot.rhythmicPreset = accepted;
+
+        next->bodies.push_back (preset.data);
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType sl (preparedLock);
+        std::swap (prepared, next);
+    }
+
+    // The previous table is freed here, on the message thread, outside the lock.
+}
+
+KWPreparedRhythm KWPresetsManager::prepareRhythm (const KWRhythmicPreset& rhythm) noexcept
+{
+    KWPreparedRhythm out;
+    out.stepsCount = rhythm.stepsCount;
+
+    for (const auto& step : rhythm.steps)
+        if (step.first < maxSteps && out.steps.size() < out.steps.capacity())
+            out.steps.push_back (step);
+
+    return out;
+}
+
+//==================================================================================================
+KWRhythmicPreset KWPresetsManager::deriveRhythm (const juce::String& name, const KWChordList64& robot, const KWChordList64& human, int steps)
+{
+    std::set<std::uint8_t> boundaries;
+    std::bitset<256> covered;
+    std::uint8_t end = 0;
+
+    for (const auto* pattern : { &robot, &human })
+    {
+        for (const auto& chord : *pattern)
+        {
+            const std::uint8_t s = chord.firstStep;
+            const std::uint8_t n = chord.steps;
+            const auto e = (std::uint8_t) (s + n);
+
+            boundaries.insert (s);
+            boundaries.insert (e);
+
+            for (int k = 0; k < n; ++k)
+                covered.set ((std::uint8_t) (s + k));
+
+            end = juce::jmax (end, e);
+        }
+    }
+
+    KWRhythmicPreset rhythm;
+    rhythm.name = name;
+    rhythm.stepsCount = (std::uint8_t) (steps & 0xff);
+
+    for (auto it = boundaries.begin(); it != boundaries.end(); ++it)
+    {
+        const auto b = *it;
+
+        if (! covered.test (b) || b >= maxSteps)
+            continue;
+
+        const auto next = std::next (it);
+        const auto length = (std::uint8_t) ((next != boundaries.end() ? *next : end) - b);
+        rhythm.steps.insert ({ b, (std::uint8_t) juce::jmin ((int) length, maxSteps - b) });
+    }
+
+    return rhythm;
+}
+
+KWSequencerPresetContents KWPresetsManager::captureSequencer (const KWSequencerModel& s)
+{
+    KWSequencerPresetContents c;
+    c.noteProgression = s.noteProgression.getValue();
+    c.sequencerEnabled = s.enabled.getValue();
+    c.globalOctave = s.globalOctave.getValue();
+    c.activeRange = s.activeRange.getValue();
+    c.steps = s.steps.getValue();
+    c.linear = s.linear.getValue();
+    c.stepLength = s.noteLength.getValue();
+    c.rhythmicPreset = s.rhythmicPreset.getValue();
+    c.notePreset = s.notePreset.getValue();
+    c.chordsCount = s.chordsCount.getValue();
+    c.infinityEnabled = s.infinityEnabled.getValue();
+    c.infinitySteps = s.infinityCycles.getValue();
+    c.robotEnabled = s.robotEnabled.getValue();
+    c.zadurOzazid = s.zadurOzazid.getValue();
+    c.humanEnabled = s.humanEnabled.getValue();
+    c.humanChords = s.humanChords.getValue();
+    return c;
+}
+
+void KWPresetsManager::applySequencer (KWSequencerModel& s, const KWSequencerPresetContents& c, int rhythmicPreset) noexcept
+{
+    s.enabled.setValue (c.sequencerEnabled, notifyOnly);
+    s.globalOctave.setValue (c.globalOctave, notifyOnly);
+    s.steps.setValue (c.steps, notifyOnly);
+    s.activeRange.setValue (c.activeRange, notifyOnly);
+    s.linear.setValue (c.linear, notifyOnly);
+    s.noteLength.setValue (c.stepLength, notifyOnly);
+
+    if (rhythmicPreset >= 0)
+        s.rhythmicPreset.setValue (rhythmicPreset, notifyOnly);
+
+    s.noteProgression.setValue (c.noteProgression, notifyOnly);
+    s.notePreset.setValue (c.notePreset, notifyOnly);
+    s.chordsCount.setValue (c.chordsCount, notifyOnly);
+    s.infinityEnabled.setValue (c.infinityEnabled, notifyOnly);
+    s.infinityCycles.setValue (c.infinitySteps, notifyOnly);
+    s.robotEnabled.setValue (c.robotEnabled, notifyOnly);
+    s.humanEnabled.setValue (c.humanEnabled, notifyOnly);
+    s.zadurOzazid.setValue (c.zadurOzazid, notifyOnly);
+    s.humanChords.setValue (c.humanChords, notifyOnly);
+}

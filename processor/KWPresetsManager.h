@@ -1,0 +1,177 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <juce_core/juce_core.h>
+
+#include "core/KWListener.h"
+#include "core/KWSignal.h"
+#include "core/KWValue.h"
+#include "processor/KWPadsPreset.h"
+#include "processor/KWPreparedRhythm.h"
+#include "processor/KWPresetEquality.h"
+#include "processor/KWPresetsFile.h"
+#include "processor/KWRhythmicPreset.h"
+#include "processor/KWSequencerPreset.h"
+#include "processor/KWSequencerPresetContents.h"
+#include "processor/KWSessionPreset.h"
+
+class KWManager;
+class KWSequencerModel;
+
+/** The user's presets of one instance: session, sequencer, pads and rhythmic presets in
+    observable lists; creating them from the current model, applying them back, deleting them.
+
+    The presets file is shared by every instance: each save and delete is one locked
+    re-read-change-write of the file (KWPresetsFile::update), so presets that another instance saved
+    are never erased, and the lists here are then refreshed from what was written. The file is
+    read once at construction and never written by a load.
+
+    Message thread, except where a method says otherwise. Rows passed in are checked: a row that
+    no longer exists does nothing.
+*/
+class KWPresetsManager : public KWListener
+{
+public:
+    /** Number of factory rhythms; user rhythm i is selected by rhythmicPreset 18 + i. */
+    static constexpr int numFactoryRhythms = 18;
+    static constexpr int numSlots = KWSequencerPreset::noPad;
+
+    /** Message thread. Builds the lists and reads the presets file into them. */
+    explicit KWPresetsManager (KWManager& owner, const juce::File& file = KWPresetsFile::getDefaultFile());
+    ~KWPresetsManager() override;
+
+    //==============================================================================================
+    KWValue<std::vector<KWSessionPreset>> sessionPresets;
+    KWValue<std::vector<KWSequencerPreset>> sequencerPresets;
+    KWValue<std::vector<KWPadsPreset>> padsPresets;
+    /** The user rhythms, selected by the sequencer's rhythmicPreset 18 + row. */
+    KWValue<std::vector<KWRhythmicPreset>> rhythmicPresets;
+
+    /** Emitted by the pads panel's "Save"; the presets panel listens. */
+    KWSignal padsSaveRequested;
+
+    KWManager* const manager;
+    const juce::File presetsFile;
+
+    //==============================================================================================
+    /** Replaces the four lists with the presets file's. Called by the constructor. */
+    void load();
+
+    /** Writes this instance's slot bindings of sequencer presets to the file (merged with what
+        the file holds) and refreshes the lists. Returns whether the file was written.
+    */
+    bool save();
+
+    /** Appends a preset of the whole current state and saves. */
+    void saveSessionPreset (const juce::String& name);
+    /** Applies a session preset through KWManager::loadState; records no undo step. */
+    void loadSessionPreset (int index);
+    void deleteSessionPreset (int index);
+
+    /** Appends a preset of the current sequencer on the slot padIndex (0..15, 16 none; others read
+        as none), marks it the loaded one and saves.
+    */
+    void saveSequencerPreset (const juce::String& name, int padIndex);
+    /** The decoded preset; the defaults of an empty body for a row that does not exist. Any thread
+        that may allocate.
+    */
+    KWSequencerPresetContents readSequencerPreset (int index) const;
+    /** Marks the preset loaded and applies it to the sequencer; records no undo step. */
+    void loadSequencerPreset (int index);
+    /** Loads every preset on the slot, in list order; the last one's values remain.
+        On the message thread this is loadSequencerPreset for each; on any other thread (the
+        "Load Preset" actions on the audio thread) it applies the slot's prepared contents and never
+        allocates, the loaded mark following on the message thread.
+    */
+    void loadSequencerPresetForPad (int padIndex);
+    void deleteSequencerPreset (int index);
+
+    /** Appends a preset of the pad chords and the latch switch, then saves. */
+    void savePadsPreset (const juce::String& name);
+    /** Applies a pads preset; records no undo step. */
+    void loadPadsPreset (int index);
+    void deletePadsPreset (int index);
+
+    /** Appends a user rhythm derived from the chords of both patterns, selects it and saves. */
+    void saveRhythmicPreset (const juce::String& name);
+    /** Removes a user rhythm and saves. The caller moves rhythmicPreset first, to the position it
+        should have once the row is gone; a selection left without its rhythm becomes 0.
+    */
+    void deleteRhythmicPreset (int userIndex);
+
+    /** A copy of the rhythm rhythmicPreset index selects; "RANDOM" (0) for an index naming no
+        rhythm. Any thread that may allocate.
+    */
+    KWRhythmicPreset getRhythmicPreset (int index) const;
+
+    /** The same rhythm in its fixed-capacity form; false (and "RANDOM") for an index naming no
+        rhythm. Any thread, the audio thread included: never allocates, takes only a spin lock.
+    */
+    bool getPreparedRhythm (int index, KWPreparedRhythm& out) const noexcept;
+
+    /** Number of user rhythms at this moment (a copy of the list taken under its lock). */
+    int getNumUserRhythms() const;
+
+    /** Index below 18, compared as unsigned. */
+    static bool isFactoryRhythmicPreset (int index) noexcept { return (unsigned) index < (unsigned) numFactoryRhythms; }
+
+    //==============================================================================================
+    /** The rhythm that both patterns outline: a slot at every chord boundary that some chord
+        covers, lasting to the next boundary. Slots that cannot start within 64 steps are left
+        out and lengths end at step 64, as the presets file would read them.
+    */
+    static KWRhythmicPreset deriveRhythm (const juce::String& name, const KWChordList64& robot, const KWChordList64& human, int steps);
+
+    /** The sequencer's settings and patterns as a sequencer preset holds them. */
+    static KWSequencerPresetContents captureSequencer (const KWSequencerModel& sequencer);
+
+    /** Stores a decoded sequencer preset into the sequencer, each value with the notify flag only,
+        and rhythmicPreset when it is given (-1 keeps the current rhythm). Any thread; never
+        allocates.
+    */
+    static void applySequencer (KWSequencerModel& sequencer, const KWSequencerPresetContents& contents, int rhythmicPreset) noexcept;
+
+private:
+    /** What the audio thread applies for one slot: the last preset on it, with the rhythm that
+        applying every preset of the slot in turn would leave (-1: keep the current one).
+    */
+    struct PreparedSlot
+    {
+        bool hasPreset = false;
+        int rhythmicPreset = -1;
+        const juce::XmlElement* body = nullptr;
+        KWSequencerPresetContents contents;
+    };
+
+    struct Prepared
+    {
+        std::array<PreparedSlot, numSlots> slots;
+        std::vector<std::shared_ptr<juce::XmlElement>> bodies;
+        std::vector<KWPreparedRhythm> userRhythms;
+    };
+
+    bool commit (const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody = nullptr, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+    KWPresetsFile::Change withSlotBindings (KWPresetsFile::Change change) const;
+    void prepare();
+    void markLoaded (const juce::XmlElement* body);
+    void applyPendingLoadedMark();
+
+    static KWPreparedRhythm prepareRhythm (const KWRhythmicPreset& rhythm) noexcept;
+
+    KWPresetsFile file;
+
+    // Built on the message thread whenever a list changes; the audio thread copies from it under
+    // the spin lock, which is held only for that copy or a pointer swap.
+    std::unique_ptr<Prepared> prepared;
+    mutable juce::SpinLock preparedLock;
+
+    // The loaded mark of a preset applied off the message thread, set on the message thread.
+    std::atomic<const juce::XmlElement*> pendingLoaded { nullptr };
+    KWSignal loadedMarkPending;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsManager)
+};

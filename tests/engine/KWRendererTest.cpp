@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "helpers/BlockDriver.h"
+#include "helpers/MessagePump.h"
+#include "processor/KWProcessor.h"
+
+namespace
+{
+constexpr int notifyOnly = 1;
+
+/** A chord whose voices all start at once, on three notes from `note` (major triad). */
+KWChord timedTriad (int note)
+{
+    KWChord chord;
+    chord.mode = KWChordMode::time;
+    chord.note = (std::uint8_t) note;
+    for (auto& inversion : chord.inversions)
+        inversion.enabled = 1;
+    return chord;
+}
+
+struct Fixture
+{
+    explicit Fixture (int blockSize = 512)
+        : driver (processor, blockSize)
+    {
+        processor.manager.sequencer.enabled.setValue (true, notifyOnly);
+    }
+
+    KWRenderer& renderer() { return processor.manager.renderer; }
+
+    void startTimed (KWNoteScheduler& slot, int note)
+    {
+        slot = KWNoteScheduler::fromChord (timedTriad (note), 1, 44100, renderer().noteLengths);
+    }
+
+    KWProcessor processor;
+    BlockDriver driver;
+};
+
+std::vector<int> bytes (const juce::MidiMessage& m)
+{
+    return std::vector<int> (m.getRawData(), m.getRawData() + m.getRawDataSize());
+}
+
+/** The events as {sample, status, data1} triples, for compact comparisons. */
+std::vector<std::vector<int>> summary (const std::vector<BlockDriver::Event>& events)
+{
+    std::vector<std::vector<int>> result;
+    for (const auto& e : events)
+    {
+        const auto* d = e.message.getRawData();
+        result.push_back ({ (int) e.sample, d[0], d[1] });
+    }
+    return result;
+}
+} // namespace
+
+TEST (KWRenderer, TempoSetsTheTwelveNoteLengths)
+{
+    const double tempos[] = { 120.0, 90.0, 60.0, 137.5 };
+
+    for (auto tempo : tempos)
+    {
+        SCOPED_TRACE (tempo);
+        Fixture f;
+        f.driver.playHead.bpm = tempo;
+        f.driver.run (1);
+
+        const auto whole = 240.0 / tempo * 44100.0;
+        EXPECT_DOUBLE_EQ (f.renderer().wholeNoteSamples, whole);
+        for (size_t i = 0; i < 12; ++i)
+            EXPECT_DOUBLE_EQ (f.renderer().noteLengths[i], noteLengthFractions[i] * whole) << i;
+        EXPECT_EQ (f.renderer().bpm.getValue(), tempo) << "the host's tempo is what \"bpm\" shows";
+    }
+}
+
+TEST (KWRenderer, UnusableTempoKeepsTheLastValidOne)
+{
+    {
+        Fixture f;
+        f.driver.playHead.available = false;
+        f.driver.run (1);
+        EXPECT_DOUBLE_EQ (f.renderer().wholeNoteSamples, 88200.0) << "120 bpm before any valid tempo";
+    }
+
+    Fixture f;
+    f.driver.playHead.bpm = 100.0;
+    f.driver.run (1);
+    const auto whole = f.renderer().wholeNoteSamples;
+    ASSERT_DOUBLE_EQ (whole, 105840.0);
+
+    struct Case
+    {
+        const char* name;
+        double bpm;
+        bool hasBpm;
+        bool available;
+    };
+    const Case cases[] = {
+        { "zero", 0.0, true, true },
+        { "negative", -30.0, true, true },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), true, true },
+        { "infinite", std::numeric_limits<double>::infinity(), true, true },
+        { "missing", 0.0, false, true },
+        { "no position", 0.0, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        f.driver.playHead.bpm = c.bpm;
+        f.driver.playHead.hasBpm = c.hasBpm;
+        f.driver.playHead.available = c.available;
+        f.driver.run (1);
+        EXPECT_DOUBLE_EQ (f.renderer().wholeNoteSamples, whole);
+        EXPECT_EQ (f.renderer().bpm.getValue(), 100.0);
+        for (auto length : f.renderer().noteLengths)
+            EXPECT_TRUE (std::isfinite (length) && length > 0.0);
+    }
+}
+
+TEST (KWRenderer, MusicalPositionStandsInForAMissingSamplePosition)
+{
+    Fixture f;
+    f.driver.playHead.timeInSamples = 0;
+    f.driver.playHead.hasPpq = true;
+    f.driver.playHead.ppqPosition = 2.0;
+    f.driver.run (1);
+    EXPECT_EQ (f.renderer().samplePosition, 44100);
+
+    f.driver.playHead.hasTime = false;
+    f.driver.playHead.hasPpq = false;
+    f.driver.run (1);
+    EXPECT_EQ (f.renderer().samplePosition, 0) << "no time at all counts as the start";
+}
+
+TEST (KWRenderer, PreRollProducesNothingBeforeTheHostReachesZero)
+{
+    Fixture f;
+    f.driver.playHead.timeInSamples = -100;
+    f.startTimed (f.renderer().userScheduler, 60);
+
+    const auto events = f.driver.run (1);
+    ASSERT_EQ (events.size(), 3u);
+    for (const auto& e : events)
+        EXPECT_EQ (e.sample, 100);
+    EXPECT_EQ (f.renderer().blockStart, 100);
+    EXPECT_EQ (f.renderer().blockLength, 412);
+}
+
+TEST (KWRenderer, IncomingEventsInThePreRollAreStillHandled)
+{
+    struct Case
+    {
+        int position;
+        int firstProcessed;
+        int numSamples;
+        int handledAt;
+    };
+    const Case cases[] = {
+        { 10, 0, 512, 10 }, // an ordinary block: at its own sample
+        { 50, 100, 512, 100 }, // in the pre-roll: at the first processed sample
+        { 450, 100, 512, 450 }, // past the pre-roll: at its own sample
+        { 600, 0, 512, 511 }, // past the block: at its last sample
+        { 20, 512, 512, 511 }, // a block made only of pre-roll: at its last sample
+        { 0, 0, 0, 0 }, // an empty block
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.position);
+        EXPECT_EQ (KWRenderer::handlingSample (c.position, c.firstProcessed, c.numSamples), c.handledAt);
+    }
+}
+
+TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
+{
+    Fixture f;
+    auto& sequencer = f.processor.manager.sequencer;
+    f.startTimed (f.renderer().generatedScheduler, 60); // 60 64 67
+    f.startTimed (f.renderer().userScheduler, 64); // 64 68 71
+
+    EXPECT_EQ (summary (f.driver.run (1)), (std::vector<std::vector<int>> {
+                                               { 0, 0x90, 60 },
+                                               { 0, 0x90, 64 },
+                                               { 0, 0x90, 67 },
+                                               { 0, 0x80, 64 },
+                                               { 0, 0x90, 64 },
+                                               { 0, 0x90, 68 },
+                                               { 0, 0x90, 71 },
+                                           }));
+    EXPECT_EQ (f.renderer().noteCounts[64], 2);
+
+    sequencer.robotEnabled.setValue (false, notifyOnly);
+    EXPECT_EQ (summary (f.driver.run (1)), (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 67 } }));
+
+    sequencer.humanEnabled.setValue (false, notifyOnly);
+    EXPECT_EQ (summary (f.driver.run (1)),
+               (std::vector<std::vector<int>> { { 1024, 0x80, 64 }, { 1024, 0x80, 68 }, { 1024, 0x80, 71 } }));
+    EXPECT_EQ (f.renderer().noteCounts[64], 0);
+}
+
+TEST (KWRenderer, PanicSendsOneNoteOffPerPitchThenAllNotesOff)
+{
+    Fixture f;
+    f.startTimed (f.renderer().generatedScheduler, 60);
+    f.startTimed (f.renderer().userScheduler, 64);
+    f.driver.run (1);
+    EXPECT_TRUE (f.renderer().heldKeys.getValue().soundingNotes.test (64));
+
+    f.driver.playHead.timeInSamples = -100; // the answer comes at the first processed sample
+    f.renderer().requestAllNotesOff();
+    const auto events = f.driver.run (1);
+
+    ASSERT_EQ (events.size(), 6u);
+    std::vector<int> pitches;
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (events[i].sample, 512 + 100);
+        EXPECT_TRUE (events[i].message.isNoteOff());
+        pitches.push_back (events[i].message.getNoteNumber());
+    }
+    std::sort (pitches.begin(), pitches.end());
+    EXPECT_EQ (pitches, (std::vector<int> { 60, 64, 67, 68, 71 }));
+    EXPECT_EQ (bytes (events[5].message), (std::vector<int> { 0xb0, 0x7b, 0x00 }));
+    EXPECT_EQ (events[5].sample, 512 + 100);
+
+    EXPECT_EQ (f.renderer().generatedScheduler.noteCount, 0);
+    EXPECT_EQ (f.renderer().userScheduler.noteCount, 0);
+    EXPECT_TRUE (f.renderer().heldKeys.getValue().soundingNotes.none());
+    EXPECT_TRUE (f.driver.run (2).empty());
+}
+
+TEST (KWRenderer, PrepareWhileNotesSoundReleasesThemInTheNextBlock)
+{
+    Fixture f;
+    f.startTimed (f.renderer().userScheduler, 60);
+    ASSERT_EQ (f.driver.run (1).size(), 3u);
+
+    f.processor.prepareToPlay (48000.0, 512);
+    const auto events = summary (f.driver.run (1));
+    EXPECT_EQ (events, (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 64 }, { 512, 0x80, 67 }, { 512, 0xb0, 123 } }));
+    EXPECT_EQ (f.renderer().sampleRate, 48000.0);
+    EXPECT_TRUE (f.driver.run (1).empty());
+}
+
+TEST (KWRenderer, ProducedMidiReplacesTheIncomingMidi)
+{
+    Fixture f;
+    juce::MidiBuffer incoming;
+    incoming.addEvent (juce::MidiMessage::pitchWheel (1, 1000), 3);
+    incoming.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 4);
+    incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 5);
+    incoming.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
+    EXPECT_TRUE (f.driver.process (incoming).empty());
+
+    f.startTimed (f.renderer().userScheduler, 60);
+    const auto events = f.driver.process (incoming);
+    ASSERT_EQ (events.size(), 3u);
+    for (const auto& e : events)
+        EXPECT_TRUE (e.message.isNoteOn());
+}
+
+TEST (KWRenderer, KeyboardEventsEnterTheIncomingMidi)
+{
+    Fixture f;
+    f.renderer().keyboardState.noteOn (1, 62, 0.8f);
+    f.driver.run (1);
+
+    ASSERT_EQ (f.renderer().incoming.getNumEvents(), 1);
+    const auto first = *f.renderer().incoming.cbegin();
+    EXPECT_EQ (first.samplePosition, 0);
+    EXPECT_TRUE (first.getMessage().isNoteOn());
+    EXPECT_EQ (first.getMessage().getNoteNumber(), 62);
+
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::noteOn (2, 70, (juce::uint8) 100), 200);
+    f.driver.process (host);
+    EXPECT_TRUE (f.renderer().keyboardState.isNoteOn (2, 70)) << "the keyboard follows incoming notes";
+    EXPECT_EQ ((*f.renderer().incoming.cbegin()).samplePosition, 200);
+}
+
+TEST (KWRenderer, SequencerSwitchedOffStopsItsChordAtTheNextSample)
+{
+    Fixture f;
+    f.startTimed (f.renderer().generatedScheduler, 60);
+    f.driver.run (1);
+
+    f.processor.manager.sequencer.enabled.setValue (false, notifyOnly);
+    const auto events = summary (f.driver.run (1));
+    EXPECT_EQ (events, (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 64 }, { 512, 0x80, 67 } }));
+}
+
+TEST (KWRenderer, ArpeggioFollowsTheHostTempo)
+{
+    Fixture f;
+    auto chord = timedTriad (60);
+    chord.mode = KWChordMode::arp;
+    chord.arpeggiatorMode = KWArpeggiatorMode::up;
+    chord.arpeggiatorNoteLength = KWNoteLength::sixteenth;
+    f.driver.run (1);
+    f.renderer().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.renderer().noteLengths);
+
+    // 120 bpm: a sixteenth is 5512.5 samples; the first step sounds at once, the next at 5513.
+    std::vector<juce::int64> starts;
+    for (const auto& e : f.driver.run (24))
+        if (e.message.isNoteOn())
+            starts.push_back (e.sample);
+    ASSERT_GE (starts.size(), 3u);
+    EXPECT_EQ (starts[0], 512);
+    EXPECT_EQ (starts[1] - starts[0], 5513);
+    EXPECT_EQ (starts[2] - starts[0], 11025);
+}

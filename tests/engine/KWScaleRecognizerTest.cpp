@@ -1,0 +1,433 @@
+#include "engine/KWScaleRecognizer.h"
+
+#include "core/KWListener.h"
+#include "core/KWTheoryTables.h"
+#include "helpers/MessagePump.h"
+#include "helpers/ScopedTempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+namespace
+{
+using Result = KWScaleRecognizer::Result;
+
+constexpr int cMajorMask = (1 << 0) | (1 << 2) | (1 << 4) | (1 << 5) | (1 << 7) | (1 << 9) | (1 << 11);
+
+struct Tones
+{
+    std::vector<int> notes; // played one after the other; -1 is a rest
+    double sampleRate = 44100.0;
+    int channels = 1;
+    double secondsPerNote = 0.3;
+    float amplitude = 0.5f;
+    bool silentLeft = false;
+};
+
+float noteFrequency (int note)
+{
+    return 440.0f * std::pow (2.0f, (float) (note - 69) / 12.0f);
+}
+
+/** Writes the tones as a 16-bit WAV or AIFF file (chosen by the file's extension). */
+void writeTones (const juce::File& file, const Tones& tones)
+{
+    file.deleteFile();
+    const auto aiff = file.hasFileExtension ("aif;aiff");
+    std::unique_ptr<juce::AudioFormat> format;
+    if (aiff)
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), tones.sampleRate, (unsigned int) tones.channels, 16, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    const auto perNote = (int) (tones.secondsPerNote * tones.sampleRate);
+    juce::AudioBuffer<float> buffer (tones.channels, perNote);
+
+    for (auto note : tones.notes)
+    {
+        buffer.clear();
+
+        if (note >= 0)
+        {
+            const auto step = juce::MathConstants<double>::twoPi * noteFrequency (note) / tones.sampleRate;
+
+            for (int ch = tones.silentLeft ? 1 : 0; ch < tones.channels; ++ch)
+                for (int i = 0; i < perNote; ++i)
+                    buffer.setSample (ch, i, tones.amplitude * (float) std::sin (step * i));
+        }
+
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, perNote));
+    }
+}
+
+juce::MemoryBlock readAll (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+void writeBytes (const juce::File& file, const juce::MemoryBlock& block)
+{
+    file.replaceWithData (block.getData(), block.getSize());
+}
+
+void putLittleEndian (juce::MemoryBlock& block, size_t at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        static_cast<std::uint8_t*> (block.getData())[at + (size_t) i] = (std::uint8_t) (value >> (8 * i));
+}
+
+/** Byte position of a RIFF chunk's header, or 0. */
+size_t findChunk (const juce::MemoryBlock& block, const char* id)
+{
+    const auto* data = static_cast<const char*> (block.getData());
+
+    for (size_t i = 12; i + 4 <= block.getSize(); ++i)
+        if (std::memcmp (data + i, id, 4) == 0)
+            return i;
+
+    return 0;
+}
+
+struct Observer : public KWListener
+{
+    explicit Observer (KWScaleRecognizer& r)
+    {
+        r.analysisFinished.connect (this, [this]
+                                    { ++finished; });
+        r.analysisFailed.connect (this, [this]
+                                  { ++failed; });
+    }
+
+    int finished = 0;
+    int failed = 0;
+};
+
+class ScaleRecognizerTest : public ::testing::Test
+{
+protected:
+    juce::File fixture (const juce::String& name) const { return home.folder().getChildFile (name); }
+
+    /** Runs one analysis to its end on the message loop. */
+    void analyse (const juce::File& file)
+    {
+        const auto before = observer.finished + observer.failed;
+        recognizer.start (file.getFullPathName());
+        ASSERT_TRUE (MessagePump::runUntil ([&]
+                                            { return observer.finished + observer.failed > before; },
+                                            10000));
+        EXPECT_FALSE (recognizer.busy.getValue());
+        EXPECT_EQ (recognizer.progress.getValue(), 0.0f);
+    }
+
+    ScopedTempHome home;
+    KWScaleRecognizer recognizer;
+    Observer observer { recognizer };
+};
+
+bool samePair (const Result& r, int scale, int root)
+{
+    return r.scale == scale && r.root == root;
+}
+} // namespace
+
+//==================================================================================================
+TEST (ScaleRecognizerMasks, FortyOneScalesOnTwelveRootsFallUnderTwoHundredThirteenMasks)
+{
+    KWScaleRecognizer recognizer;
+    const auto& masks = recognizer.getScaleMasks();
+    EXPECT_EQ (masks.size(), 213u);
+
+    size_t pairs = 0;
+    for (const auto& entry : masks)
+        pairs += entry.second.size();
+    EXPECT_EQ (pairs, 492u);
+
+    // C major's pitch set, scale-major: Major C, Minor A, Dorian D, Mixolydian G, Phrygian E, ...
+    const auto& cMajor = masks.at (cMajorMask);
+    const std::vector<std::pair<int, int>> expected { { 1, 0 }, { 2, 9 }, { 10, 2 }, { 11, 7 }, { 12, 4 }, { 13, 5 }, { 14, 11 } };
+    ASSERT_GE (cMajor.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE (samePair (cMajor[i], expected[i].first, expected[i].second)) << i;
+}
+
+TEST (ScaleRecognizerMasks, WeightGoesByTableRow)
+{
+    const std::vector<std::pair<int, float>> cases { { 0, 1000.0f }, { 1, 1.0f }, { 2, 1.0f }, { 3, 1.5f }, { 4, 1.5f }, { 5, 2.0f }, { 8, 2.0f }, { 9, 2.5f }, { 14, 2.5f }, { 15, 3.0f }, { 41, 3.0f } };
+
+    for (const auto& [row, weight] : cases)
+        EXPECT_EQ (KWScaleRecognizer::scaleSizeWeight (row), weight) << row;
+}
+
+TEST (ScaleRecognizerMasks, DistanceDividesBySquaredNoteCount)
+{
+    KWScaleRecognizer::Profile mask {}, profile {};
+    mask[0] = mask[4] = mask[7] = 1.0f;
+    profile[0] = 1.0f;
+    profile[4] = 0.5f;
+    profile[2] = 0.25f;
+
+    // |0| + |0.5| + |1| + |0.25| over 3 squared.
+    EXPECT_FLOAT_EQ (KWScaleRecognizer::profileDistance (mask, profile), 1.75f / 9.0f);
+    EXPECT_TRUE (std::isinf (KWScaleRecognizer::profileDistance ({}, profile)));
+}
+
+TEST (ScaleRecognizerRanking, SingleNoteKeepsOnlyTheSmallestOfTheEquallyDistantMasks)
+{
+    KWScaleRecognizer recognizer;
+    KWScaleRecognizer::Profile profile {};
+    profile[0] = 3.0f;
+
+    const auto ranking = recognizer.rank (profile);
+    ASSERT_FALSE (ranking.empty());
+    EXPECT_EQ (ranking.front().scale, 1);
+    EXPECT_FLOAT_EQ (ranking.front().distance, 6.0f / 49.0f);
+
+    // Of the seven major pitch sets holding C, only the smallest mask value is ranked.
+    int smallest = -1;
+    for (const auto& [mask, pairs] : recognizer.getScaleMasks())
+        if (pairs.front().scale == 1 && (mask & 1) != 0 && smallest < 0)
+            smallest = mask;
+
+    std::set<int> majorRootsRanked;
+    for (const auto& r : ranking)
+        if (r.scale == 1 && ((cMajorMask >> ((12 - r.root) % 12)) & 1) != 0)
+            majorRootsRanked.insert (r.root);
+
+    ASSERT_EQ (majorRootsRanked.size(), 1u);
+    const auto& best = recognizer.getScaleMasks().at (smallest);
+    EXPECT_EQ (best.front().root, *majorRootsRanked.begin());
+}
+
+TEST (ScaleRecognizerRanking, ProfileBelowOneGivesNoRanking)
+{
+    KWScaleRecognizer recognizer;
+    KWScaleRecognizer::Profile weak {};
+    weak.fill (0.5f);
+    KWScaleRecognizer::Profile broken {};
+    broken[3] = std::numeric_limits<float>::quiet_NaN();
+
+    EXPECT_TRUE (recognizer.rank ({}).empty());
+    EXPECT_TRUE (recognizer.rank (weak).empty());
+    EXPECT_TRUE (recognizer.rank (broken).empty());
+}
+
+//==================================================================================================
+TEST_F (ScaleRecognizerTest, CanHandleGoesByExtensionOfWavAndAiffOnly)
+{
+    const struct
+    {
+        const char* name;
+        bool handled;
+    } cases[] = { { "a.wav", true }, { "b.WAV", true }, { "c.aif", true }, { "d.aiff", true }, { "e.mp3", false }, { "f.flac", false }, { "g.ogg", false }, { "h", false } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (recognizer.canHandle (fixture (c.name).getFullPathName()), c.handled) << c.name;
+
+    EXPECT_FALSE (recognizer.canHandle ("relative.wav"));
+    EXPECT_FALSE (recognizer.canHandle ({}));
+}
+
+TEST_F (ScaleRecognizerTest, TonesOfAScaleRankItsPitchSetFirst)
+{
+    const struct
+    {
+        const char* name;
+        Tones tones;
+        std::vector<std::pair<int, int>> first; // (scale row, root) in ranking order
+    } cases[] = {
+        { "c-major.wav", { { 60, 62, 64, 65, 67, 69, 71 } }, { { 1, 0 }, { 2, 9 }, { 10, 2 } } },
+        { "a-harmonic-minor.aiff", { { 57, 59, 60, 62, 64, 65, 68 }, 44100.0, 2 }, { { 3, 9 } } },
+        { "d-major-48k.wav", { { 62, 64, 66, 67, 69, 71, 73 }, 48000.0, 2 }, { { 1, 2 }, { 2, 11 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = fixture (c.name);
+        writeTones (file, c.tones);
+        analyse (file);
+
+        ASSERT_GE (recognizer.results.size(), c.first.size());
+        for (size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_TRUE (samePair (recognizer.results[i], c.first[i].first, c.first[i].second))
+                << i << ": " << recognizer.results[i].scale << " " << recognizer.results[i].root;
+
+        // Pairs of one pitch set share a distance; the ranking never goes back.
+        EXPECT_EQ (recognizer.results[0].distance, recognizer.results[c.first.size() - 1].distance);
+        for (size_t i = 1; i < recognizer.results.size(); ++i)
+            EXPECT_LE (recognizer.results[i - 1].distance, recognizer.results[i].distance);
+    }
+}
+
+TEST_F (ScaleRecognizerTest, FilesWithoutUsableSoundFail)
+{
+    // Long enough that a header claiming 32767 channels still leaves whole frames to read.
+    const Tones cMajor { { 60, 62, 64, 65, 67, 69, 71 } };
+
+    const auto valid = fixture ("valid.wav");
+    writeTones (valid, cMajor);
+    const auto validBytes = readAll (valid);
+
+    const auto fmt = findChunk (validBytes, "fmt ");
+    ASSERT_GT (fmt, 0u);
+
+    const struct
+    {
+        const char* name;
+        std::function<void (const juce::File&)> make;
+    } cases[] = {
+        { "quiet.wav", [] (const juce::File& f)
+          { auto t = Tones { { 60, 64, 67 } }; t.amplitude = 0.1f; writeTones (f, t); } },
+        { "silent.aiff", [] (const juce::File& f)
+          { writeTones (f, Tones { { -1, -1 } }); } },
+        { "silent-left.wav", [] (const juce::File& f)
+          { writeTones (f, Tones { { 60, 64, 67 }, 44100.0, 2, 0.3, 0.5f, true }); } },
+        { "garbage.wav", [] (const juce::File& f)
+          { f.replaceWithText ("this is no audio at all, only text pretending to be one"); } },
+        { "empty.aif", [] (const juce::File& f)
+          { f.create(); } },
+        { "cut-in-header.wav", [&] (const juce::File& f)
+          { writeBytes (f, juce::MemoryBlock (validBytes.getData(), 30)); } },
+        { "rate-zero.wav", [&] (const juce::File& f)
+          { auto b = validBytes; putLittleEndian (b, fmt + 12, 0, 4); writeBytes (f, b); } },
+        { "channels-32767.wav", [&] (const juce::File& f)
+          { auto b = validBytes; putLittleEndian (b, fmt + 10, 0x7fff, 2); writeBytes (f, b); } },
+        { "huge-metadata.wav", [&] (const juce::File& f)
+          {
+              // A sampler chunk that claims nearly 4 GB, between the format and the audio.
+              const auto data = findChunk (validBytes, "data");
+              juce::MemoryBlock b (validBytes.getData(), data);
+              b.append ("smpl\xf0\xff\xff\xff", 8);
+              b.append (static_cast<const char*> (validBytes.getData()) + data, validBytes.getSize() - data);
+              writeBytes (f, b);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = fixture (c.name);
+        c.make (file);
+
+        const auto failedBefore = observer.failed;
+        analyse (file);
+        EXPECT_EQ (observer.failed, failedBefore + 1);
+        EXPECT_TRUE (recognizer.results.empty());
+    }
+}
+
+TEST_F (ScaleRecognizerTest, HeaderClaimingMoreAudioThanTheFileHoldsAnalysesWhatIsThere)
+{
+    const auto file = fixture ("long-claim.wav");
+    writeTones (file, Tones { { 60, 62, 64, 65, 67, 69, 71 } });
+    auto bytes = readAll (file);
+    const auto data = findChunk (bytes, "data");
+    ASSERT_GT (data, 0u);
+    putLittleEndian (bytes, data + 4, 0xfffffff0u, 4);
+    putLittleEndian (bytes, 4, 0xfffffff8u, 4);
+
+    // And a copy cut off in the middle of its samples.
+    const auto cut = fixture ("cut.wav");
+    writeBytes (file, bytes);
+    writeBytes (cut, juce::MemoryBlock (bytes.getData(), bytes.getSize() / 2));
+
+    for (const auto& f : { file, cut })
+    {
+        SCOPED_TRACE (f.getFileName());
+        const auto finishedBefore = observer.finished;
+        analyse (f);
+        EXPECT_EQ (observer.finished, finishedBefore + 1);
+        EXPECT_FALSE (recognizer.results.empty());
+    }
+}
+
+TEST_F (ScaleRecognizerTest, StopEndsTheReadingAtTheNextBlock)
+{
+    const auto file = fixture ("c-then-f-sharp.wav");
+    writeTones (file, Tones { { 60, 66 }, 44100.0, 1, 1.0 });
+
+    // On the message thread the progress listener runs inside the read loop.
+    struct StopHalfWay : public KWListener
+    {
+    } stopper;
+    recognizer.progress.connect (&stopper, [this] (float p)
+                                 {
+                                     if (p >= 0.3f)
+                                         recognizer.requestStop(); });
+
+    const auto profile = recognizer.computeChroma (file.getFullPathName());
+    EXPECT_GT (profile[0], 1.0f);
+    EXPECT_EQ (profile[6], 0.0f);
+}
+
+TEST_F (ScaleRecognizerTest, StoppedRunStillEndsWithBusyCleared)
+{
+    const auto file = fixture ("tones.wav");
+    writeTones (file, Tones { { 60, 62, 64, 65, 67, 69, 71 } });
+
+    recognizer.start (file.getFullPathName());
+    EXPECT_TRUE (recognizer.busy.getValue());
+    recognizer.requestStop();
+
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return observer.finished + observer.failed == 1; }));
+    EXPECT_FALSE (recognizer.busy.getValue());
+
+    // The next analysis starts afresh and runs to its end.
+    analyse (file);
+    EXPECT_EQ (observer.finished + observer.failed, 2);
+    EXPECT_FALSE (recognizer.results.empty());
+}
+
+TEST_F (ScaleRecognizerTest, SecondStartWaitsForTheFirstAndBothReport)
+{
+    const auto file = fixture ("tones.aiff");
+    writeTones (file, Tones { { 62, 64, 66, 67, 69, 71, 73 } });
+
+    recognizer.start (file.getFullPathName());
+    recognizer.start (file.getFullPathName());
+
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return observer.finished == 2; }));
+    EXPECT_FALSE (recognizer.busy.getValue());
+    ASSERT_FALSE (recognizer.results.empty());
+    EXPECT_TRUE (samePair (recognizer.results.front(), 1, 2));
+}
+
+TEST_F (ScaleRecognizerTest, DestroyingDuringAnAnalysisJoinsTheWorker)
+{
+    const auto file = fixture ("tones.wav");
+    writeTones (file, Tones { { 60, 62, 64, 65, 67, 69, 71 } });
+
+    {
+        KWScaleRecognizer other;
+        other.start (file.getFullPathName());
+    }
+
+    // The run's late hand-over finds no recognizer and does nothing.
+    MessagePump::run (50);
+}
+
+TEST_F (ScaleRecognizerTest, FileShorterThanOneWindowIsAnalysed)
+{
+    const auto file = fixture ("short-a.wav");
+    writeTones (file, Tones { { 69 }, 44100.0, 1, 0.3 });
+    analyse (file);
+
+    // Little more than one note: a major pitch set holding A comes first.
+    ASSERT_FALSE (recognizer.results.empty());
+    const auto& best = recognizer.results.front();
+    EXPECT_EQ (best.scale, 1);
+    EXPECT_NE ((cMajorMask >> ((9 - best.root + 12) % 12)) & 1, 0) << best.root;
+}
