@@ -2,6 +2,7 @@
 
 #include "core/KWRandom.h"
 #include "core/KWTheoryTables.h"
+#include "engine/KWSequenceGenerator.h"
 #include "processor/KWManager.h"
 
 namespace
@@ -451,3 +452,14 @@ bool KWDiceModel::rollChordInfinity (KWChord& target) const
 
     return drawInversion || drawVelocity || drawTiming || drawSyncTiming || drawMode || drawNoteLength;
 }
+
+//==================================================================================================
+void KWDiceModel::generateSequence (bool undoable) { KWSequenceGenerator::generateSequence (*this, undoable); }
+
+void KWDiceModel::rollSequenceNotes() { KWSequenceGenerator::rollSequenceNotes (*this); }
+
+void KWDiceModel::applyToSequence() { KWSequenceGenerator::applyToSequence (*this); }
+
+void KWDiceModel::setSequenceChordMode (KWChordMode mode) { KWSequenceGenerator::setSequenceChordMode (*this, mode); }
+
+bool KWDiceModel::rollSequenceStep (int index) { return KWSequenceGenerator::rollSequenceStep (*this, index); }

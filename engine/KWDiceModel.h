@@ -148,6 +148,24 @@ public:
     */
     bool rollChordInfinity (KWChord& target) const;
 
+    //==============================================================================================
+    // The generated pattern. From the panels on the message thread; generateSequence (false) and
+    // rollSequenceStep also on the audio thread (MIDI control, the infinity re-roll, the start of a
+    // generated chord), where nothing allocates and no undo is recorded.
+
+    /** Lays out a new generated pattern from the selected rhythm, or refills the chords of an
+        unchanged layout (their locked groups kept); one undo step when undoable.
+    */
+    void generateSequence (bool undoable);
+    /** New notes from the key selection for every generated chord; one undo step. */
+    void rollSequenceNotes();
+    /** The dice's voice values into the generated chords' groups that do not re-roll. */
+    void applyToSequence();
+    /** Every generated chord takes the mode. */
+    void setSequenceChordMode (KWChordMode mode);
+    /** Re-rolls one generated chord's infinity groups; true (and stored) when anything was drawn. */
+    bool rollSequenceStep (int index);
+
     /** The owner: undo ring, renderer and sequencer model. */
     KWManager* const manager;
 

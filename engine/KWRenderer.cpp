@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/KWSequencerModel.h"
+#include "processor/KWFactoryTables.h"
 #include "processor/KWManager.h"
 
 namespace
@@ -54,7 +55,11 @@ void KWRenderer::prepareToPlay (double newSampleRate)
 
     output.ensureSize (midiBufferBytes);
     incoming.ensureSize (midiBufferBytes);
-    padHeld = false;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (padLock);
+        padHeld = false;
+    }
 
     if (anyNoteSounding())
     {
@@ -133,7 +138,8 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
     for (const auto metadata : midi)
         if (isNoteOrController (metadata.data, metadata.numBytes))
             incoming.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition);
-    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, true);
+    // An empty block keeps the keyboard's queued keys for the next one.
+    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, numSamples > 0);
 
     output.clear();
 
@@ -344,14 +350,22 @@ void KWRenderer::requestAllNotesOff() noexcept
 
 void KWRenderer::setPadsConfiguration (const KWChord& chord) noexcept
 {
-    padChord = chord;
-    padHeld = true;
+    {
+        const juce::SpinLock::ScopedLockType sl (padLock);
+        padChord = chord;
+        padHeld = true;
+    }
+
     padsChanged.exchange (true);
 }
 
 void KWRenderer::releasePadChord() noexcept
 {
-    padHeld = false;
+    {
+        const juce::SpinLock::ScopedLockType sl (padLock);
+        padHeld = false;
+    }
+
     padsChanged.exchange (true);
 }
 
@@ -404,24 +418,459 @@ void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::
         buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
+
 //==================================================================================================
-// Sequence playback, pads, note input and controllers. Their rules are filled in with the
-// sequencer, pad and controller work; until then the patterns, the pads and incoming notes and
-// controllers play nothing.
+// Sequence playback.
 
-void KWRenderer::syncSequences() noexcept {}
+void KWRenderer::syncSequences() noexcept
+{
+    auto& sequencer = manager->sequencer;
 
-void KWRenderer::runStepClock (int) noexcept {}
+    if (generatedSequenceChanged.exchange (false))
+        KWPattern::assignChordList (generatedSequence, sequencer.zadurOzazid.getValue());
+
+    if (userSequenceChanged.exchange (false))
+        KWPattern::assignChordList (userSequence, sequencer.humanChords.getValue());
+}
+
+std::pair<int, int> KWRenderer::activeSteps() const noexcept
+{
+    // Kept inside the step tables whatever a state or a panel stored.
+    const auto range = manager->sequencer.activeRange.getValue();
+    const auto last = KWStepSequence::numSteps - 1;
+    const auto first = juce::jlimit (0, last, range.getStart());
+    return { first, juce::jlimit (first, last, range.getEnd()) };
+}
+
+void KWRenderer::runStepClock (int t) noexcept
+{
+    auto& sequencer = manager->sequencer;
+    const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
+    const auto stepLength = noteLengths[(size_t) lengthIndex];
+
+    if (! (stepLength > 0.0))
+        return;
+
+    const auto c = (double) (samplePosition + t) / stepLength;
+    const auto whole = std::floor (c);
+    const auto n = (std::int32_t) (juce::int64) whole;
+    const auto f = c - whole;
+
+    const auto crossed = n != lastStepNumber && lastStepFraction > f;
+
+    if ((! running && c >= 0.0) || crossed)
+    {
+        const auto [first, last] = activeSteps();
+        const auto s = juce::jlimit (0, KWStepSequence::numSteps - 1, (int) stepPosition);
+
+        const auto endsHere = [s, last = last] (const KWStepSequence& sequence)
+        {
+            const auto k = sequence.stepTable[(size_t) s];
+
+            if (k == KWStepSequence::noChord || k >= sequence.chords.size())
+                return true;
+
+            const auto& chord = sequence.chords[k];
+            return s == (int) chord.firstStep + (int) chord.steps - 1 || s == last;
+        };
+
+        if (endsHere (generatedSequence))
+            releaseNotes (generatedScheduler, t, true);
+
+        if (endsHere (userSequence))
+            releaseNotes (userScheduler, t, true);
+
+        if (running)
+        {
+            auto next = (int) stepPosition + 1;
+
+            if (next < first || next > last)
+                next = first;
+
+            stepPosition = next;
+
+            if (next == first)
+            {
+                releaseNotes (generatedScheduler, t, true);
+                releaseNotes (userScheduler, t, true);
+
+                if (sequencer.infinityEnabled.getValue() && ++infinityCount >= sequencer.infinityCycles.getValue())
+                {
+                    auto& dice = manager->dice;
+                    dice.rollInfinity();
+                    dice.generateSequence (false);
+                    generatedSequenceChanged.exchange (true);
+                    syncSequences();
+                    infinityCount = 0;
+                }
+            }
+        }
+        else
+        {
+            const auto span = (juce::int64) (last - first + 1);
+            const auto offset = (((juce::int64) whole % span) + span) % span;
+            stepPosition = first + (std::int32_t) offset;
+        }
+
+        running = true;
+        sequencerRunning.setValue (true, notifyOnly);
+
+        if (sequencer.humanEnabled.getValue())
+            renderUserSequence (t);
+
+        if (sequencer.robotEnabled.getValue())
+            renderGeneratedSequence (t);
+    }
+
+    lastStepFraction = f;
+    lastStepNumber = n;
+}
+
+void KWRenderer::renderUserSequence (int t) noexcept
+{
+    const auto step = juce::jlimit (0, KWStepSequence::numSteps - 1, (int) stepPosition);
+    const auto k = userSequence.stepTable[(size_t) step];
+
+    if (k == KWStepSequence::noChord || k >= userSequence.chords.size())
+        return;
+
+    const auto chord = userSequence.chords[k];
+
+    if (step != (int) chord.firstStep && userScheduler.noteCount != 0)
+        return;
+
+    if (manager->sequencer.linear.getValue())
+    {
+        releaseNotes (generatedScheduler, t, true);
+        releaseNotes (userScheduler, t, true);
+    }
+
+    startChord (userScheduler, chord, 1, sequencerChord, t);
+}
+
+void KWRenderer::renderGeneratedSequence (int t) noexcept
+{
+    const auto step = juce::jlimit (0, KWStepSequence::numSteps - 1, (int) stepPosition);
+    auto k = generatedSequence.stepTable[(size_t) step];
+
+    if (k == KWStepSequence::noChord || k >= generatedSequence.chords.size())
+        return;
+
+    auto chord = generatedSequence.chords[k];
+
+    if (step != (int) chord.firstStep && generatedScheduler.noteCount != 0)
+        return;
+
+    // Every start of a chord with an infinity group sounds (and shows) a new variation.
+    const auto owner = generatedSequence.stepTable[(size_t) juce::jmin ((int) chord.firstStep, KWStepSequence::numSteps - 1)];
+
+    if (owner != KWStepSequence::noChord && manager->dice.rollSequenceStep ((int) owner))
+    {
+        generatedSequenceChanged.exchange (true);
+        syncSequences();
+
+        k = generatedSequence.stepTable[(size_t) step];
+
+        if (k == KWStepSequence::noChord || k >= generatedSequence.chords.size())
+            return;
+
+        chord = generatedSequence.chords[k];
+    }
+
+    if (manager->sequencer.linear.getValue())
+    {
+        releaseNotes (generatedScheduler, t, true);
+        releaseNotes (userScheduler, t, true);
+    }
+
+    startChord (generatedScheduler, chord, 1, sequencerChord, t);
+}
+
+void KWRenderer::startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel,
+                             KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept
+{
+    // A chord still holding notes in this scheduler would lose them when it is rebuilt: they are
+    // released first, so no note hangs and the shared-pitch counts stay exact.
+    if (scheduler.noteCount != 0 || scheduler.hasSoundingNotes())
+        releaseNotes (scheduler, t, false);
+
+    if (chord.note < 128)
+        keys.triggerKeys.set ((size_t) chord.note);
+
+    scheduler = KWNoteScheduler::fromChord (chord, channel, (int) sampleRate, noteLengths);
+    scheduler.setStepLength (noteLengths);
+    published.setValue ({ true, chord }, notifyOnly);
+    publishKeys();
+}
+
+//==================================================================================================
+// Pads and note input.
+
+bool KWRenderer::takePadHandOver (bool& held) noexcept
+{
+    const auto changed = padsChanged.exchange (false);
+    const juce::SpinLock::ScopedLockType sl (padLock);
+    held = padHeld;
+    return changed;
+}
+
+void KWRenderer::endPadChord (int t) noexcept
+{
+    const auto note = padScheduler.note;
+    releaseNotes (padScheduler, t, false);
+
+    const auto current = playedChord.getValue();
+
+    if (current.first && (int) current.second.note == note)
+        playedChord.setValue ({ false, current.second }, notifyOnly);
+}
+
+void KWRenderer::renderPadChordFree (int t) noexcept
+{
+    auto held = false;
+    const auto changed = takePadHandOver (held);
+
+    if (! changed && ! held)
+        return;
+
+    if (changed)
+    {
+        if (! held)
+        {
+            endPadChord (t);
+            return;
+        }
+
+        releaseNotes (padScheduler, t, false);
+
+        KWChord chord;
+        {
+            const juce::SpinLock::ScopedLockType sl (padLock);
+            chord = padChord;
+        }
+
+        startChord (padScheduler, chord, 1, playedChord, t);
+    }
+
+    renderScheduler (padScheduler, t);
+}
+
+void KWRenderer::renderPadChordSynced (int t, double sixteenthPosition) noexcept
+{
+    const auto n = (std::int32_t) (juce::int64) std::floor (sixteenthPosition);
+    auto held = false;
+
+    if (takePadHandOver (held))
+    {
+        if (held)
+        {
+            releaseNotes (padScheduler, t, false);
+            padStarted = false;
+        }
+        else
+        {
+            endPadChord (t);
+        }
+    }
+
+    if (! held)
+    {
+        lastPadSixteenth = n;
+        return;
+    }
+
+    if (n != lastPadSixteenth && ! padStarted)
+    {
+        KWChord chord;
+        {
+            const juce::SpinLock::ScopedLockType sl (padLock);
+            chord = padChord;
+        }
+
+        startChord (padScheduler, chord, 1, playedChord, t);
+        padStarted = true;
+    }
+
+    renderScheduler (padScheduler, t);
+    lastPadSixteenth = n;
+}
 
 void KWRenderer::renderPlayedChord (int t) noexcept
 {
-    renderScheduler (noteInputScheduler, t);
+    auto& s = noteInputScheduler;
+
+    if (playedChordChanged.exchange (false) && s.isArpeggiator() && s.noteCount != 0 && s.hasSoundingNotes())
+    {
+        const auto current = playedChord.getValue();
+
+        if (current.first && current.second.mode == KWChordMode::arp)
+        {
+            // The running arpeggio keeps its note, channel, position, step and sounding notes, so it
+            // goes on in time with the edited notes from its next step.
+            const auto edited = KWNoteScheduler::fromChord (current.second, s.channel, (int) sampleRate, noteLengths);
+            s.noteCount = edited.noteCount;
+            s.pitches = edited.pitches;
+            s.velocities = edited.velocities;
+            s.arpeggiatorMode = edited.arpeggiatorMode;
+            s.arpeggiatorNoteLength = edited.arpeggiatorNoteLength;
+            s.arpeggiatorSwing = edited.arpeggiatorSwing;
+            s.setStepLength (noteLengths);
+        }
+    }
+
+    renderScheduler (s, t);
 }
 
-void KWRenderer::renderPadChordFree (int) noexcept {}
+void KWRenderer::handleNote (const juce::MidiMessage& message, int t) noexcept
+{
+    const auto* data = message.getRawData();
+    const auto status = data[0] & 0xf0;
+    const auto pitch = (int) (data[1] & 0x7f);
+    const auto isNoteOff = status == 0x80 || (status == 0x90 && data[2] == 0);
 
-void KWRenderer::renderPadChordSynced (int, double) noexcept {}
+    if (isNoteOff && pitch != noteInputScheduler.note)
+        return;
 
-void KWRenderer::handleNote (const juce::MidiMessage&, int) noexcept {}
+    // One note-input chord sounds at a time: a note-on ends the previous one, its note-off ends it.
+    releaseNotes (noteInputScheduler, t, false);
 
-void KWRenderer::handleController (const juce::MidiMessage&, int) noexcept {}
+    if (isNoteOff)
+    {
+        const auto current = playedChord.getValue();
+
+        if (current.first && (int) current.second.note == pitch)
+            playedChord.setValue ({ false, current.second }, notifyOnly);
+
+        return;
+    }
+
+    auto& dice = manager->dice;
+    dice.rollTriggers();
+    startChord (noteInputScheduler, dice.createChord (pitch), (data[0] & 0x0f) + 1, playedChord, t);
+}
+
+//==================================================================================================
+// Controller actions.
+
+namespace
+{
+namespace ActionCode
+{
+constexpr int globalDice = 0;
+constexpr int infinityOnOff = 1;
+constexpr int infinitySteps = 2;
+constexpr int sequencerSteps = 3;
+constexpr int quantization = 4;
+constexpr int octaveTranspose = 5;
+constexpr int inversionsDice = 6;
+constexpr int velocityDice = 7;
+constexpr int timingDice = 8;
+constexpr int sequencerDice = 9;
+constexpr int firstLoadPreset = 101;
+constexpr int firstTriggerPad = 121;
+constexpr int numSlots = 16;
+} // namespace ActionCode
+
+/** A controller value 0..127 onto lowest..lowest + span, in single precision, truncated toward 0. */
+int scaleController (int value, int span, int lowest) noexcept
+{
+    return (int) ((float) value / 127.0f * (float) span + (float) lowest);
+}
+} // namespace
+
+void KWRenderer::handleController (const juce::MidiMessage& message, int t) noexcept
+{
+    const auto* data = message.getRawData();
+    auto& midiManager = manager->midiManager;
+    const auto channel = (int) midiManager.ccChannel.load();
+
+    if (channel != 0 && (data[0] & 0x0f) + 1 != channel)
+        return;
+
+    const auto* action = midiManager.findActionForController (data[1] & 0x7f);
+
+    if (action == nullptr)
+        return;
+
+    runControllerAction ((int) action->id, (int) (data[2] & 0x7f), t);
+}
+
+void KWRenderer::runControllerAction (int code, int v, int t) noexcept
+{
+    using namespace ActionCode;
+    auto& sequencer = manager->sequencer;
+    auto& dice = manager->dice;
+    const auto pressed = v == 127;
+
+    switch (code)
+    {
+        case globalDice:
+            if (pressed)
+                dice.diceGlobal();
+            return;
+        case infinityOnOff:
+            sequencer.infinityEnabled.setValue (pressed, notifyOnly);
+            return;
+        case infinitySteps:
+            sequencer.infinityCycles.setValue (scaleController (v, 15, 1), notifyOnly);
+            return;
+        case sequencerSteps:
+            sequencer.steps.setValue (scaleController (v, 63, 1), notifyOnly);
+            return;
+        case quantization:
+            sequencer.noteLength.setValue ((KWNoteLength) scaleController (v, 11, 0), notifyOnly);
+            return;
+        case octaveTranspose:
+            sequencer.globalOctave.setValue (scaleController (v, 4, -2), notifyOnly);
+            return;
+        case inversionsDice:
+            if (pressed)
+                dice.diceInversions();
+            return;
+        case velocityDice:
+            if (pressed)
+                dice.diceVelocities();
+            return;
+        case timingDice:
+            if (pressed)
+                dice.diceTimings();
+            return;
+        case sequencerDice:
+            if (pressed)
+            {
+                dice.generateSequence (false);
+                generatedSequenceChanged.exchange (true);
+                syncSequences();
+            }
+            return;
+        default:
+            break;
+    }
+
+    if (code >= firstLoadPreset && code < firstLoadPreset + numSlots)
+    {
+        releaseNotes (generatedScheduler, t, true);
+        releaseNotes (userScheduler, t, true);
+        manager->presetsManager.loadSequencerPresetForPad (code - firstLoadPreset);
+        return;
+    }
+
+    if (code >= firstTriggerPad && code < firstTriggerPad + numSlots)
+    {
+        releasePadChord();
+
+        if (! pressed)
+            return;
+
+        const auto pads = sequencer.padChords.getValue();
+
+        for (const auto& chord : pads)
+        {
+            if ((int) chord.firstStep == code - firstTriggerPad)
+            {
+                setPadsConfiguration (chord);
+                return;
+            }
+        }
+    }
+}

@@ -68,7 +68,9 @@ public:
     /** Message thread, inside a reset's transaction: "bpm" back to 90 with undo. */
     void resetTempo();
 
-    /** Any thread: press a pad (the chord is taken by the next block). */
+    /** Any thread: press a pad (the chord is taken by the next block; two presses before it
+        looks count as the later one). Never allocates; takes the pad's spin lock for one copy.
+    */
     void setPadsConfiguration (const KWChord& chord) noexcept;
 
     /** Any thread: release the pad. */
@@ -90,8 +92,20 @@ public:
     //==============================================================================================
     // Sequence playback, pads, note input and controller actions; audio thread only.
 
+    /** Takes the patterns whose changed flags are set (generated first), each copied under its
+        value's spin lock. Start of every block, and after the renderer changed the generated
+        pattern itself.
+    */
     void syncSequences() noexcept;
+    /** The step clock at output sample t: ends the chords of the step that was playing, moves to
+        the next step of the active range (counting infinity passes) and starts its chords.
+        Only while the transport plays and the sequencer is on.
+    */
     void runStepClock (int t) noexcept;
+    /** Starts the user chord of the current step, unless it is already sounding. */
+    void renderUserSequence (int t) noexcept;
+    /** Starts the generated chord of the current step, re-rolling its infinity groups first. */
+    void renderGeneratedSequence (int t) noexcept;
     void renderPlayedChord (int t) noexcept;
     void renderPadChordFree (int t) noexcept;
     void renderPadChordSynced (int t, double sixteenthPosition) noexcept;
@@ -152,7 +166,11 @@ public:
     std::atomic<bool> generatedSequenceChanged { false };
     std::atomic<bool> userSequenceChanged { false };
     std::atomic<bool> playedChordChanged { false };
-    bool padHeld = false;
+    /** padChord and padHeld are written and read together under padLock, so a press is never
+        seen half-written. Written by whoever presses a pad (message or audio thread).
+    */
+    juce::SpinLock padLock;
+    std::atomic<bool> padHeld { false };
     bool padStarted = false;
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
@@ -179,6 +197,13 @@ private:
     void clearTriggerKey (int note) noexcept;
     void publishKeys() noexcept;
     bool anyNoteSounding() const noexcept;
+    void startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel,
+                     KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept;
+    /** Takes the pad hand-over: whether it changed, and the held flag and chord as they were. */
+    bool takePadHandOver (bool& held) noexcept;
+    void endPadChord (int t) noexcept;
+    void runControllerAction (int code, int value, int t) noexcept;
+    std::pair<int, int> activeSteps() const noexcept;
 
     /** The renderer's own copy of heldKeys, published when it changes (audio thread only). */
     KWKeyBitset keys;

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include "editor/KWEditor.h"
+#include "helpers/ScopedTempHome.h"
+#include "processor/KWProcessor.h"
+#include "standalone/KWStandaloneHolder.h"
+
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 441;
+
+/** A device that only describes itself: the tests run its callbacks by hand. */
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice()
+        : juce::AudioIODevice ("Fake", "Fake") {}
+
+    juce::StringArray getOutputChannelNames() override { return { "Left", "Right" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return { 44100.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { blockSize }; }
+    int getDefaultBufferSize() override { return blockSize; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
+    void close() override {}
+    bool isOpen() override { return true; }
+    void start (juce::AudioIODeviceCallback*) override {}
+    void stop() override {}
+    bool isPlaying() override { return true; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return 44100.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 0; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+};
+
+/** One holder on the fake device, in a HOME of its own. The holder marks the process as the
+    standalone program, as the real program does; the mark is put back afterwards so the other
+    suites still see a plug-in.
+*/
+class KWStandaloneHolderTest : public ::testing::Test
+{
+protected:
+    ~KWStandaloneHolderTest() override
+    {
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = previousWrapperType;
+    }
+
+    std::unique_ptr<KWStandaloneHolder> makeStartedHolder()
+    {
+        auto holder = std::make_unique<KWStandaloneHolder> (false);
+        holder->audioDeviceAboutToStart (&device);
+        return holder;
+    }
+
+    /** Runs device blocks of garbage-filled outputs; returns the peak of the last block. */
+    static float runBlocks (KWStandaloneHolder& holder, int numBlocks)
+    {
+        float peak = 0.0f;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            std::vector<float> left (blockSize, 0.75f), right (blockSize, 0.75f);
+            float* outputs[] = { left.data(), right.data() };
+            holder.audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, blockSize, {});
+
+            peak = 0.0f;
+            for (int i = 0; i < blockSize; ++i)
+                peak = juce::jmax (peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]));
+        }
+
+        return peak;
+    }
+
+    static juce::int64 samplePosition (const KWStandaloneHolder& holder)
+    {
+        return holder.playhead.position.timeInSamples.load();
+    }
+
+    ScopedTempHome home;
+    FakeDevice device;
+    const juce::AudioProcessor::WrapperType previousWrapperType = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+};
+} // namespace
+
+TEST_F (KWStandaloneHolderTest, HostsTheProcessorAsTheStandaloneProgramWithItsOwnPlayhead)
+{
+    auto holder = makeStartedHolder();
+
+    ASSERT_NE (holder->processor, nullptr);
+    EXPECT_EQ (holder->processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (juce::PluginHostType::getPluginLoadedAs(), juce::AudioProcessor::wrapperType_Standalone);
+    EXPECT_EQ (holder->processor->getPlayHead(), &holder->playhead);
+    EXPECT_EQ (holder->player.getCurrentProcessor(), holder->processor.get());
+    EXPECT_NE (holder->editor, nullptr);
+    EXPECT_EQ (holder->processor->getActiveEditor(), holder->editor.get());
+    EXPECT_EQ (holder->playhead.position.bpm.load(), 90.0);
+    EXPECT_FALSE (holder->playhead.position.isPlaying.load());
+    EXPECT_EQ (holder->stateFile, home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml"));
+}
+
+TEST_F (KWStandaloneHolderTest, DeviceBlocksAdvanceThePlayheadAndPlayOrStopRestartsIt)
+{
+    auto holder = makeStartedHolder();
+
+    EXPECT_EQ (runBlocks (*holder, 10), 0.0f) << "the processor's block replaces the device's outputs";
+    EXPECT_EQ (samplePosition (*holder), 10 * blockSize) << "a stopped transport keeps counting";
+
+    holder->playhead.setPlaying (true);
+    EXPECT_EQ (samplePosition (*holder), 0);
+
+    runBlocks (*holder, 4);
+    EXPECT_EQ (samplePosition (*holder), 4 * blockSize);
+
+    holder->playhead.setPlaying (false);
+    EXPECT_EQ (samplePosition (*holder), 0);
+}
+
+TEST_F (KWStandaloneHolderTest, TempoChangeFrom120To60AtSample88200MovesTo176400)
+{
+    auto holder = makeStartedHolder();
+    holder->playhead.setTempo (120.0);
+    holder->playhead.setPlaying (true);
+
+    runBlocks (*holder, 88200 / blockSize);
+    ASSERT_EQ (samplePosition (*holder), 88200);
+
+    holder->playhead.setTempo (60.0);
+    EXPECT_EQ (samplePosition (*holder), 176400);
+}
+
+TEST_F (KWStandaloneHolderTest, MidiInputThroughTheCollectorIsHandedToTheProcessorsBlock)
+{
+    auto holder = makeStartedHolder();
+    auto& collector = holder->player.getMidiMessageCollector();
+
+    // The path a MIDI input's driver thread takes into the player.
+    collector.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 60, 1.0f).withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    runBlocks (*holder, 1);
+
+    juce::MidiBuffer left;
+    collector.removeNextBlockOfMessages (left, blockSize);
+    EXPECT_TRUE (left.isEmpty()) << "the block that ran took the note for the processor";
+    EXPECT_EQ (holder->player.getCurrentProcessor(), holder->processor.get());
+}
+
+TEST_F (KWStandaloneHolderTest, StopAndRestartOfTheDeviceKeepsRunning)
+{
+    auto holder = makeStartedHolder();
+    runBlocks (*holder, 2);
+
+    holder->audioDeviceStopped();
+    EXPECT_EQ (holder->silentInputs.getNumSamples(), 0);
+
+    holder->audioDeviceAboutToStart (&device);
+    EXPECT_EQ (runBlocks (*holder, 2), 0.0f);
+    EXPECT_EQ (samplePosition (*holder), 4 * blockSize);
+}
+
+TEST_F (KWStandaloneHolderTest, SavedStateFileHasTheRootAndMidiInputsAndLoadsBack)
+{
+    juce::MemoryBlock savedProcessorState;
+    {
+        auto holder = makeStartedHolder();
+        holder->saveState();
+        holder->processor->getStateInformation (savedProcessorState);
+    }
+
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+    ASSERT_TRUE (file.existsAsFile());
+
+    const auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "KestrelwaveTonewisp_StandaloneState");
+    ASSERT_NE (xml->getFirstChildElement(), nullptr);
+    EXPECT_EQ (xml->getFirstChildElement()->getTagName(), "Midi");
+    EXPECT_NE (xml->getFirstChildElement()->getChildByName ("Inputs"), nullptr);
+    EXPECT_TRUE (file.loadFileAsString().contains ("\r\n")) << "JUCE's default text format";
+
+    auto reloaded = makeStartedHolder();
+    juce::MemoryBlock reloadedProcessorState;
+    reloaded->processor->getStateInformation (reloadedProcessorState);
+    EXPECT_EQ (reloadedProcessorState, savedProcessorState);
+}
+
+TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndAreReplacedOnSave)
+{
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+    };
+
+    const Case cases[] = {
+        { "not XML", [&]
+          { file.replaceWithText ("\x01\x02 not xml <<<"); } },
+        { "empty", [&]
+          { file.replaceWithText ({}); } },
+        { "truncated", [&]
+          { file.replaceWithText ("<KestrelwaveTonewisp_StandaloneState><Midi><Inputs><I>Key"); } },
+        { "another root with unknown inputs",
+          [&]
+          { file.replaceWithText ("<Other><Midi><Inputs><I>No Such Keyboard</I><Foo/></Inputs></Midi><Renderer/></Other>"); } },
+        { "a folder of that name", [&]
+          { file.createDirectory(); file.getChildFile ("inner").replaceWithText ("x"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.getParentDirectory().createDirectory();
+        file.deleteRecursively();
+        c.make();
+
+        auto holder = makeStartedHolder();
+        EXPECT_EQ (holder->playhead.position.bpm.load(), 90.0);
+        EXPECT_FALSE (holder->isMidiInputEnabled ("No Such Keyboard"));
+
+        holder->saveState();
+        ASSERT_TRUE (file.existsAsFile());
+        const auto xml = juce::XmlDocument::parse (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "KestrelwaveTonewisp_StandaloneState");
+    }
+}
+
+TEST_F (KWStandaloneHolderTest, UnknownMidiInputsStayDisabled)
+{
+    auto holder = makeStartedHolder();
+    holder->setMidiInputEnabled ("no-such-device", true);
+    EXPECT_FALSE (holder->isMidiInputEnabled ("no-such-device"));
+    EXPECT_FALSE (holder->isMidiInputEnabled ({}));
+}
+
+TEST_F (KWStandaloneHolderTest, RunsWithoutAnAudioDevice)
+{
+    auto holder = std::make_unique<KWStandaloneHolder>();
+
+    if (holder->deviceManager.getCurrentAudioDevice() != nullptr)
+        GTEST_SKIP() << "this machine has an audio device";
+
+    EXPECT_NE (holder->editor, nullptr);
+    EXPECT_EQ (holder->processor->getPlayHead(), &holder->playhead);
+
+    holder->saveState();
+    EXPECT_TRUE (holder->stateFile.existsAsFile());
+}

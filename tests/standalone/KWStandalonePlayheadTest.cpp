@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "standalone/KWStandalonePlayhead.h"
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Reported
+{
+    double bpm;
+    juce::int64 timeInSamples;
+    bool isPlaying;
+};
+
+Reported report (const KWStandalonePlayhead& playhead)
+{
+    const auto info = playhead.getPosition();
+    EXPECT_TRUE (info.hasValue());
+    return { info->getBpm().orFallback (-1.0), info->getTimeInSamples().orFallback (-1), info->getIsPlaying() };
+}
+} // namespace
+
+TEST (KWStandalonePlayhead, StartsStoppedAtSampleZeroAndCannotBeControlledByTheProcessor)
+{
+    juce::CriticalSection lock;
+    KWStandalonePlayhead playhead (lock);
+
+    const auto r = report (playhead);
+    EXPECT_EQ (r.bpm, 0.0);
+    EXPECT_EQ (r.timeInSamples, 0);
+    EXPECT_FALSE (r.isPlaying);
+    EXPECT_FALSE (playhead.canControlTransport());
+
+    playhead.transportPlay (true);
+    EXPECT_FALSE (report (playhead).isPlaying);
+}
+
+TEST (KWStandalonePlayhead, PlayAndStopRestartAtSampleZeroAndRepeatsChangeNothing)
+{
+    juce::CriticalSection lock;
+    KWStandalonePlayhead playhead (lock);
+    std::vector<bool> calls;
+    playhead.onPlayingChanged = [&] (bool playing)
+    { calls.push_back (playing); };
+
+    playhead.advance (1000);
+    EXPECT_EQ (report (playhead).timeInSamples, 1000) << "a stopped transport keeps counting";
+
+    playhead.setPlaying (true);
+    EXPECT_EQ (report (playhead).timeInSamples, 0);
+    EXPECT_TRUE (report (playhead).isPlaying);
+
+    playhead.advance (512);
+    playhead.setPlaying (true);
+    EXPECT_EQ (report (playhead).timeInSamples, 512);
+
+    playhead.setPlaying (false);
+    EXPECT_EQ (report (playhead).timeInSamples, 0);
+    EXPECT_FALSE (report (playhead).isPlaying);
+
+    EXPECT_EQ (calls, (std::vector<bool> { true, false }));
+}
+
+TEST (KWStandalonePlayhead, PlayAndStopHoldTheProcessorCallbackLock)
+{
+    juce::CriticalSection lock;
+    KWStandalonePlayhead playhead (lock);
+    bool heldElsewhere = false;
+
+    playhead.onPlayingChanged = [&] (bool)
+    {
+        std::thread other ([&]
+                           {
+            heldElsewhere = ! lock.tryEnter();
+
+            if (! heldElsewhere)
+                lock.exit(); });
+        other.join();
+    };
+
+    playhead.setPlaying (true);
+    EXPECT_TRUE (heldElsewhere);
+}
+
+TEST (KWStandalonePlayhead, TempoChangeKeepsTheBeat)
+{
+    struct Case
+    {
+        const char* name;
+        double oldBpm;
+        juce::int64 at;
+        double newBpm;
+        juce::int64 expected;
+    };
+
+    const Case cases[] = {
+        { "120 to 60 at 88200", 120.0, 88200, 60.0, 176400 },
+        { "90 to 120", 90.0, 1000, 120.0, 750 },
+        { "rounds down", 120.0, 1001, 90.0, 1334 },
+        { "beyond what a float counts exactly", 120.0, 16777217, 60.0, 33554434 },
+        { "after an hour at 44.1 kHz", 100.0, 158760001, 50.0, 317520002 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::CriticalSection lock;
+        KWStandalonePlayhead playhead (lock);
+        playhead.setTempo (c.oldBpm);
+        playhead.advance ((int) c.at);
+
+        playhead.setTempo (c.newBpm);
+
+        EXPECT_EQ (report (playhead).timeInSamples, c.expected);
+        EXPECT_EQ (report (playhead).bpm, c.newBpm);
+    }
+}
+
+TEST (KWStandalonePlayhead, IgnoresATempoThatIsNotPositive)
+{
+    juce::CriticalSection lock;
+    KWStandalonePlayhead playhead (lock);
+    playhead.setTempo (120.0);
+    playhead.advance (4410);
+
+    for (const auto bpm : { 0.0, -60.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        playhead.setTempo (bpm);
+        EXPECT_EQ (report (playhead).bpm, 120.0);
+        EXPECT_EQ (report (playhead).timeInSamples, 4410);
+    }
+}
