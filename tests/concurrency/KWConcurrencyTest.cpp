@@ -73,7 +73,8 @@ public:
     {
         processor.setPlayHead (&playHead);
         processor.prepareToPlay (sampleRate, blockSize);
-        thread = std::thread ([this] { run(); });
+        thread = std::thread ([this]
+                              { run(); });
     }
 
     ~AudioThread()
@@ -149,9 +150,7 @@ void writeChordFile (const juce::File& file)
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
         const auto t = i / sampleRate;
-        buffer.setSample (0, i, (float) (0.2 * (std::sin (2 * juce::MathConstants<double>::pi * 261.63 * t)
-                                                + std::sin (2 * juce::MathConstants<double>::pi * 329.63 * t)
-                                                + std::sin (2 * juce::MathConstants<double>::pi * 392.00 * t))));
+        buffer.setSample (0, i, (float) (0.2 * (std::sin (2 * juce::MathConstants<double>::pi * 261.63 * t) + std::sin (2 * juce::MathConstants<double>::pi * 329.63 * t) + std::sin (2 * juce::MathConstants<double>::pi * 392.00 * t))));
     }
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
@@ -227,7 +226,9 @@ TEST (KWConcurrency, MessageThreadEditsWhileTheAudioThreadRendersAndTheRecognize
         EXPECT_EQ (audio.invalid.load(), 0);
     }
 
-    EXPECT_TRUE (MessagePump::runUntil ([&] { return ! recognizer.busy.getValue(); }, 20000));
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! recognizer.busy.getValue(); },
+                                        20000));
     EXPECT_GT (analyses, 0);
 }
 
@@ -250,7 +251,8 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
     // Other processes' instances: threads writing the same file through their own objects.
     std::vector<std::thread> writers;
     for (int w = 0; w < 2; ++w)
-        writers.emplace_back ([w] {
+        writers.emplace_back ([w]
+                              {
             KWPresetsFile file;
             for (int i = 0; i < savesPerInstance; ++i)
             {
@@ -259,8 +261,7 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
                 rhythm.stepsCount = 16;
                 rhythm.steps = { { 0, 0 }, { (std::uint8_t) (4 + i), 2 } };
                 file.update (KWPresetsFile::addRhythm (rhythm));
-            }
-        });
+            } });
 
     for (int i = 0; i < savesPerInstance; ++i)
         for (int p = 0; p < numInstances; ++p)

@@ -46,9 +46,7 @@ juce::MemoryBlock audioFile (juce::AudioFormat& format, int channels, int bits, 
         for (int i = 0; i < numSamples; ++i)
         {
             const auto t = i / 8000.0;
-            const auto value = (float) (0.3 * (std::sin (2 * juce::MathConstants<double>::pi * 261.63 * t)
-                                               + std::sin (2 * juce::MathConstants<double>::pi * 329.63 * t)
-                                               + std::sin (2 * juce::MathConstants<double>::pi * 392.00 * t)));
+            const auto value = (float) (0.3 * (std::sin (2 * juce::MathConstants<double>::pi * 261.63 * t) + std::sin (2 * juce::MathConstants<double>::pi * 329.63 * t) + std::sin (2 * juce::MathConstants<double>::pi * 392.00 * t)));
             for (int c = 0; c < channels; ++c)
                 buffer.setSample (c, i, value);
         }
@@ -88,8 +86,7 @@ int main (int argc, char** argv)
         KWPresetsFile presets (file);
         presets.write (FuzzSupport::makeEveryKindOfPreset (full));
         writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "every-kind.xml", file.loadFileAsString());
-        writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "empty.xml",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets/>\r\n");
+        writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "empty.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets/>\r\n");
     }
 
     // Chord lists and codec texts.

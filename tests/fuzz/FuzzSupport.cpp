@@ -11,45 +11,45 @@ namespace FuzzSupport
 {
 namespace
 {
-struct Environment
-{
-    ScopedTempHome temporaryHome;
-    juce::ScopedJuceInitialiser_GUI juce;
-};
-
-Environment*& environment()
-{
-    static Environment* instance = nullptr;
-    return instance;
-}
-
-KWChord makeChord (int index)
-{
-    KWChord chord;
-    chord.firstStep = (std::uint8_t) index;
-    chord.steps = (std::uint8_t) (1 + index % 4);
-    chord.note = (std::uint8_t) (48 + (index * 5) % 36);
-    chord.root = (std::uint8_t) (index % 12);
-    chord.scale = (std::uint8_t) (1 + index % 40);
-    chord.chord = (std::uint8_t) (1 + (index * 3) % 50);
-    chord.absolute = (std::uint8_t) (index % 2);
-    chord.mode = (KWChordMode) (index % 3);
-    chord.arpeggiatorMode = (KWArpeggiatorMode) (index % 6);
-    chord.arpeggiatorNoteLength = (KWNoteLength) (index % 12);
-    chord.arpeggiatorSwing = (std::uint8_t) (index * 7 % 100);
-
-    for (int v = 0; v < KWChord::numVoices; ++v)
+    struct Environment
     {
-        const auto voice = (std::size_t) v;
-        chord.inversions[voice].enabled = (std::uint8_t) ((index + v) % 2);
-        chord.inversions[voice].octave = (std::int8_t) ((index + v) % 3 - 1);
-        chord.velocities[voice] = (std::uint8_t) (40 + (index * 11 + v * 13) % 88);
-        chord.timings[voice] = (std::uint8_t) ((index + v) % 5);
-        chord.syncTimings[voice] = (std::uint8_t) ((index * 2 + v) % 13);
+        ScopedTempHome temporaryHome;
+        juce::ScopedJuceInitialiser_GUI juce;
+    };
+
+    Environment*& environment()
+    {
+        static Environment* instance = nullptr;
+        return instance;
     }
 
-    return chord;
-}
+    KWChord makeChord (int index)
+    {
+        KWChord chord;
+        chord.firstStep = (std::uint8_t) index;
+        chord.steps = (std::uint8_t) (1 + index % 4);
+        chord.note = (std::uint8_t) (48 + (index * 5) % 36);
+        chord.root = (std::uint8_t) (index % 12);
+        chord.scale = (std::uint8_t) (1 + index % 40);
+        chord.chord = (std::uint8_t) (1 + (index * 3) % 50);
+        chord.absolute = (std::uint8_t) (index % 2);
+        chord.mode = (KWChordMode) (index % 3);
+        chord.arpeggiatorMode = (KWArpeggiatorMode) (index % 6);
+        chord.arpeggiatorNoteLength = (KWNoteLength) (index % 12);
+        chord.arpeggiatorSwing = (std::uint8_t) (index * 7 % 100);
+
+        for (int v = 0; v < KWChord::numVoices; ++v)
+        {
+            const auto voice = (std::size_t) v;
+            chord.inversions[voice].enabled = (std::uint8_t) ((index + v) % 2);
+            chord.inversions[voice].octave = (std::int8_t) ((index + v) % 3 - 1);
+            chord.velocities[voice] = (std::uint8_t) (40 + (index * 11 + v * 13) % 88);
+            chord.timings[voice] = (std::uint8_t) ((index + v) % 5);
+            chord.syncTimings[voice] = (std::uint8_t) ((index * 2 + v) % 13);
+        }
+
+        return chord;
+    }
 } // namespace
 
 void initialise()
@@ -59,10 +59,10 @@ void initialise()
         environment() = new Environment();
 
         // Destroyed in order at exit, on this thread, while the message manager still exists.
-        std::atexit ([] {
+        std::atexit ([]
+                     {
             delete environment();
-            environment() = nullptr;
-        });
+            environment() = nullptr; });
     }
 }
 

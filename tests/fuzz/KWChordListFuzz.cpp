@@ -17,7 +17,8 @@ juce::String attributesOf (const KWChord& chord)
 
 void checkChord (const KWChord& chord, const juce::String& source)
 {
-    const auto fail = [&] (const char* what) { FuzzSupport::fail (what, attributesOf (chord) + "\nfrom:\n" + source); };
+    const auto fail = [&] (const char* what)
+    { FuzzSupport::fail (what, attributesOf (chord) + "\nfrom:\n" + source); };
 
     if (chord.root >= numNoteNames)
         fail ("chord root is not a row of noteNames");

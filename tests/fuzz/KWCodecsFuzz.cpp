@@ -49,29 +49,34 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     parseFlag (text);
 
     expectRoundTrip<std::array<KWChord::Inversion, KWChord::numVoices>> (
-        "inversions do not read back", text,
-        [] (const juce::String& t) { return inversionsFromString (t); },
-        [] (const std::array<KWChord::Inversion, KWChord::numVoices>& v) { return inversionsToString (v); });
+        "inversions do not read back", text, [] (const juce::String& t)
+        { return inversionsFromString (t); },
+        [] (const std::array<KWChord::Inversion, KWChord::numVoices>& v)
+        { return inversionsToString (v); });
 
     expectRoundTrip<std::array<std::uint8_t, KWChord::numVoices>> (
-        "voice bytes do not read back", text,
-        [] (const juce::String& t) { return voiceBytesFromString (t); },
-        [] (const std::array<std::uint8_t, KWChord::numVoices>& v) { return voiceBytesToString (v); });
+        "voice bytes do not read back", text, [] (const juce::String& t)
+        { return voiceBytesFromString (t); },
+        [] (const std::array<std::uint8_t, KWChord::numVoices>& v)
+        { return voiceBytesToString (v); });
 
     expectRoundTrip<std::array<std::pair<bool, int>, 5>> (
-        "inversion pairs do not read back", text,
-        [] (const juce::String& t) { return inversionPairsFromString (t); },
-        [] (const std::array<std::pair<bool, int>, 5>& v) { return inversionPairsToString (v); });
+        "inversion pairs do not read back", text, [] (const juce::String& t)
+        { return inversionPairsFromString (t); },
+        [] (const std::array<std::pair<bool, int>, 5>& v)
+        { return inversionPairsToString (v); });
 
     expectRoundTrip<std::array<int, 5>> (
-        "voice values do not read back", text,
-        [] (const juce::String& t) { return voiceValuesFromString (t); },
-        [] (const std::array<int, 5>& v) { return voiceValuesToString (v); });
+        "voice values do not read back", text, [] (const juce::String& t)
+        { return voiceValuesFromString (t); },
+        [] (const std::array<int, 5>& v)
+        { return voiceValuesToString (v); });
 
     expectRoundTrip<std::vector<int>> (
-        "integer list does not read back", text,
-        [] (const juce::String& t) { return intListFromString (t); },
-        [] (const std::vector<int>& v) { return intListToString (v); });
+        "integer list does not read back", text, [] (const juce::String& t)
+        { return intListFromString (t); },
+        [] (const std::vector<int>& v)
+        { return intListToString (v); });
 
     const auto order = noteOrderFromString (text);
     for (auto key : order)
@@ -79,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             FuzzSupport::fail ("note order holds a key outside 0..11", text);
 
     expectRoundTrip<KWNoteProgression::Order> (
-        "note order does not read back", text,
-        [] (const juce::String& t) { return noteOrderFromString (t); },
-        [] (const KWNoteProgression::Order& v) { return intListToString (v); });
+        "note order does not read back", text, [] (const juce::String& t)
+        { return noteOrderFromString (t); },
+        [] (const KWNoteProgression::Order& v)
+        { return intListToString (v); });
 
     KWNoteProgression progression;
     progression.setNotes (bitsetFromString<12> (text, progression.notes));

@@ -15,13 +15,20 @@ double pickDouble (FuzzedDataProvider& input)
 {
     switch (input.ConsumeIntegralInRange (0, 7))
     {
-        case 0: return std::numeric_limits<double>::quiet_NaN();
-        case 1: return std::numeric_limits<double>::infinity();
-        case 2: return -std::numeric_limits<double>::infinity();
-        case 3: return 0.0;
-        case 4: return -input.ConsumeFloatingPointInRange (0.0, 1.0e6);
-        case 5: return input.ConsumeFloatingPoint<double>();
-        default: return input.ConsumeFloatingPointInRange (1.0, 400.0);
+        case 0:
+            return std::numeric_limits<double>::quiet_NaN();
+        case 1:
+            return std::numeric_limits<double>::infinity();
+        case 2:
+            return -std::numeric_limits<double>::infinity();
+        case 3:
+            return 0.0;
+        case 4:
+            return -input.ConsumeFloatingPointInRange (0.0, 1.0e6);
+        case 5:
+            return input.ConsumeFloatingPoint<double>();
+        default:
+            return input.ConsumeFloatingPointInRange (1.0, 400.0);
     }
 }
 
@@ -104,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         switch (input.ConsumeIntegralInRange (0, 15))
         {
-            case 0: processor.manager.renderer.requestAllNotesOff(); break;
+            case 0:
+                processor.manager.renderer.requestAllNotesOff();
+                break;
             case 1:
             {
                 const auto pads = padChords.getValue();
@@ -112,10 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                     processor.manager.renderer.setPadsConfiguration (pads[(std::size_t) input.ConsumeIntegralInRange (0, (int) pads.size() - 1)]);
                 break;
             }
-            case 2: processor.manager.renderer.releasePadChord(); break;
-            case 3: processor.manager.sequencer.enabled.setValue (input.ConsumeBool(), 1); break;
-            case 4: processor.prepareToPlay (input.PickValueInArray (rates), maximumBlockSize); break;
-            default: break;
+            case 2:
+                processor.manager.renderer.releasePadChord();
+                break;
+            case 3:
+                processor.manager.sequencer.enabled.setValue (input.ConsumeBool(), 1);
+                break;
+            case 4:
+                processor.prepareToPlay (input.PickValueInArray (rates), maximumBlockSize);
+                break;
+            default:
+                break;
         }
 
         driver.process (midi, numSamples, position);
