@@ -29,7 +29,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$scratch" "$findings"
     echo "=== $target: ${seconds} s"
     if "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-        -max_len=8192 -print_final_stats=1 -artifact_prefix="$findings/" \
+        -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "$here/tests/fuzz/corpus/$target" > "$build/fuzz-$target.log" 2>&1; then
         passed=$((passed + 1))
         grep -E "stat::number_of_executed_units|stat::new_units_added" "$build/fuzz-$target.log" || true

@@ -69,9 +69,17 @@ int main (int argc, char** argv)
 
     KWProcessor defaults;
     KWProcessor full;
+    {
+        // A small model for the presets file: two pad chords.
+        KWChordList16 pads;
+        pads.resize (2);
+        pads[1].firstStep = 1;
+        defaults.manager.sequencer.padChords.setValue (pads, 1);
+    }
     FuzzSupport::makeFullModel (full);
 
-    const auto defaultState = FuzzSupport::stateOf (defaults);
+    KWProcessor untouched;
+    const auto defaultState = FuzzSupport::stateOf (untouched);
     const auto fullState = FuzzSupport::stateOf (full);
 
     // Plug-in states, as bytes and as XML text.
@@ -84,7 +92,7 @@ int main (int argc, char** argv)
     {
         const auto file = FuzzSupport::home().getChildFile ("seed-presets.xml");
         KWPresetsFile presets (file);
-        presets.write (FuzzSupport::makeEveryKindOfPreset (full));
+        presets.write (FuzzSupport::makeEveryKindOfPreset (defaults));
         writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "every-kind.xml", file.loadFileAsString());
         writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "empty.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets/>\r\n");
     }
@@ -100,7 +108,7 @@ int main (int argc, char** argv)
         writeSeed (corpus.getChildFile ("KWChordListFuzz"), "pads.xml", pads.toString());
 
         const auto codecs = corpus.getChildFile ("KWCodecsFuzz");
-        const auto& chord = full.manager.sequencer.humanChords.getValue().front();
+        const auto chord = full.manager.sequencer.humanChords.getValue().front();
         writeSeed (codecs, "inversions", inversionsToString (chord.inversions));
         writeSeed (codecs, "voice-bytes", voiceBytesToString (chord.velocities));
         writeSeed (codecs, "int-list", intListToString (std::vector<int> { 0, -5, 7, 2147483647, 11 }));

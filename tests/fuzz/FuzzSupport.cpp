@@ -99,14 +99,14 @@ void makeFullModel (KWProcessor& processor)
     const auto flags = KWValue<bool, KWUndoManager>::notify;
 
     KWChordList64 generated, user;
-    for (int i = 0; i < 8; ++i)
-        generated.push_back (makeChord (i * 4));
-    for (int i = 0; i < 5; ++i)
-        user.push_back (makeChord (i * 6 + 1));
+    for (int i = 0; i < 4; ++i)
+        generated.push_back (makeChord (i * 8));
+    for (int i = 0; i < 3; ++i)
+        user.push_back (makeChord (i * 10 + 1));
 
     KWChordList16 pads;
-    for (int i = 0; i < 16; ++i)
-        pads.push_back (makeChord (i));
+    for (int i = 0; i < 6; ++i)
+        pads.push_back (makeChord (i * 2));
 
     sequencer.zadurOzazid.setValue (generated, flags);
     sequencer.humanChords.setValue (user, flags);
