@@ -97,9 +97,11 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 {
     isPlaying = position.isPlaying;
 
-    // A tempo that is missing, zero, negative or not a number never reaches a division.
+    // A tempo that is missing, zero, negative or not a number never reaches a division; one far
+    // outside any music is held at the nearest usable tempo, so note lengths stay finite and
+    // non-zero.
     if (position.bpm > 0.0 && std::isfinite (position.bpm))
-        hostBpm = position.bpm;
+        hostBpm = juce::jlimit (minimumHostBpm, maximumHostBpm, position.bpm);
 
     const auto w = 240.0 / hostBpm * sampleRate;
 
@@ -114,10 +116,13 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
     for (auto* s : { &generatedScheduler, &userScheduler, &noteInputScheduler, &padScheduler })
         s->setStepLength (noteLengths);
 
-    samplePosition = position.timeInSamples;
+    // Positions beyond farthestPosition (over a century at 48 kHz) are held there, so negating
+    // them and adding block offsets never overflows.
+    samplePosition = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
 
     if (samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
-        samplePosition = (juce::int64) std::floor (position.ppqPosition * noteLengths[3]);
+        samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition,
+                                                     std::floor (position.ppqPosition * noteLengths[3]));
 
     blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
     blockLength = numSamples - blockStart;

@@ -37,6 +37,13 @@ public:
         bool isPlaying = false;
     };
 
+    /** Host tempi outside this range are held at its nearest end. */
+    static constexpr double minimumHostBpm = 1.0;
+    static constexpr double maximumHostBpm = 10000.0;
+
+    /** Host positions, in samples, beyond this distance from 0 are held there. */
+    static constexpr juce::int64 farthestPosition = (juce::int64) 1 << 48;
+
     /** Message thread; built by KWManager before the sequencer model. */
     explicit KWRenderer (KWManager* owner);
     ~KWRenderer() override;

@@ -9,6 +9,10 @@
 #include "processor/KWPresetsFile.h"
 #include "processor/KWProcessor.h"
 
+// libFuzzer's entry points, defined by each target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 /** What every fuzz target and the corpus generator share. All of it runs on the one thread that
     called initialise(), which is the message thread of the process.
 */

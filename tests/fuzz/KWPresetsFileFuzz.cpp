@@ -36,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto found = presets.read();
     const auto foundText = treeText (found);
 
-    // Reading never changes the file.
+    // Reading never changes the file (empty input means no file: JUCE deletes a file replaced
+    // with nothing).
     juce::MemoryBlock after;
-    if (! file.loadFileAsData (after) || after != juce::MemoryBlock (data, size))
+    const auto unchanged = size == 0 ? ! file.exists() : (file.loadFileAsData (after) && after == juce::MemoryBlock (data, size));
+    if (! unchanged)
         FuzzSupport::fail ("reading changed the presets file");
 
     if (! presets.write (found))

@@ -11,12 +11,21 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto xml = juce::parseXML (FuzzSupport::textFromBytes (data, size));
-    if (xml == nullptr)
+    const auto text = FuzzSupport::textFromBytes (data, size);
+    if (juce::parseXML (text) == nullptr)
         return 0;
 
+    // The envelope of copyXmlToBinary around the text as it is: magic number, size, UTF-8, 0.
     juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    {
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt (0);
+        out << text;
+        out.writeByte (0);
+    }
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (block.getSize() - 9));
+    block.copyFrom (&length, 4, sizeof (length));
     StateChecks::loadAndCheck (static_cast<const std::uint8_t*> (block.getData()), block.getSize());
     return 0;
 }
