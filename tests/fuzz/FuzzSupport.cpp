@@ -56,13 +56,11 @@ void initialise()
 {
     if (environment() == nullptr)
     {
+        // Kept until the process ends: libFuzzer leaves through exit() from inside its own loop,
+        // where shutting JUCE down again would run its shutdown list twice. Only the temporary
+        // folder is removed then.
         environment() = new Environment();
-
-        // Destroyed in order at exit, on this thread, while the message manager still exists.
-        std::atexit ([]
-                     {
-            delete environment();
-            environment() = nullptr; });
+        std::atexit ([] { environment()->temporaryHome.folder().deleteRecursively(); });
     }
 }
 
