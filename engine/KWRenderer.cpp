@@ -1,5 +1,7 @@
 #include "engine/KWRenderer.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "core/KWSequencerModel.h"
@@ -70,7 +72,7 @@ void KWRenderer::prepareToPlay (double newSampleRate)
     else
     {
         emptySchedulers();
-        noteCounts.fill (0);
+        noteCounts = {};
         keys = {};
         publishKeys();
     }
@@ -78,9 +80,10 @@ void KWRenderer::prepareToPlay (double newSampleRate)
 
 bool KWRenderer::anyNoteSounding() const noexcept
 {
-    for (auto count : noteCounts)
-        if (count != 0)
-            return true;
+    for (const auto& channel : noteCounts)
+        for (auto count : channel)
+            if (count != 0)
+                return true;
 
     return false;
 }
@@ -203,15 +206,17 @@ void KWRenderer::answerAllNotesOff() noexcept
     releaseNotes (generatedScheduler, t, true);
     releaseNotes (userScheduler, t, true);
 
-    // Pitches still counted belong to no scheduler any more (a prepare in between): stop them too.
-    for (int pitch = 0; pitch < 128; ++pitch)
-        if (noteCounts[(size_t) pitch] != 0)
-            output.addEvent (juce::MidiMessage::noteOff (1, pitch, (juce::uint8) 0), t);
+    // Notes still counted belong to no scheduler any more (a prepare in between): stop them too,
+    // each on its own channel.
+    for (size_t channel = 0; channel < noteCounts.size(); ++channel)
+        for (int pitch = 0; pitch < 128; ++pitch)
+            if (noteCounts[channel][(size_t) pitch] != 0)
+                output.addEvent (juce::MidiMessage::noteOff ((int) channel + 1, pitch, (juce::uint8) 0), t);
 
     output.addEvent (juce::MidiMessage::controllerEvent (1, 123, 0), t);
 
     emptySchedulers();
-    noteCounts.fill (0);
+    noteCounts = {};
     keys = {};
     publishKeys();
 }
@@ -275,11 +280,13 @@ void KWRenderer::renderScheduler (KWNoteScheduler& scheduler, int t) noexcept
         for (const auto& noteOn : scheduler.nextNotes (octaveShift))
         {
             const auto pitch = (size_t) noteOn.getNoteNumber();
+            auto& count = noteCounts[(size_t) (noteOn.getChannel() - 1)][pitch];
 
-            if (noteCounts[pitch] != 0)
+            // Only the same pitch on the same channel is the same note for a receiver.
+            if (count != 0)
                 output.addEvent (juce::MidiMessage::noteOff (noteOn.getChannel(), (int) pitch, (juce::uint8) 0), t);
 
-            noteCounts[pitch] = (std::uint8_t) juce::jmin (255, noteCounts[pitch] + 1);
+            count = (std::uint8_t) juce::jmin (255, count + 1);
             output.addEvent (noteOn, t);
             keys.soundingNotes.set (pitch);
         }
@@ -320,14 +327,19 @@ void KWRenderer::releaseNotes (KWNoteScheduler& scheduler, int t, bool clearSequ
 void KWRenderer::countDown (const juce::MidiMessage& noteOff, int t) noexcept
 {
     const auto pitch = (size_t) noteOff.getNoteNumber();
+    auto& count = noteCounts[(size_t) (noteOff.getChannel() - 1)][pitch];
 
-    if (noteCounts[pitch] > 0)
-        --noteCounts[pitch];
+    if (count > 0)
+        --count;
 
-    if (noteCounts[pitch] == 0)
+    if (count == 0)
     {
         output.addEvent (noteOff, t);
-        keys.soundingNotes.reset (pitch);
+
+        const auto stillSounding = std::any_of (noteCounts.begin(), noteCounts.end(),
+                                                [pitch] (const auto& channel) { return channel[pitch] != 0; });
+        if (! stillSounding)
+            keys.soundingNotes.reset (pitch);
     }
 }
 

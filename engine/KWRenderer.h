@@ -182,7 +182,8 @@ public:
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
 
-    std::array<std::uint8_t, 128> noteCounts {};
+    // Chords holding each note, by channel (0..15) and pitch.
+    std::array<std::array<std::uint8_t, 128>, 16> noteCounts {};
 
     double sampleRate = 44100.0;
     std::int32_t blockStart = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/KWSafeXml.h"
 #include "core/KWValueCodecs.h"
 
 namespace
@@ -132,7 +133,7 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents) const
         return Existing::none;
 
     // Parsed from the text alone, so a DOCTYPE can never make the parser open another file.
-    const auto root = juce::parseXML (text);
+    const auto root = KWSafeXml::parse (text);
 
     if (root == nullptr)
         return Existing::foreign;

@@ -31,15 +31,4 @@ TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:halt_on_error=1:second_deadlock
 # libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
 "$here/scripts/build.sh" "$here/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_FUZZ=ON
-# Targets with an open finding (its input in tests/fuzz/findings/) are left out until it is fixed.
-open_findings=(KWProcessBlockFuzz KWChordListFuzz)
-fuzz_targets=()
-for binary in "$here"/build-fuzz/tests/fuzz/*Fuzz; do
-    name="$(basename "$binary")"
-    if [[ " ${open_findings[*]} " == *" $name "* ]]; then
-        echo "=== $name: left out, open finding in tests/fuzz/findings/"
-    else
-        fuzz_targets+=("$name")
-    fi
-done
-"$here/scripts/fuzz.sh" "$here/build-fuzz" "${TONEWISP_FUZZ_SECONDS:-45}" "${fuzz_targets[@]}"
+"$here/scripts/fuzz.sh" "$here/build-fuzz" "${TONEWISP_FUZZ_SECONDS:-45}"

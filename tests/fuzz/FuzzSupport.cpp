@@ -60,7 +60,8 @@ void initialise()
         // where shutting JUCE down again would run its shutdown list twice. Only the temporary
         // folder is removed then.
         environment() = new Environment();
-        std::atexit ([] { environment()->temporaryHome.folder().deleteRecursively(); });
+        std::atexit ([]
+                     { environment()->temporaryHome.folder().deleteRecursively(); });
     }
 }
 
@@ -244,8 +245,24 @@ void Driver::process (juce::MidiBuffer& midi, int numSamples, const juce::AudioP
     numSamples = juce::jlimit (0, buffer.getNumSamples(), numSamples);
     playHead.position = position;
 
+    // TONEWISP_FUZZ_TRACE=1 prints every block, to follow a finding when an input is replayed.
+    static const bool trace = std::getenv ("TONEWISP_FUZZ_TRACE") != nullptr;
+    const auto describe = [] (const juce::MidiBuffer& events)
+    {
+        juce::String text;
+        for (const auto metadata : events)
+            text << "  " << metadata.samplePosition << ": " << juce::String::toHexString (metadata.data, metadata.numBytes) << "\n";
+        return text;
+    };
+
+    if (trace)
+        std::fprintf (stderr, "block of %d, bpm %s, time %s, ppq %s, playing %d\n in:\n%s", numSamples, position.getBpm() ? juce::String (*position.getBpm()).toRawUTF8() : "-", position.getTimeInSamples() ? juce::String (*position.getTimeInSamples()).toRawUTF8() : "-", position.getPpqPosition() ? juce::String (*position.getPpqPosition()).toRawUTF8() : "-", (int) position.getIsPlaying(), describe (midi).toRawUTF8());
+
     juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), numSamples);
     processor.processBlock (block, midi);
+
+    if (trace)
+        std::fprintf (stderr, " out:\n%s", describe (midi).toRawUTF8());
     checker.check (midi, numSamples);
     time += numSamples;
 }

@@ -2,6 +2,7 @@
 // keys that exist, and writes back to attributes that read as the same chord.
 
 #include "FuzzSupport.h"
+#include "core/KWSafeXml.h"
 
 #include "core/KWChordAttributes.h"
 #include "core/KWTheoryTables.h"
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto source = FuzzSupport::textFromBytes (data, size);
-    const auto xml = juce::parseXML (source);
+    const auto xml = KWSafeXml::parse (source);
     if (xml == nullptr)
         return 0;
 

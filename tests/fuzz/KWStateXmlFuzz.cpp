@@ -3,6 +3,8 @@
 
 #include "StateChecks.h"
 
+#include "core/KWSafeXml.h"
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     FuzzSupport::initialise();
@@ -12,7 +14,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto text = FuzzSupport::textFromBytes (data, size);
-    if (juce::parseXML (text) == nullptr)
+    if (KWSafeXml::parse (text) == nullptr)
         return 0;
 
     // The envelope of copyXmlToBinary around the text as it is: magic number, size, UTF-8, 0.
