@@ -1,5 +1,7 @@
 #include "core/KWSafeXml.h"
 
+#include <limits>
+
 namespace KWSafeXml
 {
 juce::String withoutInnerProcessingInstructions (const juce::String& text)
@@ -29,6 +31,28 @@ juce::String withoutInnerProcessingInstructions (const juce::String& text)
     return result + text.substring (copiedUpTo);
 }
 
+juce::String textFromBytes (const void* data, size_t size)
+{
+    auto* bytes = static_cast<const char*> (data);
+
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark (bytes))
+    {
+        bytes += 3;
+        size -= 3;
+    }
+
+    const auto length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+
+    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+        return juce::String::fromUTF8 (bytes, length);
+
+    juce::String text;
+    text.preallocateBytes ((size_t) length * 2);
+    for (int i = 0; i < length; ++i)
+        text += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
+    return text;
+}
+
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
     return juce::parseXML (withoutInnerProcessingInstructions (text));
@@ -47,6 +71,6 @@ std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
     if (stringLength <= 0)
         return {};
 
-    return parse (juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, stringLength)));
+    return parse (textFromBytes (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength)));
 }
 } // namespace KWSafeXml

@@ -20,6 +20,12 @@ namespace KWSafeXml
 */
 juce::String withoutInnerProcessingInstructions (const juce::String& text);
 
+/** Text from bytes read from outside: UTF-8 (a leading byte-order mark skipped) when the bytes are
+    valid UTF-8, otherwise one character per byte. JUCE's own decoding of invalid UTF-8 leaves
+    strings that its parser reads past their end.
+*/
+juce::String textFromBytes (const void* data, size_t size);
+
 /** juce::parseXML of the text after withoutInnerProcessingInstructions; null when it does not
     parse. Never reads another file.
 */

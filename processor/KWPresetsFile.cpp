@@ -127,7 +127,9 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents) const
     if (! file.existsAsFile())
         return Existing::none;
 
-    const auto text = file.loadFileAsString();
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
 
     if (text.trim().isEmpty())
         return Existing::none;

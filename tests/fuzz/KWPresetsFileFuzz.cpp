@@ -5,9 +5,11 @@
 
 namespace
 {
+// Compared without carriage returns: the file's "\r\n" line ends may turn a line end inside a
+// text element that a hand edit left in a preset body into "\r\n" on the next read.
 juce::String treeText (const KWPresetsFile::Contents& contents)
 {
-    return KWPresetsFile::createTree (contents)->toString();
+    return KWPresetsFile::createTree (contents)->toString().removeCharacters ("\r");
 }
 
 std::size_t countOf (const KWPresetsFile::Contents& contents)
