@@ -1,5 +1,7 @@
 #include "engine/KWRenderer.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "core/KWSequencerModel.h"
@@ -70,7 +72,7 @@ void KWRenderer::prepareToPlay (double newSampleRate)
     else
     {
         emptySchedulers();
-        noteCounts.fill (0);
+        noteCounts = {};
         keys = {};
         publishKeys();
     }
@@ -80,9 +82,10 @@ void KWRenderer::prepareToPlay (double newSampleRate)
 
 bool KWRenderer::anyNoteSounding() const noexcept
 {
-    for (auto count : noteCounts)
-        if (count != 0)
-            return true;
+    for (const auto& channel : noteCounts)
+        for (auto count : channel)
+            if (count != 0)
+                return true;
 
     return false;
 }
@@ -99,9 +102,11 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 {
     isPlaying = position.isPlaying;
 
-    // A tempo that is missing, zero, negative or not a number never reaches a division.
+    // A tempo that is missing, zero, negative or not a number never reaches a division; one far
+    // outside any music is held at the nearest usable tempo, so note lengths stay finite and
+    // non-zero.
     if (position.bpm > 0.0 && std::isfinite (position.bpm))
-        hostBpm = position.bpm;
+        hostBpm = juce::jlimit (minimumHostBpm, maximumHostBpm, position.bpm);
 
     const auto w = 240.0 / hostBpm * sampleRate;
 
@@ -116,10 +121,13 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
     for (auto* s : { &generatedScheduler, &userScheduler, &noteInputScheduler, &padScheduler })
         s->setStepLength (noteLengths);
 
-    samplePosition = position.timeInSamples;
+    // Positions beyond farthestPosition (over a century at 48 kHz) are held there, so negating
+    // them and adding block offsets never overflows.
+    samplePosition = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
 
     if (samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
-        samplePosition = (juce::int64) std::floor (position.ppqPosition * noteLengths[3]);
+        samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition,
+                                                     std::floor (position.ppqPosition * noteLengths[3]));
 
     blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
     blockLength = numSamples - blockStart;
@@ -197,15 +205,17 @@ void KWRenderer::answerAllNotesOff() noexcept
     releaseNotes (generatedScheduler, t, true);
     releaseNotes (userScheduler, t, true);
 
-    // Pitches still counted belong to no scheduler any more (a prepare in between): stop them too.
-    for (int pitch = 0; pitch < 128; ++pitch)
-        if (noteCounts[(size_t) pitch] != 0)
-            outputWriter.add (juce::MidiMessage::noteOff (1, pitch, (juce::uint8) 0), t);
+    // Notes still counted belong to no scheduler any more (a prepare in between): stop them too,
+    // each on its own channel.
+    for (size_t channel = 0; channel < noteCounts.size(); ++channel)
+        for (int pitch = 0; pitch < 128; ++pitch)
+            if (noteCounts[channel][(size_t) pitch] != 0)
+                outputWriter.add (juce::MidiMessage::noteOff ((int) channel + 1, pitch, (juce::uint8) 0), t);
 
     outputWriter.add (juce::MidiMessage::controllerEvent (1, 123, 0), t);
 
     emptySchedulers();
-    noteCounts.fill (0);
+    noteCounts = {};
     keys = {};
     publishKeys();
 }
@@ -269,11 +279,13 @@ void KWRenderer::renderScheduler (KWNoteScheduler& scheduler, int t) noexcept
         for (const auto& noteOn : scheduler.nextNotes (octaveShift))
         {
             const auto pitch = (size_t) noteOn.getNoteNumber();
+            auto& count = noteCounts[(size_t) (noteOn.getChannel() - 1)][pitch];
 
-            if (noteCounts[pitch] != 0)
+            // Only the same pitch on the same channel is the same note for a receiver.
+            if (count != 0)
                 outputWriter.add (juce::MidiMessage::noteOff (noteOn.getChannel(), (int) pitch, (juce::uint8) 0), t);
 
-            noteCounts[pitch] = (std::uint8_t) juce::jmin (255, noteCounts[pitch] + 1);
+            count = (std::uint8_t) juce::jmin (255, count + 1);
             outputWriter.add (noteOn, t);
             keys.soundingNotes.set (pitch);
         }
@@ -314,14 +326,19 @@ void KWRenderer::releaseNotes (KWNoteScheduler& scheduler, int t, bool clearSequ
 void KWRenderer::countDown (const juce::MidiMessage& noteOff, int t) noexcept
 {
     const auto pitch = (size_t) noteOff.getNoteNumber();
+    auto& count = noteCounts[(size_t) (noteOff.getChannel() - 1)][pitch];
 
-    if (noteCounts[pitch] > 0)
-        --noteCounts[pitch];
+    if (count > 0)
+        --count;
 
-    if (noteCounts[pitch] == 0)
+    if (count == 0)
     {
         outputWriter.add (noteOff, t);
-        keys.soundingNotes.reset (pitch);
+
+        const auto stillSounding = std::any_of (noteCounts.begin(), noteCounts.end(),
+                                                [pitch] (const auto& channel) { return channel[pitch] != 0; });
+        if (! stillSounding)
+            keys.soundingNotes.reset (pitch);
     }
 }
 

@@ -39,6 +39,13 @@ public:
         bool isPlaying = false;
     };
 
+    /** Host tempi outside this range are held at its nearest end. */
+    static constexpr double minimumHostBpm = 1.0;
+    static constexpr double maximumHostBpm = 10000.0;
+
+    /** Host positions, in samples, beyond this distance from 0 are held there. */
+    static constexpr juce::int64 farthestPosition = (juce::int64) 1 << 48;
+
     /** Message thread; built by KWManager before the sequencer model. */
     explicit KWRenderer (KWManager* owner);
     ~KWRenderer() override;
@@ -180,7 +187,8 @@ public:
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
 
-    std::array<std::uint8_t, 128> noteCounts {};
+    // Chords holding each note, by channel (0..15) and pitch.
+    std::array<std::array<std::uint8_t, 128>, 16> noteCounts {};
 
     /** The preview synthesiser; rendered only in the standalone program. */
     KWStandaloneSynth synth;

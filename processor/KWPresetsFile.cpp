@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/KWSafeXml.h"
 #include "core/KWValueCodecs.h"
 
 namespace
@@ -126,13 +127,15 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents) const
     if (! file.existsAsFile())
         return Existing::none;
 
-    const auto text = file.loadFileAsString();
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
 
     if (text.trim().isEmpty())
         return Existing::none;
 
     // Parsed from the text alone, so a DOCTYPE can never make the parser open another file.
-    const auto root = juce::parseXML (text);
+    const auto root = KWSafeXml::parse (text);
 
     if (root == nullptr)
         return Existing::foreign;

@@ -1,5 +1,6 @@
 #include "processor/KWProcessor.h"
 
+#include "core/KWSafeXml.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "editor/KWEditor.h"
 
@@ -94,7 +95,7 @@ void KWProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    if (const auto state = getXmlFromBinary (data, sizeInBytes); state != nullptr && state->getTagName().equalsIgnoreCase (stateTag))
+    if (const auto state = KWSafeXml::fromBinary (data, sizeInBytes); state != nullptr && state->getTagName().equalsIgnoreCase (stateTag))
         manager.loadState (state.get());
 }
 

@@ -1,5 +1,6 @@
 #include "standalone/KWStandaloneHolder.h"
 
+#include "core/KWSafeXml.h"
 #include "editor/KWEditor.h"
 #include "processor/KWProcessor.h"
 
@@ -94,7 +95,7 @@ void KWStandaloneHolder::loadState()
 {
     openDefaultAudioDevice();
 
-    const auto root = juce::XmlDocument (stateFile).getDocumentElement();
+    const auto root = KWSafeXml::parse (stateFile.loadFileAsString());
 
     if (root == nullptr)
         return;

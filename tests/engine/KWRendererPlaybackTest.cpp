@@ -92,8 +92,9 @@ struct Instance
     bool noNoteCounted() const
     {
         const auto& counts = processor.manager.renderer.noteCounts;
-        return std::all_of (counts.begin(), counts.end(), [] (auto c)
-                            { return c == 0; });
+        return std::all_of (counts.begin(), counts.end(), [] (const auto& channel)
+                            { return std::all_of (channel.begin(), channel.end(), [] (auto c)
+                                                  { return c == 0; }); });
     }
 
     KWProcessor processor;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -224,7 +225,7 @@ TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
                                                { 0, 0x90, 68 },
                                                { 0, 0x90, 71 },
                                            }));
-    EXPECT_EQ (f.renderer().noteCounts[64], 2);
+    EXPECT_EQ (f.renderer().noteCounts[0][64], 2);
 
     sequencer.robotEnabled.setValue (false, notifyOnly);
     EXPECT_EQ (summary (f.driver.run (1)), (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 67 } }));
@@ -232,7 +233,7 @@ TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
     sequencer.humanEnabled.setValue (false, notifyOnly);
     EXPECT_EQ (summary (f.driver.run (1)),
                (std::vector<std::vector<int>> { { 1024, 0x80, 64 }, { 1024, 0x80, 68 }, { 1024, 0x80, 71 } }));
-    EXPECT_EQ (f.renderer().noteCounts[64], 0);
+    EXPECT_EQ (f.renderer().noteCounts[0][64], 0);
 }
 
 TEST (KWRenderer, PanicSendsOneNoteOffPerPitchThenAllNotesOff)
@@ -405,4 +406,58 @@ TEST (KWRenderer, TimedVoicesLeaveAtTheirExactSample)
     for (const auto& e : f.driver.run (44))
         ons.push_back ({ (int) e.sample - 512, e.message.getNoteNumber() });
     EXPECT_EQ (ons, (std::vector<std::vector<int>> { { 1388, 67 }, { 11111, 64 }, { 22050, 60 } }));
+}
+
+TEST (KWRenderer, SamePitchOnTwoChannelsIsTwoNotesAndPanicStopsBoth)
+{
+    Fixture f;
+    f.startTimed (f.renderer().generatedScheduler, 60); // channel 1: 60 64 67
+    f.renderer().noteInputScheduler = KWNoteScheduler::fromChord (timedTriad (64), 2, 44100, f.renderer().noteLengths);
+
+    // Channel 2's 64 is its own note: channel 1's 64 is not struck again.
+    const auto started = summary (f.driver.run (1));
+    EXPECT_EQ (std::count (started.begin(), started.end(), std::vector<int> { 0, 0x80, 64 }), 0);
+    EXPECT_EQ (f.renderer().noteCounts[0][64], 1);
+    EXPECT_EQ (f.renderer().noteCounts[1][64], 1);
+
+    f.renderer().requestAllNotesOff();
+    const auto stopped = summary (f.driver.run (1));
+    EXPECT_NE (std::find (stopped.begin(), stopped.end(), std::vector<int> { 512, 0x80, 64 }), stopped.end());
+    EXPECT_NE (std::find (stopped.begin(), stopped.end(), std::vector<int> { 512, 0x81, 64 }), stopped.end());
+    EXPECT_TRUE (f.renderer().heldKeys.getValue().soundingNotes.none());
+}
+
+TEST (KWRenderer, PlayHeadValuesFarOutsideAnySessionStayUsable)
+{
+    const struct
+    {
+        const char* name;
+        double bpm;
+        juce::int64 time;
+        double ppq;
+    } cases[] = {
+        { "most negative time", 120.0, std::numeric_limits<juce::int64>::min(), 0.0 },
+        { "most positive time", 120.0, std::numeric_limits<juce::int64>::max() - 10000, 0.0 },
+        { "huge musical position", 120.0, 0, 1.0e300 },
+        { "huge negative musical position", 120.0, 0, -1.0e300 },
+        { "huge tempo", 1.0e300, 1000, 0.0 },
+        { "tiny tempo", 1.0e-300, 1000, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        f.startTimed (f.renderer().generatedScheduler, 60);
+        f.driver.playHead.bpm = c.bpm;
+        f.driver.playHead.timeInSamples = c.time;
+        f.driver.playHead.hasPpq = c.ppq != 0.0;
+        f.driver.playHead.ppqPosition = c.ppq;
+
+        f.driver.run (2);
+        const auto bpm = f.renderer().bpm.getValue();
+        EXPECT_GE (bpm, KWRenderer::minimumHostBpm);
+        EXPECT_LE (bpm, KWRenderer::maximumHostBpm);
+        EXPECT_TRUE (std::isfinite (f.renderer().noteLengths[7]) && f.renderer().noteLengths[7] > 0.0);
+    }
 }

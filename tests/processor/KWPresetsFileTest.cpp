@@ -316,3 +316,16 @@ TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
     EXPECT_FALSE (file.update (KWPresetsFile::addSession (session ("x", 1))));
     EXPECT_TRUE (file.getFile().isDirectory());
 }
+
+TEST (PresetsFile, HandEditedProcessingInstructionBeforeTextStillReads)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    file.getFile().getParentDirectory().createDirectory();
+    file.getFile().replaceWithText (R"(<Presets><RhythmicPresets><?edited by hand?>x
+        <Preset name="kept" steps_count="8" steps="0;0"/></RhythmicPresets></Presets>)");
+
+    const auto read = file.read();
+    ASSERT_EQ (read.rhythms.size(), 1u);
+    EXPECT_EQ (read.rhythms[0].name, "kept");
+}

@@ -160,3 +160,22 @@ TEST (KWProcessor, DestroyedWithUndeliveredChordChangesCallsNoHandler)
     processor.reset();
     MessagePump::run (60);
 }
+
+TEST (KWProcessor, StateWithAProcessingInstructionBeforeTextLoads)
+{
+    KWProcessor processor;
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    auto text = KWProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->toString();
+    text = text.replace ("<Renderer", "<?x?>damaged<Renderer");
+
+    juce::MemoryBlock hostile;
+    hostile.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+    hostile.append (&length, 4);
+    hostile.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    processor.manager.collapsed.setValue (true, 1);
+    processor.setStateInformation (hostile.getData(), (int) hostile.getSize());
+    EXPECT_FALSE (processor.manager.collapsed.getValue());
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+/** Reading XML that a user, a host or a damaged file hands the program.
+
+    JUCE's parser never returns from an element that holds a processing instruction ("<?...?>")
+    followed by text, growing its memory until the process dies. The program never writes a
+    processing instruction other than the declaration at the very start, so every later one is
+    taken out before parsing; everything else reaches JUCE's parser unchanged.
+
+    Any thread; allocates.
+*/
+namespace KWSafeXml
+{
+/** The text with every processing instruction after its first non-blank character removed (an
+    unterminated one is left for the parser to reject). Text without one is returned as it is.
+*/
+juce::String withoutInnerProcessingInstructions (const juce::String& text);
+
+/** Text from bytes read from outside: UTF-8 (a leading byte-order mark skipped) when the bytes are
+    valid UTF-8, otherwise one character per byte. JUCE's own decoding of invalid UTF-8 leaves
+    strings that its parser reads past their end.
+*/
+juce::String textFromBytes (const void* data, size_t size);
+
+/** juce::parseXML of the text after withoutInnerProcessingInstructions; null when it does not
+    parse. Never reads another file.
+*/
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+
+/** The element of a block made by juce::AudioProcessor::copyXmlToBinary, read as
+    juce::AudioProcessor::getXmlFromBinary reads it but through parse(); null for anything else.
+*/
+std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
+} // namespace KWSafeXml
