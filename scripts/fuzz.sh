@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a bounded time, starting from its checked-in seeds:
 #     scripts/fuzz.sh <fuzz build folder> [seconds per target] [target...]
+# With TONEWISP_FUZZ_RUNS=N each target instead runs N inputs from a fixed seed, so the run is the
+# same every time (CI uses this: a finding then shows on the developer's machine too).
 # New inputs go to a scratch corpus under the build folder, never into tests/fuzz/corpus/.
 # A finding leaves its input as <build>/fuzz-findings/<target>/crash-* (or leak-*, timeout-*).
 set -euo pipefail
@@ -27,8 +29,14 @@ for target in "${targets[@]}"; do
     scratch="$build/fuzz-corpus/$target"
     findings="$build/fuzz-findings/$target"
     mkdir -p "$scratch" "$findings"
-    echo "=== $target: ${seconds} s"
-    if "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    if [ -n "${TONEWISP_FUZZ_RUNS:-}" ]; then
+        bound=(-runs="$TONEWISP_FUZZ_RUNS" -seed=1)
+        echo "=== $target: $TONEWISP_FUZZ_RUNS runs"
+    else
+        bound=(-max_total_time="$seconds")
+        echo "=== $target: ${seconds} s"
+    fi
+    if "$build/tests/fuzz/$target" "${bound[@]}" -timeout=20 -rss_limit_mb=4096 \
         -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "$here/tests/fuzz/corpus/$target" > "$build/fuzz-$target.log" 2>&1; then
         passed=$((passed + 1))

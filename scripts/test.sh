@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in the normal build and in the
 # AddressSanitizer + UndefinedBehaviorSanitizer build; then the concurrency tests under
-# ThreadSanitizer and every fuzz target for a bounded time (TONEWISP_FUZZ_SECONDS each, 45 s).
+# ThreadSanitizer. The fuzz targets run with scripts/fuzz.sh (README, Development).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,8 +27,3 @@ run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON
 "$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_TSAN=ON
 TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
     "$here/build-tsan/tests/concurrency/TonewispConcurrencyTests"
-
-# libFuzzer targets with AddressSanitizer and UndefinedBehaviorSanitizer, built with clang.
-"$here/scripts/build.sh" "$here/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_FUZZ=ON
-"$here/scripts/fuzz.sh" "$here/build-fuzz" "${TONEWISP_FUZZ_SECONDS:-45}"
