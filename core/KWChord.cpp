@@ -22,3 +22,25 @@ void KWNoteProgression::setNotes (const std::bitset<12>& newNotes) noexcept
         if (newNotes.test ((std::size_t) key) && std::find (order.begin(), order.end(), key) == order.end())
             order.push_back (key);
 }
+
+namespace KWChordVoices
+{
+void assign (KWChord& chord,
+             const std::array<std::pair<bool, int>, 5>& inversions,
+             const std::array<int, 5>& velocities,
+             const std::array<int, 5>& timings,
+             const std::array<int, 5>& syncTimings) noexcept
+{
+    const auto toByte = [] (int value)
+    { return (std::uint8_t) (value & 0xFF); };
+
+    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
+    {
+        chord.inversions[i].enabled = inversions[i].first ? 1 : 0;
+        chord.inversions[i].octave = (std::int8_t) inversions[i].second;
+        chord.velocities[i] = toByte (velocities[i]);
+        chord.timings[i] = toByte (timings[i]);
+        chord.syncTimings[i] = toByte (syncTimings[i]);
+    }
+}
+} // namespace KWChordVoices

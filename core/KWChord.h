@@ -3,6 +3,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <utility>
 
 #include <boost/container/static_vector.hpp>
 
@@ -154,3 +155,16 @@ struct KWNoteProgression
 
     bool operator!= (const KWNoteProgression& other) const noexcept { return ! operator== (other); }
 };
+
+/** Writing the five voices' settings of an editor or dice group into a chord. */
+namespace KWChordVoices
+{
+/** Sets every voice's inversion (enabled, octave), velocity, timing and sync timing, each value
+    cut to the field's byte. Any thread; never allocates.
+*/
+void assign (KWChord& chord,
+             const std::array<std::pair<bool, int>, 5>& inversions,
+             const std::array<int, 5>& velocities,
+             const std::array<int, 5>& timings,
+             const std::array<int, 5>& syncTimings) noexcept;
+} // namespace KWChordVoices

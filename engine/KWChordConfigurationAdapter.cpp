@@ -407,19 +407,7 @@ KWChord KWChordConfigurationAdapter::createChord() const
 {
     KWChord result;
 
-    const auto voices = inversions.getValue();
-    const auto voiceVelocities = velocities.getValue();
-    const auto voiceTimings = timings.getValue();
-    const auto voiceSyncTimings = syncTimings.getValue();
-
-    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
-    {
-        result.inversions[i].enabled = voices[i].first ? 1 : 0;
-        result.inversions[i].octave = (std::int8_t) voices[i].second;
-        result.velocities[i] = toByte (voiceVelocities[i]);
-        result.timings[i] = toByte (voiceTimings[i]);
-        result.syncTimings[i] = toByte (voiceSyncTimings[i]);
-    }
+    KWChordVoices::assign (result, inversions.getValue(), velocities.getValue(), timings.getValue(), syncTimings.getValue());
 
     result.root = toByte (root.getValue());
     result.scale = toByte (scale.getValue());

@@ -82,19 +82,7 @@ KWChord KWDiceModel::createChord (int note) const
     result.arpeggiatorModeInfinity = result.arpeggiatorNoteLengthTrigger = 0;
     result.firstStep = result.steps = 0;
 
-    const auto voicesOn = inversions.getValue();
-    const auto voiceVelocities = velocities.getValue();
-    const auto voiceTimings = timings.getValue();
-    const auto voiceSyncTimings = syncTimings.getValue();
-
-    for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
-    {
-        result.inversions[i].enabled = voicesOn[i].first ? 1 : 0;
-        result.inversions[i].octave = (std::int8_t) voicesOn[i].second;
-        result.velocities[i] = toByte (voiceVelocities[i]);
-        result.timings[i] = toByte (voiceTimings[i]);
-        result.syncTimings[i] = toByte (voiceSyncTimings[i]);
-    }
+    KWChordVoices::assign (result, inversions.getValue(), velocities.getValue(), timings.getValue(), syncTimings.getValue());
 
     result.mode = chordMode.getValue();
     result.arpeggiatorMode = arpeggiatorMode.getValue();
