@@ -4,7 +4,7 @@
 #include "processor/KWProcessor.h"
 
 KWEditor::KWEditor (KWProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit), processor (processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit), processorRef (processorToEdit)
 {
     setSize (1024, 768);
 }
@@ -16,5 +16,5 @@ void KWEditor::paint (juce::Graphics& g)
     g.fillAll (KWColours::background);
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (32.0f, juce::Font::bold));
-    g.drawFittedText (processor.getName(), getLocalBounds(), juce::Justification::centred, 1);
+    g.drawFittedText (processorRef.getName(), getLocalBounds(), juce::Justification::centred, 1);
 }

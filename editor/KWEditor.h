@@ -16,7 +16,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    KWProcessor& processor;
+    KWProcessor& processorRef;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWEditor)
 };

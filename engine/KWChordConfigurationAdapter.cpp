@@ -78,7 +78,7 @@ void KWChordConfigurationAdapter::connectSources()
     const auto writeBack = [this] (auto& mirror, auto& diceValue, bool isFlag)
     {
         mirror.connect (this, [this, &diceValue, isFlag] (const auto& v)
-                        { storeToSelection (v, diceValue, isFlag); });
+                        { this->storeToSelection (v, diceValue, isFlag); });
     };
 
     writeBack (root, dice.root, false);

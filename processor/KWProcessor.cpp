@@ -35,14 +35,14 @@ void KWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         renderer.renderStandaloneSynth (buffer, midi);
 }
 
-KWRenderer::Position KWProcessor::readPosition (juce::AudioPlayHead* playHead)
+KWRenderer::Position KWProcessor::readPosition (juce::AudioPlayHead* head)
 {
     KWRenderer::Position position;
 
-    if (playHead == nullptr)
+    if (head == nullptr)
         return position;
 
-    const auto info = playHead->getPosition();
+    const auto info = head->getPosition();
 
     if (! info.hasValue())
         return position;

@@ -55,7 +55,7 @@ public:
         (the renderer keeps its last valid tempo), no time leaves 0, no transport is stopped.
         Audio thread; never allocates.
     */
-    static KWRenderer::Position readPosition (juce::AudioPlayHead* playHead);
+    static KWRenderer::Position readPosition (juce::AudioPlayHead* head);
 
     /** The model root, for the whole life of the processor. */
     KWManager manager;

@@ -30,6 +30,9 @@ for target in "${targets[@]}"; do
     findings="$build/fuzz-findings/$target"
     mkdir -p "$scratch" "$findings"
     if [ -n "${TONEWISP_FUZZ_RUNS:-}" ]; then
+        # From the checked-in seeds alone, so the run is the same on every machine.
+        rm -rf "$scratch" "$findings"
+        mkdir -p "$scratch" "$findings"
         bound=(-runs="$TONEWISP_FUZZ_RUNS" -seed=1)
         echo "=== $target: $TONEWISP_FUZZ_RUNS runs"
     else

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test twice: in the normal build and in the
 # AddressSanitizer + UndefinedBehaviorSanitizer build; then the concurrency tests under
-# ThreadSanitizer. The fuzz targets run with scripts/fuzz.sh (README, Development).
+# ThreadSanitizer and a bounded run of every fuzz target (README, Development).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,3 +27,22 @@ run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON
 "$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_TSAN=ON
 TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
     "$here/build-tsan/tests/concurrency/TonewispConcurrencyTests"
+
+# Every fuzz target over a fixed number of inputs from a fixed seed (about a minute each here), so
+# a finding in CI shows the same way on a developer's machine. A target missing from the list
+# still runs, over 5000 inputs.
+"$here/scripts/build.sh" "$here/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_FUZZ=ON
+declare -A fuzz_runs=(
+    [KWChordListFuzz]=20000
+    [KWCodecsFuzz]=100000
+    [KWPresetsFileFuzz]=5000
+    [KWProcessBlockFuzz]=10000
+    [KWRecognizerFuzz]=20000
+    [KWStateFuzz]=5000
+    [KWStateXmlFuzz]=10000
+)
+for binary in "$here"/build-fuzz/tests/fuzz/*Fuzz; do
+    target="$(basename "$binary")"
+    TONEWISP_FUZZ_RUNS="${fuzz_runs[$target]:-5000}" "$here/scripts/fuzz.sh" "$here/build-fuzz" 0 "$target"
+done

@@ -1,6 +1,9 @@
 #include "standalone/KWStandaloneSynth.h"
 
+// JUCE's polynomial constants do not fit a float exactly; clang says so where sin<float> is made.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wimplicit-const-int-float-conversion")
 #include <juce_dsp/juce_dsp.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 #include <cmath>
 

@@ -93,8 +93,11 @@ int main (int argc, char** argv)
         const auto file = FuzzSupport::home().getChildFile ("seed-presets.xml");
         KWPresetsFile presets (file);
         presets.write (FuzzSupport::makeEveryKindOfPreset (defaults));
-        writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "every-kind.xml", file.loadFileAsString());
-        writeSeed (corpus.getChildFile ("KWPresetsFileFuzz"), "empty.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets/>\r\n");
+        for (const auto* target : { "KWPresetsFileFuzz", "KWPresetsLoadFuzz" })
+        {
+            writeSeed (corpus.getChildFile (target), "every-kind.xml", file.loadFileAsString());
+            writeSeed (corpus.getChildFile (target), "empty.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets/>\r\n");
+        }
     }
 
     // Chord lists and codec texts.

@@ -5,11 +5,12 @@
 
 namespace
 {
-// Compared without carriage returns: the file's "\r\n" line ends may turn a line end inside a
-// text element that a hand edit left in a preset body into "\r\n" on the next read.
+// Compared with line ends made one "\n", as an XML parser reads them: JUCE writes a carriage
+// return inside a text element (which a hand edit may leave in a preset body, e.g. as "&#13;")
+// as it is, and its parser reads every "\r\n" and lone "\r" of a text element as "\n".
 juce::String treeText (const KWPresetsFile::Contents& contents)
 {
-    return KWPresetsFile::createTree (contents)->toString().removeCharacters ("\r");
+    return KWPresetsFile::createTree (contents)->toString().replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
 }
 
 std::size_t countOf (const KWPresetsFile::Contents& contents)

@@ -36,15 +36,10 @@ namespace
     }
 } // namespace
 
-void loadAndCheck (const std::uint8_t* data, std::size_t size)
+void expectRendersAndReloads (KWProcessor& processor)
 {
-    juce::MemoryBlock first;
-    {
-        KWProcessor processor;
-        processor.setStateInformation (data, (int) size);
-        first = FuzzSupport::stateOf (processor);
-        renderSomeBlocks (processor);
-    }
+    const auto first = FuzzSupport::stateOf (processor);
+    renderSomeBlocks (processor);
 
     KWProcessor reloaded;
     reloaded.setStateInformation (first.getData(), (int) first.getSize());
@@ -53,5 +48,12 @@ void loadAndCheck (const std::uint8_t* data, std::size_t size)
     if (first != second)
         FuzzSupport::fail ("a saved state does not reload to the same state",
                            "saved:\n" + stateText (first) + "\nreloaded and saved:\n" + stateText (second));
+}
+
+void loadAndCheck (const std::uint8_t* data, std::size_t size)
+{
+    KWProcessor processor;
+    processor.setStateInformation (data, (int) size);
+    expectRendersAndReloads (processor);
 }
 } // namespace StateChecks
