@@ -37,6 +37,7 @@ declare -A fuzz_runs=(
     [KWChordListFuzz]=20000
     [KWCodecsFuzz]=100000
     [KWPresetsFileFuzz]=5000
+    [KWPresetsLoadFuzz]=5000
     [KWProcessBlockFuzz]=10000
     [KWRecognizerFuzz]=20000
     [KWStateFuzz]=5000
