@@ -95,10 +95,17 @@ void KWStandaloneHolder::loadState()
 {
     openDefaultAudioDevice();
 
-    const auto root = KWSafeXml::parse (stateFile.loadFileAsString());
+    juce::MemoryBlock bytes;
+    const auto root = stateFile.existsAsFile() && stateFile.loadFileAsData (bytes)
+                          ? KWSafeXml::parse (KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize()))
+                          : nullptr;
 
     if (root == nullptr)
+    {
+        // What the user's last session left must not vanish under the next save unread.
+        damagedStateFileToKeep = bytes.getSize() > 0;
         return;
+    }
 
     const juce::XmlElement* midi = root->getChildByName (midiTag);
 
@@ -154,6 +161,19 @@ void KWStandaloneHolder::saveState()
 
     if (stateFile.isDirectory())
         stateFile.deleteRecursively();
+
+    if (damagedStateFileToKeep)
+    {
+        auto backup = stateFile.getSiblingFile (stateFile.getFileName() + ".bak");
+        if (backup.exists())
+            backup = backup.getNonexistentSibling (false);
+
+        // Without its copy the damaged file stays where it is, and this session goes unsaved.
+        if (stateFile.existsAsFile() && ! stateFile.copyFileTo (backup))
+            return;
+
+        damagedStateFileToKeep = false;
+    }
 
     stateFile.getParentDirectory().createDirectory();
 

@@ -30,12 +30,13 @@ public:
     ~KWStandaloneHolder() override;
 
     /** Writes the state file: the enabled MIDI inputs by name and the processor's state. A failed
-        write keeps the previous file.
+        write keeps the previous file, and so does a damaged one that could not be copied aside.
     */
     void saveState();
 
     /** Reads the state file and applies it. A missing or damaged file changes nothing; a root with
-        any tag is read.
+        any tag is read. A file that does not parse is copied to "state.xml.bak" (or a numbered
+        sibling) by the next saveState, before that replaces it.
     */
     void loadState();
 
@@ -76,6 +77,7 @@ private:
     void openDefaultAudioDevice();
 
     const bool shouldOpenAudioDevice;
+    bool damagedStateFileToKeep = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWStandaloneHolder)
 };

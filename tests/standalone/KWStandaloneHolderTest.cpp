@@ -204,24 +204,38 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
 {
     const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
 
+    const auto backup = file.getSiblingFile ("state.xml.bak");
+
     struct Case
     {
         const char* name;
         std::function<void()> make;
+        bool keptAside;
     };
+
+    static constexpr char invalidUtf8[] = "<KestrelwaveTonewisp_StandaloneState><Renderer bpm=\"\xff\xff\xff\xff\"/>"
+                                          "<Sequencer steps=\"\xf7\xf7\xf7\xf7\xf7\xf7\xf7\xf7\"/><?pi?>text</Kestr\xf7";
 
     const Case cases[] = {
         { "not XML", [&]
-          { file.replaceWithText ("\x01\x02 not xml <<<"); } },
+          { file.replaceWithText ("\x01\x02 not xml <<<"); },
+          true },
         { "empty", [&]
-          { file.replaceWithText ({}); } },
+          { file.replaceWithText ({}); },
+          false },
         { "truncated", [&]
-          { file.replaceWithText ("<KestrelwaveTonewisp_StandaloneState><Midi><Inputs><I>Key"); } },
+          { file.replaceWithText ("<KestrelwaveTonewisp_StandaloneState><Midi><Inputs><I>Key"); },
+          true },
+        { "invalid UTF-8 and a processing instruction before text", [&]
+          { file.replaceWithData (invalidUtf8, sizeof (invalidUtf8) - 1); },
+          false },
         { "another root with unknown inputs",
           [&]
-          { file.replaceWithText ("<Other><Midi><Inputs><I>No Such Keyboard</I><Foo/></Inputs></Midi><Renderer/></Other>"); } },
+          { file.replaceWithText ("<Other><Midi><Inputs><I>No Such Keyboard</I><Foo/></Inputs></Midi><Renderer/></Other>"); },
+          false },
         { "a folder of that name", [&]
-          { file.createDirectory(); file.getChildFile ("inner").replaceWithText ("x"); } },
+          { file.createDirectory(); file.getChildFile ("inner").replaceWithText ("x"); },
+          false },
     };
 
     for (const auto& c : cases)
@@ -229,7 +243,11 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
         SCOPED_TRACE (c.name);
         file.getParentDirectory().createDirectory();
         file.deleteRecursively();
+        backup.deleteFile();
         c.make();
+
+        juce::MemoryBlock damaged;
+        file.loadFileAsData (damaged);
 
         auto holder = makeStartedHolder();
         EXPECT_EQ (holder->playhead.position.bpm.load(), 90.0);
@@ -240,6 +258,37 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
         const auto xml = juce::XmlDocument::parse (file);
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getTagName(), "KestrelwaveTonewisp_StandaloneState");
+
+        juce::MemoryBlock kept;
+        EXPECT_EQ (backup.existsAsFile(), c.keptAside);
+        if (c.keptAside)
+        {
+            EXPECT_TRUE (backup.loadFileAsData (kept) && kept == damaged) << "the damaged file is kept as it was";
+        }
+    }
+}
+
+TEST_F (KWStandaloneHolderTest, ADamagedStateFileIsKeptAsideOnceAndNeverOverAnEarlierCopy)
+{
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+    const auto backup = file.getSiblingFile ("state.xml.bak");
+    file.getParentDirectory().createDirectory();
+    backup.replaceWithText ("an earlier copy");
+    file.replaceWithText ("<a><b>cut off");
+
+    auto holder = makeStartedHolder();
+    holder->saveState();
+    holder->saveState();
+
+    EXPECT_EQ (backup.loadFileAsString(), "an earlier copy");
+    const auto copies = file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "state*.bak");
+    ASSERT_EQ (copies.size(), 2) << "one new copy beside the earlier one, none for the second save";
+    for (const auto& copy : copies)
+    {
+        if (copy != backup)
+        {
+            EXPECT_EQ (copy.loadFileAsString(), "<a><b>cut off");
+        }
     }
 }
 
