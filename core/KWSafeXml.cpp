@@ -4,6 +4,65 @@
 
 namespace KWSafeXml
 {
+namespace
+{
+    /** Well-formed UTF-8 as the Unicode standard defines it (its table 3-7). JUCE's own check also
+        passes overlong forms such as C1 88, surrogates and code points past U+10FFFF; a JUCE string
+        holding those bytes measures itself by the decoded characters but copies the raw bytes, so
+        a later substring writes past its allocation.
+    */
+    bool isWellFormedUtf8 (const unsigned char* bytes, size_t size) noexcept
+    {
+        size_t i = 0;
+
+        while (i < size)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            // Continuation bytes after the lead, and the range of the first of them.
+            int continuationBytes = 3;
+            unsigned char low = 0x80, high = 0xbf;
+
+            if (lead >= 0xc2 && lead <= 0xdf)
+                continuationBytes = 1;
+            else if (lead >= 0xe0 && lead <= 0xef)
+                continuationBytes = 2;
+            else if (lead < 0xf0 || lead > 0xf4)
+                return false;
+
+            if (lead == 0xe0)
+                low = 0xa0;
+            else if (lead == 0xed)
+                high = 0x9f;
+            else if (lead == 0xf0)
+                low = 0x90;
+            else if (lead == 0xf4)
+                high = 0x8f;
+
+            if (size - i <= (size_t) continuationBytes)
+                return false;
+
+            // Only the first continuation byte has a narrowed range.
+            if (bytes[i + 1] < low || bytes[i + 1] > high)
+                return false;
+
+            for (int c = 2; c <= continuationBytes; ++c)
+                if (bytes[i + (size_t) c] < 0x80 || bytes[i + (size_t) c] > 0xbf)
+                    return false;
+
+            i += (size_t) continuationBytes + 1;
+        }
+
+        return true;
+    }
+} // namespace
+
 juce::String withoutInnerProcessingInstructions (const juce::String& text)
 {
     const auto start = text.indexOfChar ('<');
@@ -43,7 +102,7 @@ juce::String textFromBytes (const void* data, size_t size)
 
     const auto length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, length))
+    if (isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes), (size_t) length))
         return juce::String::fromUTF8 (bytes, length);
 
     juce::String text;

@@ -21,8 +21,9 @@ namespace KWSafeXml
 juce::String withoutInnerProcessingInstructions (const juce::String& text);
 
 /** Text from bytes read from outside: UTF-8 (a leading byte-order mark skipped) when the bytes are
-    valid UTF-8, otherwise one character per byte. JUCE's own decoding of invalid UTF-8 leaves
-    strings that its parser reads past their end.
+    well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF), otherwise one
+    character per byte. JUCE's own decoding of such bytes leaves strings that its parser and its
+    substrings read or write past their end.
 */
 juce::String textFromBytes (const void* data, size_t size);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/KWSafeXml.h"
@@ -63,4 +66,51 @@ TEST (KWSafeXml, BinaryBlocksReadLikeJuceButSafely)
     const auto endless = KWSafeXml::fromBinary (hostile.getData(), (int) hostile.getSize());
     ASSERT_NE (endless, nullptr);
     EXPECT_EQ (endless->getIntAttribute ("v"), 7);
+}
+
+TEST (KWSafeXml, BytesThatAreNotWellFormedUtf8BecomeOneCharacterPerByte)
+{
+    const struct
+    {
+        const char* name;
+        const char* bytes;
+        int expectedLength;
+    } cases[] = {
+        { "two-byte character", "\xc3\xa9", 1 },
+        { "four-byte character", "\xf0\x9f\x8e\xb9", 1 },
+        { "overlong two bytes", "\xc1\x88", 2 },
+        { "overlong three bytes", "\xe0\x81\x88", 3 },
+        { "overlong four bytes", "\xf0\x80\x81\x88", 4 },
+        { "surrogate", "\xed\xa0\x80", 3 },
+        { "past U+10FFFF", "\xf4\x90\x80\x80", 4 },
+        { "five-byte form", "\xf8\x88\x80\x80\x80", 5 },
+        { "cut off at the end", "ab\xe2\x82", 4 },
+        { "lone continuation byte", "\x88", 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto size = std::strlen (c.bytes);
+        const auto text = KWSafeXml::textFromBytes (c.bytes, size);
+        EXPECT_EQ (text.length(), c.expectedLength);
+
+        if (c.expectedLength == (int) size)
+        {
+            for (int i = 0; i < c.expectedLength; ++i)
+                EXPECT_EQ (text[i], (juce::juce_wchar) (unsigned char) c.bytes[i]);
+        }
+
+        // What JUCE's check lets through as UTF-8 (C1 88 among it) made substrings write past
+        // their allocation (AddressSanitizer shows it); the whole reading path must stay in bounds.
+        std::string tail;
+        for (int i = 0; i < 16; ++i)
+            tail += c.bytes;
+        const auto bytes = "<a b=\"" + std::string (c.bytes) + "\"><?x?>" + tail + "</a>";
+        const auto xml = KWSafeXml::parse (KWSafeXml::textFromBytes (bytes.data(), bytes.size()));
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("b").length(), c.expectedLength);
+    }
+
+    EXPECT_EQ (KWSafeXml::textFromBytes ("\xef\xbb\xbf<a/>", 7), "<a/>") << "a byte-order mark is skipped";
 }

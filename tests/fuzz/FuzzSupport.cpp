@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/KWChordAttributes.h"
+#include "core/KWSafeXml.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetBodies.h"
 
@@ -79,16 +80,7 @@ void fail (const char* what, const juce::String& detail)
 
 juce::String textFromBytes (const std::uint8_t* data, std::size_t size)
 {
-    const auto* chars = reinterpret_cast<const char*> (data);
-
-    if (juce::CharPointer_UTF8::isValidString (chars, (int) size))
-        return juce::String::fromUTF8 (chars, (int) size);
-
-    juce::String text;
-    text.preallocateBytes (size * 2);
-    for (std::size_t i = 0; i < size; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) data[i]);
-    return text;
+    return KWSafeXml::textFromBytes (data, size);
 }
 
 void makeFullModel (KWProcessor& processor)

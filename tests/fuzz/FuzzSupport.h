@@ -29,8 +29,8 @@ juce::File home();
 /** Prints the reason and aborts, so libFuzzer records the input as a finding. */
 [[noreturn]] void fail (const char* what, const juce::String& detail = {});
 
-/** Text from arbitrary bytes: UTF-8 when they are valid UTF-8, otherwise one character per byte,
-    so every byte sequence gives some text without JUCE's assertions on bad UTF-8.
+/** Text from arbitrary bytes as the program makes it of bytes from outside (KWSafeXml): UTF-8
+    when they are well-formed UTF-8, otherwise one character per byte.
 */
 juce::String textFromBytes (const std::uint8_t* data, std::size_t size);
 
