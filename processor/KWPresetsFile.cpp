@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "core/KWValueCodecs.h"
 
@@ -152,7 +153,7 @@ bool KWPresetsFile::writeTree (const Contents& contents, Existing existing) cons
         return false;
 
     // Text that is not a presets file is kept before it is replaced; if it cannot be kept, it stays.
-    if (existing == Existing::foreign && ! keepAside())
+    if (existing == Existing::foreign && ! KWFileBackup::keepCopyAside (file))
         return false;
 
     if (! file.getParentDirectory().createDirectory())
@@ -160,16 +161,6 @@ bool KWPresetsFile::writeTree (const Contents& contents, Existing existing) cons
 
     // Written to a temporary file that then replaces the old one: a failed write leaves it intact.
     return createTree (contents)->writeTo (file, juce::XmlElement::TextFormat());
-}
-
-bool KWPresetsFile::keepAside() const
-{
-    auto backup = file.getSiblingFile (file.getFileName() + ".bak");
-
-    if (backup.exists())
-        backup = backup.getNonexistentSibling (false);
-
-    return file.copyFileTo (backup);
 }
 
 //==================================================================================================

@@ -102,7 +102,6 @@ private:
 
     Existing readExisting (Contents* contents) const;
     bool writeTree (const Contents& contents, Existing existing) const;
-    bool keepAside() const;
 
     juce::File file;
 

@@ -28,17 +28,16 @@ failed=0
 for target in "${targets[@]}"; do
     scratch="$build/fuzz-corpus/$target"
     findings="$build/fuzz-findings/$target"
-    mkdir -p "$scratch" "$findings"
     if [ -n "${TONEWISP_FUZZ_RUNS:-}" ]; then
         # From the checked-in seeds alone, so the run is the same on every machine.
         rm -rf "$scratch" "$findings"
-        mkdir -p "$scratch" "$findings"
         bound=(-runs="$TONEWISP_FUZZ_RUNS" -seed=1)
         echo "=== $target: $TONEWISP_FUZZ_RUNS runs"
     else
         bound=(-max_total_time="$seconds")
         echo "=== $target: ${seconds} s"
     fi
+    mkdir -p "$scratch" "$findings"
     if "$build/tests/fuzz/$target" "${bound[@]}" -timeout=20 -rss_limit_mb=4096 \
         -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "$here/tests/fuzz/corpus/$target" > "$build/fuzz-$target.log" 2>&1; then

@@ -1,5 +1,6 @@
 #include "standalone/KWStandaloneHolder.h"
 
+#include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "editor/KWEditor.h"
 #include "processor/KWProcessor.h"
@@ -164,12 +165,8 @@ void KWStandaloneHolder::saveState()
 
     if (damagedStateFileToKeep)
     {
-        auto backup = stateFile.getSiblingFile (stateFile.getFileName() + ".bak");
-        if (backup.exists())
-            backup = backup.getNonexistentSibling (false);
-
         // Without its copy the damaged file stays where it is, and this session goes unsaved.
-        if (stateFile.existsAsFile() && ! stateFile.copyFileTo (backup))
+        if (stateFile.existsAsFile() && ! KWFileBackup::keepCopyAside (stateFile))
             return;
 
         damagedStateFileToKeep = false;
