@@ -10,6 +10,7 @@ shift
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
-jobs="$(nproc)"
+# TONEWISP_JOBS limits the compile jobs where several builds share the machine.
+jobs="${TONEWISP_JOBS:-$(nproc)}"
 cmake -S "$here" -B "$dir" -G Ninja "$@"
 cmake --build "$dir" --parallel "$jobs"
