@@ -31,6 +31,7 @@ public:
                 benchmark::DoNotOptimize (timeMs);
                 return true;
             }
+            void queueRelease (int) noexcept override {}
         };
 
         return std::make_unique<Output>();
@@ -100,4 +101,4 @@ void PresetsFileUpdate (benchmark::State& state)
 } // namespace
 
 BENCHMARK (MidiManagerSendBlock)->Args ({ 1, 16 })->Args ({ 4, 64 })->Args ({ 8, 256 });
-BENCHMARK (PresetsFileUpdate)->Arg (10)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (PresetsFileUpdate)->Arg (10)->Arg (200)->Arg (4000)->Arg (16000)->Unit (benchmark::kMillisecond);

@@ -1,14 +1,100 @@
 #include "core/KWFileBackup.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 namespace KWFileBackup
 {
-bool keepCopyAside (const juce::File& file)
+namespace
 {
-    auto backup = file.getSiblingFile (file.getFileName() + ".bak");
+    bool isBackupName (const juce::String& candidate, const juce::String& fileName)
+    {
+        if (! candidate.startsWith (fileName) || ! candidate.endsWith (".bak"))
+            return false;
 
-    if (backup.exists())
-        backup = backup.getNonexistentSibling (false);
+        const auto number = candidate.substring (fileName.length(), candidate.length() - 4);
+        return number.isEmpty() || (number.containsOnly ("0123456789") && number.length() < 9);
+    }
 
-    return file.copyFileTo (backup);
+    /** Modification time to the nanosecond: copies made within one second still sort. */
+    std::filesystem::file_time_type modified (const juce::File& file)
+    {
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time (file.getFullPathName().toStdString(), error);
+        return error ? std::filesystem::file_time_type::min() : time;
+    }
+} // namespace
+
+juce::Array<juce::File> findBackups (const juce::File& file)
+{
+    juce::Array<juce::File> backups;
+    const auto fileName = file.getFileName();
+
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, fileName + "*.bak", juce::File::findFiles))
+        if (isBackupName (entry.getFile().getFileName(), fileName))
+            backups.add (entry.getFile());
+
+    std::vector<std::pair<std::filesystem::file_time_type, juce::File>> dated;
+
+    for (const auto& backup : backups)
+        dated.emplace_back (modified (backup), backup);
+
+    std::stable_sort (dated.begin(), dated.end(), [] (const auto& a, const auto& b)
+                      { return a.first > b.first; });
+
+    backups.clearQuick();
+
+    for (const auto& entry : dated)
+        backups.add (entry.second);
+
+    return backups;
+}
+
+KWAtomicFile::Result keepBytesAside (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    // An empty file holds nothing to keep.
+    if (bytes.isEmpty())
+        return KWAtomicFile::Result::success();
+
+    auto backups = findBackups (file);
+
+    if (! backups.isEmpty())
+    {
+        juce::MemoryBlock newest;
+
+        if (KWAtomicFile::read (backups.getFirst(), newest) == KWAtomicFile::ReadStatus::read && newest == bytes)
+            return KWAtomicFile::Result::success();
+    }
+
+    // The oldest copies give way only once the new one is safely written.
+    const auto first = file.getSiblingFile (file.getFileName() + ".bak");
+    auto backup = first;
+
+    for (int n = 2; backup.exists(); ++n)
+        backup = file.getSiblingFile (file.getFileName() + juce::String (n) + ".bak");
+
+    const auto written = KWAtomicFile::write (backup, bytes);
+
+    if (! written)
+        return written;
+
+    // The copy just written carries the newest time, whatever its name.
+    backups.insert (0, backup);
+
+    for (int i = backups.size(); --i >= maxBackups;)
+        backups[i].deleteFile();
+
+    return written;
+}
+
+KWAtomicFile::Result keepCopyAside (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (KWAtomicFile::read (file, bytes) != KWAtomicFile::ReadStatus::read)
+        return KWAtomicFile::Result::failure ("Cannot read \"" + file.getFullPathName() + "\" to keep a copy of it.");
+
+    return keepBytesAside (file, bytes);
 }
 } // namespace KWFileBackup

@@ -1,6 +1,8 @@
 #include "core/KWSafeXml.h"
 
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace KWSafeXml
 {
@@ -65,29 +67,37 @@ namespace
 
 juce::String withoutInnerProcessingInstructions (const juce::String& text)
 {
-    const auto start = text.indexOfChar ('<');
-    auto next = text.indexOf (start + 1, "<?");
+    // Searched in the UTF-8 bytes: "<?" and "?>" are ASCII and never part of a longer sequence,
+    // and a byte search is linear where juce::String's indexed searches walk from the start.
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto start = bytes.find ('<');
 
-    if (start < 0 || next < 0)
+    if (start == std::string_view::npos)
         return text;
 
-    juce::String result;
-    result.preallocateBytes (text.getNumBytesAsUTF8());
-    auto copiedUpTo = 0;
+    auto next = bytes.find ("<?", start + 1);
 
-    while (next >= 0)
+    if (next == std::string_view::npos)
+        return text;
+
+    std::string result;
+    result.reserve (bytes.size());
+    size_t copiedUpTo = 0;
+
+    while (next != std::string_view::npos)
     {
-        const auto end = text.indexOf (next + 2, "?>");
+        const auto end = bytes.find ("?>", next + 2);
 
-        if (end < 0)
+        if (end == std::string_view::npos)
             break;
 
-        result += text.substring (copiedUpTo, next);
+        result.append (bytes.substr (copiedUpTo, next - copiedUpTo));
         copiedUpTo = end + 2;
-        next = text.indexOf (copiedUpTo, "<?");
+        next = bytes.find ("<?", copiedUpTo);
     }
 
-    return result + text.substring (copiedUpTo);
+    result.append (bytes.substr (copiedUpTo));
+    return juce::String::fromUTF8 (result.data(), (int) result.size());
 }
 
 juce::String textFromBytes (const void* data, size_t size)
@@ -100,21 +110,57 @@ juce::String textFromBytes (const void* data, size_t size)
         size -= 3;
     }
 
-    const auto length = (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max());
+    const auto length = (size_t) juce::jmin (size, (size_t) std::numeric_limits<int>::max() / 2);
 
-    if (isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes), (size_t) length))
-        return juce::String::fromUTF8 (bytes, length);
+    if (isWellFormedUtf8 (reinterpret_cast<const unsigned char*> (bytes), length))
+        return juce::String::fromUTF8 (bytes, (int) length);
 
-    juce::String text;
-    text.preallocateBytes ((size_t) length * 2);
-    for (int i = 0; i < length; ++i)
-        text += juce::String::charToString ((juce::juce_wchar) (unsigned char) bytes[i]);
-    return text;
+    // One character per byte, encoded in one pass: appending to a juce::String measures the
+    // whole string every time, which made a large damaged file quadratic to read. A zero byte
+    // adds nothing, as it never did.
+    std::string utf8;
+    utf8.reserve (length * 2);
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        const auto byte = (unsigned char) bytes[i];
+
+        if (byte == 0)
+            continue;
+
+        if (byte < 0x80)
+        {
+            utf8.push_back ((char) byte);
+        }
+        else
+        {
+            utf8.push_back ((char) (0xc0 | (byte >> 6)));
+            utf8.push_back ((char) (0x80 | (byte & 0x3f)));
+        }
+    }
+
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
     return juce::parseXML (withoutInnerProcessingInstructions (text));
+}
+
+bool endsWithRootClosed (const juce::String& text, const juce::XmlElement& root)
+{
+    // JUCE's parser takes a closing tag that lacks its end, or its '>', as closed.
+    const auto trimmed = text.trimEnd();
+
+    if (! trimmed.endsWithChar ('>'))
+        return false;
+
+    const auto tail = trimmed.substring (trimmed.lastIndexOfChar ('<'));
+
+    if (tail.startsWith ("</"))
+        return tail.substring (2, tail.length() - 1).trim() == root.getTagName();
+
+    return tail.endsWith ("/>") && root.getNumChildElements() == 0 && tail.startsWith ("<" + root.getTagName());
 }
 
 std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
@@ -125,11 +171,19 @@ std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes)
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
 
-    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto stringLength = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    if (stringLength <= 0)
+    // A block cut short of its own declared length is refused whole: reading the part that is
+    // there could apply half a state over the current one.
+    if (stringLength <= 0 || stringLength > (juce::int64) sizeInBytes - 8)
         return {};
 
-    return parse (textFromBytes (static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, stringLength)));
+    const auto text = textFromBytes (static_cast<const char*> (data) + 8, (size_t) stringLength);
+    auto root = parse (text);
+
+    if (root == nullptr || ! endsWithRootClosed (text, *root))
+        return {};
+
+    return root;
 }
 } // namespace KWSafeXml

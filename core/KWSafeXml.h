@@ -11,7 +11,7 @@
     processing instruction other than the declaration at the very start, so every later one is
     taken out before parsing; everything else reaches JUCE's parser unchanged.
 
-    Any thread; allocates.
+    Every function here is linear in the size of its input. Any thread; allocates.
 */
 namespace KWSafeXml
 {
@@ -32,8 +32,14 @@ juce::String textFromBytes (const void* data, size_t size);
 */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 
+/** True when the text ends with the root element's own closing tag (or the root closes itself
+    and is the last tag): juce::parseXML also accepts a document cut inside its last tag.
+*/
+bool endsWithRootClosed (const juce::String& text, const juce::XmlElement& root);
+
 /** The element of a block made by juce::AudioProcessor::copyXmlToBinary, read as
-    juce::AudioProcessor::getXmlFromBinary reads it but through parse(); null for anything else.
+    juce::AudioProcessor::getXmlFromBinary reads it but through parse(); null for anything else,
+    including a block shorter than the length it declares and text that is not a whole document.
 */
 std::unique_ptr<juce::XmlElement> fromBinary (const void* data, int sizeInBytes);
 } // namespace KWSafeXml

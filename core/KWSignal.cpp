@@ -12,12 +12,17 @@ bool isOnMessageThread() noexcept
 KWSignal::KWSignal()
 {
     delivered.test_and_set();
-    startTimerIfOnMessageThread();
+
+    if (isOnMessageThread())
+        startTimer (25);
+    else
+        postedStart.post (*this, 25);
 }
 
 KWSignal::~KWSignal()
 {
     jassert (! isTimerRunning() || isOnMessageThread());
+    postedStart.cancel();
     stopTimer();
 }
 
@@ -54,10 +59,11 @@ void KWSignal::add (KWListener* key, std::function<void()> function)
         key->bindings.push_back (this);
 }
 
-// Timers are started only on the message thread. A signal built elsewhere starts its timer when
-// the message thread first subscribes to it.
+// Timers are started only on the message thread. A signal built elsewhere has its start posted
+// there; one built before any message manager existed starts when the message thread first
+// subscribes to it.
 void KWSignal::startTimerIfOnMessageThread()
 {
-    if (! isTimerRunning() && isOnMessageThread())
+    if (isOnMessageThread() && ! isTimerRunning())
         startTimer (25);
 }

@@ -2,6 +2,7 @@
 
 #include "core/KWDeferNotifications.h"
 #include "core/KWListenerMap.h"
+#include "core/KWPostedTimerStart.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,7 +11,8 @@
 
 /** An observable event without a value, delivered by the same rules as a KWValue: at once when
     emitted on the message thread, otherwise by the signal's 25 ms timer, once for every emission
-    made since the last delivery.
+    made since the last delivery. A signal built off the message thread has its timer started
+    there as soon as the message thread runs.
 */
 class KWSignal : public Unbindable, private juce::Timer
 {
@@ -49,6 +51,7 @@ private:
 
     std::atomic_flag delivered = ATOMIC_FLAG_INIT;
     KWListenerMap<> listeners;
+    KWPostedTimerStart postedStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWSignal)
 };

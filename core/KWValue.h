@@ -3,6 +3,7 @@
 #include "core/DummyUndoManager.h"
 #include "core/KWDeferNotifications.h"
 #include "core/KWListenerMap.h"
+#include "core/KWPostedTimerStart.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValueEquality.h"
 
@@ -87,6 +88,7 @@ public:
         // A running timer can only be stopped safely on the message thread: values subscribed to
         // from there must die there too.
         jassert (! isTimerRunning() || isOnMessageThread());
+        postedStart.cancel();
         stopTimer();
     }
 
@@ -228,14 +230,19 @@ private:
     void initialise()
     {
         delivered.test_and_set();
-        startTimerIfOnMessageThread();
+
+        if (isOnMessageThread())
+            startTimer (25);
+        else
+            postedStart.post (*this, 25);
     }
 
-    // Timers are started only on the message thread. A value built elsewhere starts its timer
-    // when the message thread first subscribes to it; until then nobody could be told anyway.
+    // Timers are started only on the message thread. A value built elsewhere has its start posted
+    // there, and one built before any message manager existed starts when the message thread
+    // first subscribes to it.
     void startTimerIfOnMessageThread()
     {
-        if (! isTimerRunning() && isOnMessageThread())
+        if (isOnMessageThread() && ! isTimerRunning())
             startTimer (25);
     }
 
@@ -261,6 +268,7 @@ private:
     mutable Lock lock;
     std::atomic_flag delivered = ATOMIC_FLAG_INIT;
     KWListenerMap<T> listeners;
+    KWPostedTimerStart postedStart;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWValue)
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/KWAtomicFile.h"
 #include "core/KWSequencerModel.h"
 #include "core/KWStepSequence.h"
 #include "core/KWTheoryTables.h"
@@ -94,11 +95,6 @@ struct Pattern
     }
 };
 
-juce::File failed (const juce::File& temporary)
-{
-    temporary.deleteFile();
-    return {};
-}
 } // namespace
 
 namespace KWMidiFileWriter
@@ -223,46 +219,36 @@ juce::MidiMessageSequence renderSequence (int stepLength,
     return track;
 }
 
-juce::File writeTrack (const juce::MidiMessageSequence& track, const juce::File& target)
+juce::File writeTrack (const juce::MidiMessageSequence& track, const juce::File& target, juce::String* error)
 {
-    if (target == juce::File() || target.getFullPathName().isEmpty())
-        return {};
-
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
-        return {};
-
-    // A unique sibling, so the final move is a rename within one file system; its name is short
-    // so that a target whose name is as long as the system allows can still be written.
-    const auto temporary = folder.getNonexistentChildFile (".tonewisp_writing", ".tmp", false);
-
+    const auto fail = [error] (const juce::String& message)
     {
-        juce::FileOutputStream stream (temporary);
+        if (error != nullptr)
+            *error = message;
 
-        if (! stream.openedOk())
-            return failed (temporary);
+        return juce::File();
+    };
 
-        juce::MidiFile file;
-        file.setTicksPerQuarterNote (ticksPerQuarterNote);
-        file.addTrack (track);
+    if (target == juce::File() || target.getFullPathName().isEmpty())
+        return fail ("No file to write the MIDI file to.");
 
-        if (! file.writeTo (stream, 0))
-            return failed (temporary);
+    if (! target.getParentDirectory().isDirectory())
+        return fail ("The folder \"" + target.getParentDirectory().getFullPathName() + "\" does not exist.");
 
-        stream.flush();
+    // The whole file is built in memory first: juce::MidiFile ignores what its stream reports,
+    // so only KWAtomicFile can tell that every byte reached the disk.
+    juce::MemoryOutputStream bytes;
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarterNote);
+    file.addTrack (track);
 
-        if (stream.getStatus().failed())
-            return failed (temporary);
-    }
+    if (! file.writeTo (bytes, 0))
+        return fail ("The MIDI file could not be built.");
 
-    // An empty folder of the target's name gives way; an existing file is replaced by the rename
-    // itself, in one step, so the target never goes missing or half written.
-    if (target.isDirectory() && ! target.deleteFile())
-        return failed (temporary);
+    const auto written = KWAtomicFile::write (target, bytes.getData(), bytes.getDataSize());
 
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return failed (temporary);
+    if (! written)
+        return fail (written.error);
 
     return target;
 }

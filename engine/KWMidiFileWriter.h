@@ -58,12 +58,12 @@ juce::MidiMessageSequence renderSequence (int stepLength,
                                           const KWChordList64& user,
                                           const std::function<void (KWChord&)>& rollInfinity);
 
-/** Writes a track as a whole file. The bytes go to a temporary file beside the target, which
-    replaces the target only once everything was written; on any failure the target is left as it
-    was and juce::File() is returned. An existing empty folder of the target's name is replaced;
-    anything else that cannot be replaced fails the write.
+/** Writes a track as a whole file through KWAtomicFile: the target is replaced only once every
+    byte is on the disk. On any failure (a full disk, a size limit, a folder of the target's name,
+    which is never removed) the target is left as it was, juce::File() is returned and, when error
+    is given, it receives the reason.
 */
-juce::File writeTrack (const juce::MidiMessageSequence& track, const juce::File& target);
+juce::File writeTrack (const juce::MidiMessageSequence& track, const juce::File& target, juce::String* error = nullptr);
 
 /** A file in the temporary folder named by the current local time,
     "tonewisp_%Y-%m-%d_%H-%M.mid": a second export within the same minute replaces the first.

@@ -92,10 +92,11 @@ void KWManager::loadState (const juce::XmlElement* element)
 
     if (auto* r = KWStateBody::findChild (*element, "Renderer"))
     {
-        // A tempo the renderer cannot divide by, or beyond the instrument's 999, keeps the running one.
+        // A tempo the renderer cannot divide by, or beyond the host tempi it follows, keeps the
+        // running one.
         const auto bpm = r->hasAttribute ("bpm") ? r->getStringAttribute ("bpm").getDoubleValue() : 90.0;
 
-        if (std::isfinite (bpm) && bpm > 0.0 && bpm <= 999.0)
+        if (std::isfinite (bpm) && bpm > 0.0 && bpm <= KWRenderer::maximumHostBpm)
             renderer.bpm.setValue (bpm, notifyOnly);
 
         renderer.synthIsEnabled.setValue (r->getBoolAttribute ("synthIsEnabled", true), notifyOnly);

@@ -19,11 +19,6 @@ bool sameDevices (const juce::Array<juce::MidiDeviceInfo>& a, const juce::Array<
     return true;
 }
 
-juce::MidiMessage allNotesOff (int channel)
-{
-    return juce::MidiMessage::controllerEvent (juce::jlimit (1, 16, channel), 123, 0);
-}
-
 bool isValidChannel (int channel) noexcept { return channel >= 1 && channel <= 16; }
 } // namespace
 
@@ -206,16 +201,17 @@ void KWMidiManager::setOutputEnabled (int index, bool on)
             std::unique_ptr<KWMidiOutputDevice> device;
 
             {
+                // Once the audio thread is out, the release goes after everything it queued.
                 const juce::SpinLock::ScopedLockType audio (lock);
                 device = std::move (record.device);
                 record.enabled = false;
+
+                if (device != nullptr)
+                    device->queueRelease (record.channel.load());
             }
 
-            if (device != nullptr)
-            {
-                device->sendNow (allNotesOff (record.channel.load()));
-                closeDevice (std::move (device));
-            }
+            // Stopping sends what is still queued, the release last.
+            closeDevice (std::move (device));
         }
     }
 
@@ -235,9 +231,13 @@ void KWMidiManager::setOutputChannel (int index, int channel)
     if (oldChannel == channel)
         return;
 
-    // The device's lifetime belongs to the message side, which holds controlLock here.
+    // Between two blocks: what was queued on the old channel is ended after it leaves, and the
+    // next block plays on the new one. The device's lifetime belongs to the message side, which
+    // holds controlLock here.
+    const juce::SpinLock::ScopedLockType audio (lock);
+
     if (record.enabled && record.device != nullptr)
-        record.device->sendNow (allNotesOff (oldChannel));
+        record.device->queueRelease (oldChannel);
 
     record.channel.store ((std::uint8_t) channel);
 }

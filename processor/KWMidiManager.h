@@ -85,13 +85,15 @@ public:
     /** The record at index; a default state when out of range. Any thread but the audio thread. */
     OutputState getOutputState (int index) const;
 
-    /** Opens or closes output index; closing first sends controller 123 on its channel. Tells the
+    /** Opens or closes output index. Closing sends what is still queued for it, then a note-off
+        for every note it sounded and left on, then controller 123 on its channel. Tells the
         listeners, also when the device would not open. Out-of-range indexes do nothing.
     */
     void setOutputEnabled (int index, bool on);
 
-    /** Sets output index's channel (1..16; others are refused); an open output first gets
-        controller 123 on its old channel.
+    /** Sets output index's channel (1..16; others are refused). An open output ends every note it
+        sounded on the old channel, after what is already queued there, then gets controller 123
+        on it.
     */
     void setOutputChannel (int index, int channel);
 

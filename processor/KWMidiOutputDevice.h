@@ -13,8 +13,8 @@ public:
     /** Starts the thread that sends the queued messages. Message thread. */
     virtual void startBackgroundThread() = 0;
 
-    /** Stops that thread, dropping what is still queued; may wait for it (up to 5000 ms).
-        Message thread, never the audio thread.
+    /** Stops that thread; what is still queued leaves at once, in order. May wait for it (up to
+        5000 ms). Message thread, never the audio thread.
     */
     virtual void stopBackgroundThread() = 0;
 
@@ -26,4 +26,10 @@ public:
         Audio thread only; never allocates, never waits.
     */
     virtual bool queue (const juce::uint8* data, int numBytes, double timeMs) noexcept = 0;
+
+    /** Queues, after everything queued so far, a note-off for every note this output has sounded
+        on the channel (1..16) and not ended, then controller 123 on it. The caller keeps the audio
+        thread from queueing meanwhile (the MIDI manager holds its spin lock). Never allocates.
+    */
+    virtual void queueRelease (int channel) noexcept = 0;
 };

@@ -1,8 +1,12 @@
 #include "processor/KWPresetsFile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <mutex>
+#include <unordered_map>
 
+#include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "core/KWValueCodecs.h"
@@ -10,15 +14,47 @@
 namespace
 {
 constexpr int maxSteps = 64;
-constexpr int lockTimeoutMs = 5000;
 
 /** In-process half of the presets lock: juce::InterProcessLock's file locks belong to the whole
     process, so two instances in one host would otherwise both get it.
 */
-std::mutex& processLock()
+std::timed_mutex& processLock()
 {
-    static std::mutex mutex;
+    static std::timed_mutex mutex;
     return mutex;
+}
+
+const char* const sectionTags[] = { "SessionPresets", "SequencerPresets", "PadPresets", "RhythmicPresets" };
+
+/** True when the tree holds elements the reader does not know, which a rewrite would drop. */
+bool holdsUnknownElements (const juce::XmlElement& root)
+{
+    int seen[std::size (sectionTags)] = {};
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+
+        const auto known = std::find_if (std::begin (sectionTags), std::end (sectionTags), [child] (const char* tag)
+                                         { return child->getTagName() == tag; });
+
+        // The reader takes the first of each section only.
+        if (known == std::end (sectionTags) || ++seen[known - std::begin (sectionTags)] > 1)
+            return true;
+
+        for (auto* preset : child->getChildIterator())
+            if (! preset->isTextElement() && preset->getTagName() != "Preset")
+                return true;
+    }
+
+    return false;
+}
+
+/** True when an attribute that is present does not read back as the text it holds. */
+bool rewritten (const juce::XmlElement& element, const char* name, const juce::String& writtenAs)
+{
+    return element.hasAttribute (name) && element.getStringAttribute (name) != writtenAs;
 }
 
 std::shared_ptr<juce::XmlElement> copyBody (const juce::XmlElement& preset, const char* tag)
@@ -57,21 +93,42 @@ void eraseFirst (List& list, Match&& match)
         list.erase (it);
 }
 
-void addBodyPreset (juce::XmlElement& section, const juce::String& name, const std::shared_ptr<juce::XmlElement>& data)
-{
-    auto* preset = section.createNewChildElement ("Preset");
-    preset->setAttribute ("name", name);
-
-    if (data != nullptr)
-        preset->addChildElement (new juce::XmlElement (*data));
-}
-
 template <typename Fn>
 void forEachPreset (const juce::XmlElement& root, const char* sectionTag, Fn&& fn)
 {
     if (auto* section = root.getChildByName (sectionTag))
         for (auto* preset : section->getChildWithTagNameIterator ("Preset"))
             fn (*preset);
+}
+
+/** Adds the presets to a section in list order. Each is put first, the last preset first:
+    juce::XmlElement appends by walking its whole list of children, which would make a large
+    file quadratic to build.
+*/
+template <typename List, typename Make>
+void fillSection (juce::XmlElement& section, const List& list, Make&& make)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        section.prependChildElement (make (*it));
+}
+
+juce::XmlElement* bodyPreset (const juce::String& name, const std::shared_ptr<juce::XmlElement>& data)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("name", name);
+
+    if (data != nullptr)
+        preset->addChildElement (new juce::XmlElement (*data));
+
+    return preset;
+}
+
+KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false)
+{
+    KWPresetsFile::Outcome outcome;
+    outcome.lockBusy = lockBusy;
+    outcome.error = message;
+    return outcome;
 }
 } // namespace
 
@@ -90,46 +147,79 @@ KWPresetsFile::KWPresetsFile (const juce::File& fileToUse)
 KWPresetsFile::Contents KWPresetsFile::read() const
 {
     Contents contents;
-    readExisting (&contents);
+    juce::MemoryBlock bytes;
+    readExisting (&contents, bytes);
     return contents;
 }
 
-bool KWPresetsFile::write (const Contents& contents) const
+KWPresetsFile::Outcome KWPresetsFile::write (const Contents& contents, int lockTimeoutMs) const
 {
-    const std::lock_guard<std::mutex> inProcess (processLock());
-    juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
-    lock.enter (lockTimeoutMs); // after the time-out the user's save still goes ahead
-
-    return writeTree (contents, readExisting (nullptr));
+    return writeLocked ([&contents] (Contents& c)
+                        { c = contents; },
+                        nullptr,
+                        lockTimeoutMs);
 }
 
-bool KWPresetsFile::update (const Change& change, Contents* merged) const
+KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* merged, int lockTimeoutMs) const
 {
-    const std::lock_guard<std::mutex> inProcess (processLock());
+    return writeLocked (change, merged, lockTimeoutMs);
+}
+
+KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const
+{
+    const auto timeout = juce::jmax (0, lockTimeoutMs);
+    const auto start = juce::Time::getMillisecondCounter();
+    std::unique_lock<std::timed_mutex> inProcess (processLock(), std::defer_lock);
+
+    // Without the lock nothing is written: the caller keeps the change and tries again.
+    if (! inProcess.try_lock_for (std::chrono::milliseconds (timeout)))
+        return failure ("Another instance is saving presets.", true);
+
     juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
-    lock.enter (lockTimeoutMs);
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
+
+    if (! lock.enter (juce::jmax (0, timeout - elapsed)))
+        return failure ("Another program is saving presets.", true);
 
     Contents contents;
-    const auto existing = readExisting (&contents);
+    juce::MemoryBlock bytes;
+    const auto existing = readExisting (&contents, bytes);
+
+    if (existing == Existing::unreadable)
+        return failure ("The presets file \"" + file.getFullPathName() + "\" cannot be read; it was left as it is and nothing was saved.");
+
+    // What the reader could not take as it stands is kept before it is replaced; if it cannot be
+    // kept, it stays.
+    if (existing == Existing::foreign || existing == Existing::normalised)
+        if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
+            return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
 
     if (change)
         change (contents);
 
-    const auto written = writeTree (contents, existing);
+    const auto text = createTree (contents)->toString (juce::XmlElement::TextFormat());
 
     if (merged != nullptr)
         *merged = std::move (contents);
 
-    return written;
+    const auto written = KWAtomicFile::writeText (file, text);
+
+    Outcome outcome;
+    outcome.written = written.ok;
+    outcome.error = written.error;
+    return outcome;
 }
 
-KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents) const
+KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes) const
 {
-    if (! file.existsAsFile())
+    const auto status = KWAtomicFile::read (file, bytes);
+
+    if (status == KWAtomicFile::ReadStatus::absent)
         return Existing::none;
 
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
+    if (status != KWAtomicFile::ReadStatus::read)
+        return Existing::unreadable;
+
     const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
 
     if (text.trim().isEmpty())
@@ -141,26 +231,16 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents) const
     if (root == nullptr)
         return Existing::foreign;
 
+    bool changed = false;
+    auto read = readTree (*root, &changed);
+
     if (contents != nullptr)
-        *contents = readTree (*root);
+        *contents = std::move (read);
 
-    return root->hasTagName ("Presets") ? Existing::presets : Existing::foreign;
-}
+    if (! root->hasTagName ("Presets"))
+        return Existing::foreign;
 
-bool KWPresetsFile::writeTree (const Contents& contents, Existing existing) const
-{
-    if (file.isDirectory())
-        return false;
-
-    // Text that is not a presets file is kept before it is replaced; if it cannot be kept, it stays.
-    if (existing == Existing::foreign && ! KWFileBackup::keepCopyAside (file))
-        return false;
-
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-
-    // Written to a temporary file that then replaces the old one: a failed write leaves it intact.
-    return createTree (contents)->writeTo (file, juce::XmlElement::TextFormat());
+    return changed || holdsUnknownElements (*root) ? Existing::normalised : Existing::presets;
 }
 
 //==================================================================================================
@@ -237,47 +317,51 @@ std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& con
     auto root = std::make_unique<juce::XmlElement> ("Presets");
 
     auto* sessions = root->createNewChildElement ("SessionPresets");
-    for (const auto& p : contents.sessions)
-        addBodyPreset (*sessions, p.name, p.data);
+    fillSection (*sessions, contents.sessions, [] (const KWSessionPreset& p)
+                 { return bodyPreset (p.name, p.data); });
 
     auto* sequencers = root->createNewChildElement ("SequencerPresets");
-    for (const auto& p : contents.sequencers)
-    {
-        auto* preset = sequencers->createNewChildElement ("Preset");
+    fillSection (*sequencers, contents.sequencers, [] (const KWSequencerPreset& p)
+                 {
+        auto* preset = new juce::XmlElement ("Preset");
         preset->setAttribute ("padIndex", (int) p.padIndex);
         preset->setAttribute ("name", p.name);
 
         if (p.data != nullptr)
             preset->addChildElement (new juce::XmlElement (*p.data));
-    }
+
+        return preset; });
 
     auto* pads = root->createNewChildElement ("PadPresets");
-    for (const auto& p : contents.pads)
-        addBodyPreset (*pads, p.name, p.data);
+    fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
+                 { return bodyPreset (p.name, p.data); });
 
     auto* rhythms = root->createNewChildElement ("RhythmicPresets");
-    for (const auto& r : contents.rhythms)
-    {
-        auto* preset = rhythms->createNewChildElement ("Preset");
+    fillSection (*rhythms, contents.rhythms, [] (const KWRhythmicPreset& r)
+                 {
+        auto* preset = new juce::XmlElement ("Preset");
         preset->setAttribute ("name", r.name);
         preset->setAttribute ("steps_count", (int) r.stepsCount);
         preset->setAttribute ("steps", stepsToString (r));
-    }
+        return preset; });
 
     return root;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readTree (const juce::XmlElement& root)
+KWPresetsFile::Contents KWPresetsFile::readTree (const juce::XmlElement& root, bool* changed)
 {
     Contents c;
+    bool dropped = false;
 
     // A "Preset" without its body holds nothing to load and is skipped.
-    forEachPreset (root, "SessionPresets", [&c] (const juce::XmlElement& preset)
+    forEachPreset (root, "SessionPresets", [&] (const juce::XmlElement& preset)
                    {
         if (auto body = copyBody (preset, "SessionPreset"))
-            c.sessions.push_back ({ preset.getStringAttribute ("name"), std::move (body) }); });
+            c.sessions.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
+        else
+            dropped = true; });
 
-    forEachPreset (root, "SequencerPresets", [&c] (const juce::XmlElement& preset)
+    forEachPreset (root, "SequencerPresets", [&] (const juce::XmlElement& preset)
                    {
         if (auto body = copyBody (preset, "SequencerPreset"))
         {
@@ -285,18 +369,28 @@ KWPresetsFile::Contents KWPresetsFile::readTree (const juce::XmlElement& root)
             const auto padIndex = preset.hasAttribute ("padIndex") ? parseInteger (preset.getStringAttribute ("padIndex"))
                                                                    : KWSequencerPreset::noPad;
             p.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
+            dropped = dropped || rewritten (preset, "padIndex", juce::String ((int) p.padIndex));
             p.name = preset.getStringAttribute ("name");
             p.data = std::move (body);
             c.sequencers.push_back (std::move (p));
+        }
+        else
+        {
+            dropped = true;
         } });
 
-    forEachPreset (root, "PadPresets", [&c] (const juce::XmlElement& preset)
+    forEachPreset (root, "PadPresets", [&] (const juce::XmlElement& preset)
                    {
         if (auto body = copyBody (preset, "PadPreset"))
-            c.pads.push_back ({ preset.getStringAttribute ("name"), std::move (body) }); });
+            c.pads.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
+        else
+            dropped = true; });
 
-    forEachPreset (root, "RhythmicPresets", [&c] (const juce::XmlElement& preset)
-                   { c.rhythms.push_back (readRhythm (preset)); });
+    forEachPreset (root, "RhythmicPresets", [&] (const juce::XmlElement& preset)
+                   { c.rhythms.push_back (readRhythm (preset, &dropped)); });
+
+    if (changed != nullptr)
+        *changed = dropped;
 
     return c;
 }
@@ -315,7 +409,7 @@ juce::String KWPresetsFile::stepsToString (const KWRhythmicPreset& rhythm)
     return intListToString (values);
 }
 
-KWRhythmicPreset KWPresetsFile::readRhythm (const juce::XmlElement& preset)
+KWRhythmicPreset KWPresetsFile::readRhythm (const juce::XmlElement& preset, bool* changed)
 {
     KWRhythmicPreset r;
     r.name = preset.getStringAttribute ("name");
@@ -335,5 +429,52 @@ KWRhythmicPreset KWPresetsFile::readRhythm (const juce::XmlElement& preset)
 
     // The generation scales the rhythm by the step count, so one with steps needs a usable count.
     r.stepsCount = (std::uint8_t) (count >= 1 && count <= maxSteps ? count : (r.steps.empty() ? count : 32));
+
+    if (changed != nullptr && ! *changed)
+        *changed = rewritten (preset, "steps_count", juce::String ((int) r.stepsCount))
+                   || rewritten (preset, "steps", stepsToString (r));
+
     return r;
+}
+
+KWPresetsFile::Change KWPresetsFile::setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets)
+{
+    return [presets] (Contents& c)
+    {
+        // The file's copies by name, each taken once; a copy at the same row is tried first, as
+        // the lists are most often in the same order.
+        std::unordered_map<juce::String, std::vector<size_t>> byName;
+        std::vector<bool> taken (c.sequencers.size(), false);
+
+        for (size_t i = 0; i < c.sequencers.size(); ++i)
+            byName[c.sequencers[i].name].push_back (i);
+
+        for (size_t k = 0; k < presets.size(); ++k)
+        {
+            const auto& preset = presets[k];
+            auto match = c.sequencers.size();
+
+            if (k < c.sequencers.size() && ! taken[k] && samePreset (c.sequencers[k], preset))
+            {
+                match = k;
+            }
+            else if (auto it = byName.find (preset.name); it != byName.end())
+            {
+                for (auto i : it->second)
+                {
+                    if (! taken[i] && samePreset (c.sequencers[i], preset))
+                    {
+                        match = i;
+                        break;
+                    }
+                }
+            }
+
+            if (match < c.sequencers.size())
+            {
+                taken[match] = true;
+                c.sequencers[match].padIndex = preset.padIndex;
+            }
+        }
+    };
 }

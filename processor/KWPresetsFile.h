@@ -15,10 +15,12 @@
     in the user application-data folder under "Kestrelwave"/"Tonewisp", root "Presets" with the
     sections "SessionPresets", "SequencerPresets", "PadPresets" and "RhythmicPresets".
 
-    Writes never lose the file: the new text goes to a temporary file that then replaces it, and a
-    file that does not parse is first kept aside as "presets.xml.bak". update() serialises
-    instances (in this process and in others) and re-reads the file before it changes it, so one
-    instance never erases presets that another saved.
+    Writes never lose the file: every write goes through KWAtomicFile, so a failed one leaves the
+    file as it was. A file that exists but cannot be read is never written over; one that does not
+    parse, or whose presets had to be dropped or repaired when read, is first kept aside as
+    "presets.xml.bak" (or a numbered sibling). update() serialises instances (in this process and
+    in others) and re-reads the file before it changes it, so one instance never erases presets
+    that another saved; it never writes without that lock.
 
     Message thread (or any thread that may touch files); never the audio thread.
 */
@@ -37,6 +39,22 @@ public:
     /** The change one instance makes to the lists it finds in the file. */
     using Change = std::function<void (Contents&)>;
 
+    /** The outcome of a write: written, or why not. lockBusy says that another instance held the
+        presets lock for the whole wait: nothing was read or written, and trying again later may
+        succeed.
+    */
+    struct Outcome
+    {
+        bool written = false;
+        bool lockBusy = false;
+        juce::String error;
+
+        explicit operator bool() const noexcept { return written; }
+    };
+
+    /** How long update() and write() wait for the presets lock unless told otherwise. */
+    static constexpr int defaultLockTimeoutMs = 2000;
+
     /** The user's presets file. */
     static juce::File getDefaultFile();
 
@@ -44,23 +62,27 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** The presets in the file; empty lists when it is missing, a folder or does not parse.
-        Damaged entries are skipped or repaired, never fatal.
+    /** The presets in the file; empty lists when it is missing, cannot be read, is a folder or
+        does not parse. Damaged entries are skipped or repaired, never fatal. Linear in the size
+        of the file whatever it holds.
     */
     Contents read() const;
 
     /** Rewrites the whole file from the lists, replacing whatever other instances saved since
         they were read: an instance saving or deleting one preset calls update() instead.
-        False when it could not be written; the old file is then still there.
+        Fails (the old file still there) when it could not be written, when the existing file
+        cannot be read or kept aside, or when the lock was not had within lockTimeoutMs.
     */
-    bool write (const Contents& contents) const;
+    Outcome write (const Contents& contents, int lockTimeoutMs = defaultLockTimeoutMs) const;
 
     /** Under the presets lock (shared by every instance in every process): reads the file,
-        applies the change, writes the result. When merged is given it receives the lists as
-        written (also when writing failed), which holds the presets other instances saved; the
-        caller may adopt them or keep its own. Returns whether the file was written.
+        applies the change, writes the result. When merged is given and the file could be read,
+        it receives the lists as they were to be written (also when writing failed), which hold
+        the presets other instances saved; the caller may adopt them or keep its own. A file that
+        exists but cannot be read is never overwritten, and merged is then left alone. The lock
+        is held only for the read, the change and the write.
     */
-    bool update (const Change& change, Contents* merged = nullptr) const;
+    Outcome update (const Change& change, Contents* merged = nullptr, int lockTimeoutMs = defaultLockTimeoutMs) const;
 
     //==============================================================================================
     // Changes for update(): one save or delete of one preset. A delete removes the first preset
@@ -81,8 +103,12 @@ public:
     /** The file's element tree for the lists. */
     static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents);
 
-    /** The lists held in a parsed tree; the root's tag is not checked. */
-    static Contents readTree (const juce::XmlElement& root);
+    /** The lists held in a parsed tree; the root's tag is not checked. When changed is given it
+        is set when anything read had to be dropped or repaired (a preset without its body, a
+        step out of range, a slot or step count that is not one), so that writing the lists
+        back would not give the same presets.
+    */
+    static Contents readTree (const juce::XmlElement& root, bool* changed = nullptr);
 
     /** The text a rhythm's steps are saved as: "first;length;first;length..." */
     static juce::String stepsToString (const KWRhythmicPreset& rhythm);
@@ -90,18 +116,26 @@ public:
     /** The rhythm read from a rhythmic "Preset" element; steps that do not fit a sequence of 64
         steps are dropped, a step count outside 1..64 reads as 32 when there are steps.
     */
-    static KWRhythmicPreset readRhythm (const juce::XmlElement& preset);
+    static KWRhythmicPreset readRhythm (const juce::XmlElement& preset, bool* changed = nullptr);
+
+    /** The change that gives the file's copy of each of the presets that preset's slot, the k-th
+        of several equal presets going to the k-th equal copy. Linear in the number of presets
+        when names differ.
+    */
+    static Change setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets);
 
 private:
     enum class Existing
     {
         none,
         presets,
-        foreign
+        normalised,
+        foreign,
+        unreadable
     };
 
-    Existing readExisting (Contents* contents) const;
-    bool writeTree (const Contents& contents, Existing existing) const;
+    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes) const;
+    Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
 
     juce::File file;
 

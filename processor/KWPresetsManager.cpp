@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <set>
+#include <unordered_map>
 
 #include "core/KWDeferNotifications.h"
 #include "core/KWSequencerModel.h"
@@ -39,23 +40,47 @@ bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr
 }
 
 /** The file's copies of presets that this instance already holds take over the held records'
-    bodies (and loaded marks), so bodies keep their identity across a refresh.
+    bodies (and loaded marks), so bodies keep their identity across a refresh. Each held record is
+    taken once; the one at the same row is tried first and others are found by name, so a refresh
+    is linear in the number of presets when names differ.
 */
 template <typename Preset, typename Keep>
 void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Keep&& keep)
 {
     std::vector<bool> used (held.size(), false);
+    std::unordered_map<juce::String, std::vector<size_t>> byName;
 
-    for (auto& preset : fresh)
+    for (size_t i = 0; i < held.size(); ++i)
+        byName[held[i].name].push_back (i);
+
+    const auto same = [&] (size_t i, const Preset& preset)
+    { return ! used[i] && held[i].name == preset.name && sameBody (held[i].data, preset.data); };
+
+    for (size_t k = 0; k < fresh.size(); ++k)
     {
-        for (size_t i = 0; i < held.size(); ++i)
+        auto& preset = fresh[k];
+        auto match = held.size();
+
+        if (k < held.size() && same (k, preset))
         {
-            if (! used[i] && held[i].name == preset.name && sameBody (held[i].data, preset.data))
+            match = k;
+        }
+        else if (auto it = byName.find (preset.name); it != byName.end())
+        {
+            for (auto i : it->second)
             {
-                used[i] = true;
-                keep (preset, held[i]);
-                break;
+                if (same (i, preset))
+                {
+                    match = i;
+                    break;
+                }
             }
+        }
+
+        if (match < held.size())
+        {
+            used[match] = true;
+            keep (preset, held[match]);
         }
     }
 }
@@ -68,7 +93,7 @@ int acceptedRhythm (int index, int numUserRhythms) noexcept
 
 //==================================================================================================
 KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUse)
-    : manager (&owner), presetsFile (fileToUse), file (fileToUse)
+    : manager (&owner), presetsFile (fileToUse), file (fileToUse), retryTimer (*this)
 {
     // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
     // audio thread's prepared copies follow.
@@ -98,6 +123,17 @@ KWPresetsManager::~KWPresetsManager()
 {
     // The observed values are members that die before the KWListener base would disconnect.
     unbindAll();
+    retryTimer.stopTimer();
+
+    // A save still waiting for its retry is not lost with the instance: one last, longer try.
+    if (! unwritten.empty())
+    {
+        const auto changes = unwritten;
+        file.update (withSlotBindings ([changes] (KWPresetsFile::Contents& c)
+                                       {
+            for (const auto& each : changes)
+                each (c); }));
+    }
 
     rhythmicPresetsModel.reset();
     padsPresetsModel.reset();
@@ -124,19 +160,21 @@ bool KWPresetsManager::save()
 KWPresetsFile::Change KWPresetsManager::withSlotBindings (KWPresetsFile::Change change) const
 {
     // A slot chosen in the list reaches the file with the next save or delete of any preset.
-    std::vector<KWPresetsFile::Change> slotBindings;
-
-    for (const auto& preset : sequencerPresets.getValue())
-        slotBindings.push_back (KWPresetsFile::setSequencerPadIndex (preset, preset.padIndex));
-
-    return [slotBindings = std::move (slotBindings), change = std::move (change)] (KWPresetsFile::Contents& contents)
+    return [slotBindings = KWPresetsFile::setSequencerPadIndexes (sequencerPresets.getValue()), change = std::move (change)] (KWPresetsFile::Contents& contents)
     {
-        for (const auto& binding : slotBindings)
-            binding (contents);
+        slotBindings (contents);
 
         if (change)
             change (contents);
     };
+}
+
+void KWPresetsManager::RetryTimer::timerCallback()
+{
+    stopTimer();
+
+    if (! owner.unwritten.empty())
+        owner.commit ({});
 }
 
 bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
@@ -179,7 +217,13 @@ bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::
     };
 
     KWPresetsFile::Contents contents;
-    const auto written = file.update (withSlotBindings (all), &contents);
+    const auto outcome = file.update (withSlotBindings (all), &contents, saveLockTimeoutMs);
+    const auto written = outcome.written;
+    saveError.setValue (outcome.error, notifyOnly);
+
+    // A save that found the file locked by another instance is tried again shortly.
+    if (outcome.lockBusy)
+        retryTimer.startTimer (retryIntervalMs);
 
     if (written)
     {

@@ -66,6 +66,17 @@ public:
     /** Emitted by the pads panel's "Save"; the presets panel listens. */
     KWSignal padsSaveRequested;
 
+    /** Why the last save or delete could not be written to the file, empty once one was. The
+        change itself is kept and written with the next one that succeeds; one that found the
+        file locked by another instance is tried again after retryIntervalMs.
+    */
+    KWValue<juce::String> saveError;
+
+    /** How long a save waits for the presets lock on the message thread. */
+    static constexpr int saveLockTimeoutMs = 250;
+    /** Pause before a save that found the file locked is tried again. */
+    static constexpr int retryIntervalMs = 200;
+
     KWManager* const manager;
     const juce::File presetsFile;
 
@@ -74,7 +85,8 @@ public:
     void load();
 
     /** Writes this instance's slot bindings of sequencer presets to the file (merged with what
-        the file holds) and refreshes the lists. Returns whether the file was written.
+        the file holds), with any change an earlier failed write left, and refreshes the lists.
+        Returns whether the file was written.
     */
     bool save();
 
@@ -172,10 +184,19 @@ private:
 
     static KWPreparedRhythm prepareRhythm (const KWRhythmicPreset& rhythm) noexcept;
 
+    struct RetryTimer : public juce::Timer
+    {
+        explicit RetryTimer (KWPresetsManager& o)
+            : owner (o) {}
+        void timerCallback() override;
+        KWPresetsManager& owner;
+    };
+
     KWPresetsFile file;
 
     // Saves and deletes not yet in the file because writing it failed. Message thread.
     std::vector<KWPresetsFile::Change> unwritten;
+    RetryTimer retryTimer;
 
     // Built on the message thread whenever a list changes; the audio thread copies from it under
     // the spin lock, which is held only for that copy or a pointer swap.

@@ -10,6 +10,10 @@ namespace
 constexpr int notifyOnly = 1;
 constexpr int maxSteps = 64;
 
+// The dice draw velocities and timings above 127 from ranges that start high (up to 131), and
+// every chord holds them in one byte: the loader takes whatever that byte holds.
+constexpr int maxVoiceByte = 255;
+
 template <typename Value>
 void store (Value& value, const typename Value::ValueType& newValue)
 {
@@ -287,12 +291,12 @@ void KWStateBody::readDice (KWDiceModel& d, const juce::XmlElement& e)
     storeBool (d.inversionsInfinity, e, "inversionsInfinity", false);
     storeBool (d.inversionsLock, e, "inversionsLock", false);
     storeRange (d.velocityRange, e, "velocityRangeMin", 0, "velocityRangeMax", 100, 0, 127);
-    storeVoices (d.velocities, e, "velocities", 0, 0, 127);
+    storeVoices (d.velocities, e, "velocities", 0, 0, maxVoiceByte);
     storeBool (d.velocitiesInfinity, e, "velocitiesInfinity", false);
     storeBool (d.velocitiesLock, e, "velocitiesLock", false);
     storeEnumIn<KWChordMode> (d.chordMode, e, "chordMode", 1, 2);
     storeRange (d.timingRange, e, "timingRangeMin", 0, "timingRangeMax", 0, 0, 127);
-    storeVoices (d.timings, e, "timings", 0, 0, 127);
+    storeVoices (d.timings, e, "timings", 0, 0, maxVoiceByte);
     storeBool (d.timingsInfinity, e, "timingsInfinity", false);
     storeBool (d.timingsLock, e, "timingsLock", false);
     storeEnumIn<KWArpeggiatorMode> (d.arpeggiatorMode, e, "arpeggiatorMode", 0, 5);

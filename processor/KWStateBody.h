@@ -16,7 +16,8 @@ class KWDiceModel;
     model's constructor default). A value that could not be held or would index past a table (a
     note length above 11, a scale above 41, a bit set with other characters than '0' and '1', a
     play order of more than 32 keys...) is refused and the current value stays: a damaged state
-    never leaves a value outside its type's limits.
+    never leaves a value outside its type's limits. Every value the program itself can reach
+    (dice velocities and timings above 127 included) reads back as it was written.
 */
 namespace KWStateBody
 {

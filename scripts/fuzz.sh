@@ -5,6 +5,8 @@
 # same every time (CI uses this: a finding then shows on the developer's machine too).
 # New inputs go to a scratch corpus under the build folder, never into tests/fuzz/corpus/.
 # A finding leaves its input as <build>/fuzz-findings/<target>/crash-* (or leak-*, timeout-*).
+# An input that takes longer than TONEWISP_FUZZ_TIMEOUT seconds (default 5) is a finding too, and
+# inputs slower than one second are reported: reading any input must stay linear in its size.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -38,7 +40,7 @@ for target in "${targets[@]}"; do
         echo "=== $target: ${seconds} s"
     fi
     mkdir -p "$scratch" "$findings"
-    if "$build/tests/fuzz/$target" "${bound[@]}" -timeout=20 -rss_limit_mb=4096 \
+    if "$build/tests/fuzz/$target" "${bound[@]}" -timeout="${TONEWISP_FUZZ_TIMEOUT:-5}" -report_slow_units=1 -rss_limit_mb=4096 \
         -max_len=16384 -print_final_stats=1 -artifact_prefix="$findings/" \
         "$scratch" "$here/tests/fuzz/corpus/$target" > "$build/fuzz-$target.log" 2>&1; then
         passed=$((passed + 1))

@@ -1,5 +1,6 @@
 #include "standalone/KWStandaloneHolder.h"
 
+#include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "editor/KWEditor.h"
@@ -97,14 +98,15 @@ void KWStandaloneHolder::loadState()
     openDefaultAudioDevice();
 
     juce::MemoryBlock bytes;
-    const auto root = stateFile.existsAsFile() && stateFile.loadFileAsData (bytes)
+    const auto status = KWAtomicFile::read (stateFile, bytes);
+    const auto root = status == KWAtomicFile::ReadStatus::read
                           ? KWSafeXml::parse (KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize()))
                           : nullptr;
 
     if (root == nullptr)
     {
         // What the user's last session left must not vanish under the next save unread.
-        damagedStateFileToKeep = bytes.getSize() > 0;
+        damagedStateFileToKeep = status == KWAtomicFile::ReadStatus::unreadable || bytes.getSize() > 0;
         return;
     }
 
@@ -142,7 +144,7 @@ void KWStandaloneHolder::loadState()
     playhead.setTempo (processor->manager.renderer.bpm.getValue());
 }
 
-void KWStandaloneHolder::saveState()
+KWAtomicFile::Result KWStandaloneHolder::saveState()
 {
     auto& manager = processor->manager;
 
@@ -160,25 +162,28 @@ void KWStandaloneHolder::saveState()
 
     manager.saveState (root);
 
+    // Nothing is deleted to make room for the file: a folder in its place fails the save.
     if (stateFile.isDirectory())
-        stateFile.deleteRecursively();
+        return KWAtomicFile::Result::failure ("Cannot save the state: \"" + stateFile.getFullPathName() + "\" is a folder.");
 
     if (damagedStateFileToKeep)
     {
-        // Without its copy the damaged file stays where it is, and this session goes unsaved.
-        if (stateFile.existsAsFile() && ! KWFileBackup::keepCopyAside (stateFile))
-            return;
+        // A file that was not read is kept aside first; one that still cannot be read stays, and
+        // this session goes unsaved.
+        juce::MemoryBlock bytes;
+        const auto status = KWAtomicFile::read (stateFile, bytes);
+
+        if (status == KWAtomicFile::ReadStatus::unreadable)
+            return KWAtomicFile::Result::failure ("Cannot save the state: \"" + stateFile.getFullPathName() + "\" cannot be read and is left as it is.");
+
+        if (status == KWAtomicFile::ReadStatus::read)
+            if (const auto kept = KWFileBackup::keepBytesAside (stateFile, bytes); ! kept)
+                return kept;
 
         damagedStateFileToKeep = false;
     }
 
-    stateFile.getParentDirectory().createDirectory();
-
-    // Written beside the old file and moved over it, so a failed write keeps the last state.
-    juce::TemporaryFile temporary (stateFile);
-
-    if (root.writeTo (temporary.getFile()))
-        temporary.overwriteTargetFileWithTemporary();
+    return KWAtomicFile::writeText (stateFile, root.toString());
 }
 
 bool KWStandaloneHolder::isMidiInputEnabled (const juce::String& identifier) const

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "core/KWAtomicFile.h"
 #include "standalone/KWStandalonePlayhead.h"
 
 #include <memory>
@@ -29,14 +30,17 @@ public:
     explicit KWStandaloneHolder (bool openAudioDevice = true);
     ~KWStandaloneHolder() override;
 
-    /** Writes the state file: the enabled MIDI inputs by name and the processor's state. A failed
-        write keeps the previous file, and so does a damaged one that could not be copied aside.
+    /** Writes the state file: the enabled MIDI inputs by name and the processor's state, through
+        KWAtomicFile. A failed write keeps the previous file, and so does a damaged one that could
+        not be copied aside, one that cannot be read, and a folder of its name; the result then
+        says why.
     */
-    void saveState();
+    KWAtomicFile::Result saveState();
 
     /** Reads the state file and applies it. A missing or damaged file changes nothing; a root with
         any tag is read. A file that does not parse is copied to "state.xml.bak" (or a numbered
-        sibling) by the next saveState, before that replaces it.
+        sibling) by the next saveState, before that replaces it; one that could not be read is
+        never replaced while it still cannot be read.
     */
     void loadState();
 

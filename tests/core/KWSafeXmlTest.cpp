@@ -114,3 +114,52 @@ TEST (KWSafeXml, BytesThatAreNotWellFormedUtf8BecomeOneCharacterPerByte)
 
     EXPECT_EQ (KWSafeXml::textFromBytes ("\xef\xbb\xbf<a/>", 7), "<a/>") << "a byte-order mark is skipped";
 }
+
+TEST (KWSafeXml, BinaryBlocksCutShortAreRefused)
+{
+    juce::XmlElement state ("S");
+    state.createNewChildElement ("Child")->setAttribute ("v", 7);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (state, block);
+
+    // Every cut past the closing zero byte: shorter than the declared length, and the text
+    // itself cut at each point.
+    for (size_t cut = 2; cut < block.getSize() - 8; ++cut)
+    {
+        SCOPED_TRACE ((int) cut);
+        EXPECT_EQ (KWSafeXml::fromBinary (block.getData(), (int) (block.getSize() - cut)), nullptr);
+
+        juce::MemoryBlock relabelled (block.getData(), block.getSize() - cut);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (relabelled.getSize() - 8));
+        relabelled.copyFrom (&length, 4, 4);
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (relabelled.getData()) + 8, (int) relabelled.getSize() - 8);
+        if (! text.trimEnd().endsWith ("</S>"))
+        {
+            EXPECT_EQ (KWSafeXml::fromBinary (relabelled.getData(), (int) relabelled.getSize()), nullptr) << text;
+        }
+    }
+}
+
+TEST (KWSafeXml, RootClosedAtTheEndOfTheText)
+{
+    const struct
+    {
+        const char* text;
+        bool closed;
+    } cases[] = {
+        { "<S><C/></S>", true },
+        { "<S><C/></S>\r\n", true },
+        { "<S a=\"1\"/>", true },
+        { "<S><C/></S", false },
+        { "<S><C/></", false },
+        { "<S><C/></X>", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto root = juce::parseXML (c.text);
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (KWSafeXml::endsWithRootClosed (c.text, *root), c.closed);
+    }
+}

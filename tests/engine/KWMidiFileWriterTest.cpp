@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/KWMidiFileWriter.h"
+#include "helpers/ChildProcess.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
@@ -282,12 +284,52 @@ TEST_F (MidiFileWriter, TargetWithTheLongestNameAllowedIsWritten)
     EXPECT_TRUE (target.existsAsFile());
 }
 
-TEST_F (MidiFileWriter, EmptyFolderInPlaceOfTheFileIsReplaced)
+TEST_F (MidiFileWriter, EmptyFolderInPlaceOfTheFileFailsTheWriteAndStays)
 {
     const auto target = file ("empty.mid");
     ASSERT_TRUE (target.createDirectory());
-    EXPECT_EQ (KWMidiFileWriter::writeChordMidiFile (manager, target, triad (KWChordMode::time)), target);
-    EXPECT_TRUE (target.existsAsFile());
+    juce::String error;
+    EXPECT_EQ (KWMidiFileWriter::writeTrack (juce::MidiMessageSequence(), target, &error), juce::File());
+    EXPECT_TRUE (error.contains ("folder"));
+    EXPECT_TRUE (target.isDirectory());
+}
+
+TEST_F (MidiFileWriter, ShortWriteOfEitherWriterIsAFailureThatKeepsTheOldFile)
+{
+    const auto target = file ("export.mid");
+    const auto old = juce::String::repeatedString ("x", 40);
+    KWChordList64 pattern;
+    for (int i = 0; i < 16; ++i)
+        pattern.push_back (patternChord (i * 4, 4, 48 + i));
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File()> write;
+    };
+
+    const Case cases[] = {
+        { "chord", [&]
+          { return KWMidiFileWriter::writeChordMidiFile (manager, target, triad (KWChordMode::time)); } },
+        { "sequence", [&]
+          { return KWMidiFileWriter::writeSequenceMidiFile (manager, target, { 0, 63 }, 0, true, pattern, false, {}); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (target.replaceWithText (old));
+
+        // The limit lets 40 bytes through: less than either file needs.
+        const auto code = ChildProcess::run ([&c]
+                                             {
+            ChildProcess::limitFileSize (40);
+            return c.write() == juce::File() ? 0 : 1; });
+
+        EXPECT_EQ (code, 0);
+        EXPECT_EQ (target.loadFileAsString(), old);
+        EXPECT_EQ (home.folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
 }
 
 TEST_F (MidiFileWriter, FailedWriteReturnsNoFileAndLeavesTheTargetUntouched)

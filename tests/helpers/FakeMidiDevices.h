@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,12 @@ private:
         {
             log->sent.push_back ({ juce::MidiMessage (data, numBytes), true, timeMs });
             return true;
+        }
+
+        /** Recorded as controller 123 queued after everything, at an infinite time. */
+        void queueRelease (int channel) noexcept override
+        {
+            log->sent.push_back ({ juce::MidiMessage::controllerEvent (channel, 123, 0), true, std::numeric_limits<double>::infinity() });
         }
 
     private:

@@ -147,7 +147,7 @@ TEST (MidiManager, ChannelMessagesAreRewrittenToTheOutputChannelAndSystemMessage
     EXPECT_EQ (f.devices->opened.size(), 1u);
 }
 
-TEST (MidiManager, SwitchingOffOrChangingChannelFirstSendsAllNotesOffOnTheOldChannel)
+TEST (MidiManager, SwitchingOffOrChangingChannelReleasesTheOldChannelAfterWhatIsQueued)
 {
     Fixture f;
     f.manager->setOutputEnabled (0, true);
@@ -156,17 +156,26 @@ TEST (MidiManager, SwitchingOffOrChangingChannelFirstSendsAllNotesOffOnTheOldCha
     EXPECT_TRUE (first->threadRunning);
     EXPECT_TRUE (f.manager->isOutputOpen (0));
 
+    juce::MidiBuffer block;
+    block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    f.manager->processBlock (block);
+
+    // The recorder marks a release as controller 123 queued after everything.
     f.manager->setOutputChannel (0, 7);
-    ASSERT_EQ (first->sent.size(), 1u);
-    EXPECT_TRUE (isAllNotesOff (first->sent[0].message, 1));
-    EXPECT_FALSE (first->sent[0].queued);
+    ASSERT_EQ (first->sent.size(), 2u);
+    EXPECT_TRUE (first->sent[0].message.isNoteOn());
+    EXPECT_TRUE (isAllNotesOff (first->sent[1].message, 1));
+    EXPECT_TRUE (first->sent[1].queued);
+
+    f.manager->processBlock (block);
+    EXPECT_EQ (first->sent[2].message.getChannel(), 7);
 
     f.manager->setOutputChannel (0, 17);
     EXPECT_EQ (f.manager->getOutputState (0).channel, 7);
 
     f.manager->setOutputEnabled (0, false);
-    ASSERT_EQ (first->sent.size(), 2u);
-    EXPECT_TRUE (isAllNotesOff (first->sent[1].message, 7));
+    ASSERT_EQ (first->sent.size(), 4u);
+    EXPECT_TRUE (isAllNotesOff (first->sent[3].message, 7));
     EXPECT_TRUE (first->closed);
     EXPECT_FALSE (first->threadRunning);
     EXPECT_FALSE (f.manager->isOutputOpen (0));

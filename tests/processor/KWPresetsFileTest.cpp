@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
+#include <unistd.h>
+
+#include "core/KWAtomicFile.h"
+#include "core/KWFileBackup.h"
+#include "core/KWSafeXml.h"
+#include "helpers/ChildProcess.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
 
@@ -328,4 +337,315 @@ TEST (PresetsFile, HandEditedProcessingInstructionBeforeTextStillReads)
     const auto read = file.read();
     ASSERT_EQ (read.rhythms.size(), 1u);
     EXPECT_EQ (read.rhythms[0].name, "kept");
+}
+
+//==================================================================================================
+namespace
+{
+KWPresetsFile::Contents manySessions (int count, const juce::String& prefix)
+{
+    KWPresetsFile::Contents c;
+
+    for (int i = 0; i < count; ++i)
+        c.sessions.push_back (session ((prefix + juce::String (i)).toRawUTF8(), i));
+
+    return c;
+}
+
+juce::StringArray sessionNames (const KWPresetsFile::Contents& c)
+{
+    juce::StringArray result;
+
+    for (const auto& p : c.sessions)
+        result.add (p.name);
+
+    return result;
+}
+
+/** Every read of the one file fails as an unreadable file's would; other files read as usual. */
+struct ScopedReadFailure
+{
+    explicit ScopedReadFailure (const juce::File& failing)
+    {
+        KWAtomicFile::setReadOverrideForTesting ([failing] (const juce::File& f, juce::MemoryBlock& bytes)
+                                                 {
+            if (f == failing)
+                return KWAtomicFile::ReadStatus::unreadable;
+
+            bytes.reset();
+            if (! f.exists())
+                return KWAtomicFile::ReadStatus::absent;
+            return f.loadFileAsData (bytes) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::unreadable; });
+    }
+
+    ~ScopedReadFailure() { KWAtomicFile::setReadOverrideForTesting (nullptr); }
+};
+
+/** Saves one session preset, trying again while another process holds the lock. */
+bool saveRetrying (const KWPresetsFile& file, const juce::String& name)
+{
+    for (int attempt = 0; attempt < 2000; ++attempt)
+    {
+        const auto outcome = file.update (KWPresetsFile::addSession (session (name.toRawUTF8(), 1)), nullptr, 100);
+
+        if (outcome)
+            return true;
+
+        if (! outcome.lockBusy)
+            return false;
+    }
+
+    return false;
+}
+} // namespace
+
+TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (manySessions (3, "kept ")));
+    const auto before = file.getFile().loadFileAsString();
+
+    {
+        ScopedReadFailure failing (file.getFile());
+        KWPresetsFile::Contents merged = manySessions (1, "untouched ");
+
+        const auto outcome = file.update (KWPresetsFile::addSession (session ("New", 1)), &merged);
+        EXPECT_FALSE (outcome);
+        EXPECT_FALSE (outcome.lockBusy);
+        EXPECT_TRUE (outcome.error.contains ("cannot be read"));
+        EXPECT_EQ (sessionNames (merged), juce::StringArray ({ "untouched 0" }));
+        EXPECT_FALSE (file.write (manySessions (1, "x")));
+    }
+
+    EXPECT_EQ (file.getFile().loadFileAsString(), before);
+    EXPECT_TRUE (KWFileBackup::findBackups (file.getFile()).isEmpty());
+}
+
+TEST (PresetsFile, ShortWriteIsAFailureThatKeepsTheOldFile)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (manySessions (20, "old ")));
+    const auto before = file.getFile().loadFileAsString();
+
+    const auto code = ChildProcess::run ([&file, &before]
+                                         {
+        // Room for the old file's size, not for the larger new one.
+        ChildProcess::limitFileSize ((long) before.getNumBytesAsUTF8() + 100);
+        const auto outcome = file.write (manySessions (200, "new "));
+        return outcome ? 1 : (outcome.error.isNotEmpty() ? 0 : 2); });
+
+    EXPECT_EQ (code, 0);
+    EXPECT_EQ (file.getFile().loadFileAsString(), before);
+    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (manySessions (200, "base ")));
+
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE (round);
+        int pipeEnds[2];
+        ASSERT_EQ (::pipe (pipeEnds), 0);
+
+        const auto prefix = "round " + juce::String (round) + " ";
+        const auto pid = ChildProcess::start ([&]
+                                              {
+            ::close (pipeEnds[0]);
+            for (int i = 0;; ++i)
+            {
+                if (! file.update (KWPresetsFile::addSession (session ((prefix + juce::String (i)).toRawUTF8(), i))))
+                    return 1;
+
+                // Told only once the save returned: everything told must be in the file.
+                const char saved = 1;
+                if (::write (pipeEnds[1], &saved, 1) != 1)
+                    return 2;
+            } });
+        ::close (pipeEnds[1]);
+        ASSERT_GT (pid, 0);
+
+        // A few saves, then a kill at a point that differs from round to round.
+        int confirmed = 0;
+        char byte = 0;
+        while (confirmed < 2 + round && ::read (pipeEnds[0], &byte, 1) == 1)
+            ++confirmed;
+
+        juce::Thread::sleep (round);
+        ::kill (pid, SIGKILL);
+        while (::read (pipeEnds[0], &byte, 1) == 1)
+            ++confirmed;
+        ::close (pipeEnds[0]);
+        ChildProcess::wait (pid);
+
+        const auto text = file.getFile().loadFileAsString();
+        ASSERT_NE (KWSafeXml::parse (text), nullptr);
+        const auto names = sessionNames (file.read());
+
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE (names.contains ("base " + juce::String (i)));
+        for (int i = 0; i < confirmed; ++i)
+            ASSERT_TRUE (names.contains (prefix + juce::String (i))) << i << " of " << confirmed;
+    }
+
+    // The next write clears what the killed writes left beside the file.
+    ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("after", 1))));
+    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+TEST (PresetsFile, SixteenProcessesSavingAtOnceIntoALargeFileLoseNothing)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    constexpr int existing = 3000, processes = 16, savesEach = 3;
+    ASSERT_TRUE (file.write (manySessions (existing, "existing ")));
+
+    std::vector<pid_t> children;
+
+    for (int p = 0; p < processes; ++p)
+        children.push_back (ChildProcess::start ([&file, p]
+                                                 {
+            for (int i = 0; i < savesEach; ++i)
+                if (! saveRetrying (file, "process " + juce::String (p) + " save " + juce::String (i)))
+                    return 1;
+            return 0; }));
+
+    for (auto pid : children)
+        EXPECT_EQ (ChildProcess::wait (pid, 120000), 0);
+
+    const auto names = sessionNames (file.read());
+    EXPECT_EQ (names.size(), existing + processes * savesEach);
+
+    for (int p = 0; p < processes; ++p)
+        for (int i = 0; i < savesEach; ++i)
+            EXPECT_TRUE (names.contains ("process " + juce::String (p) + " save " + juce::String (i)));
+}
+
+TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (manySessions (2, "kept ")));
+    const auto before = file.getFile().loadFileAsString();
+
+    // Another process holds the presets lock for a while.
+    int pipeEnds[2];
+    ASSERT_EQ (::pipe (pipeEnds), 0);
+    const auto holder = ChildProcess::start ([&]
+                                             {
+        juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFile().getFullPathName().hashCode64()));
+        if (! lock.enter (1000))
+            return 1;
+        const char held = 1;
+        (void) ::write (pipeEnds[1], &held, 1);
+        juce::Thread::sleep (600);
+        return 0; });
+    char byte = 0;
+    ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto outcome = file.update (KWPresetsFile::addSession (session ("late", 1)), nullptr, 50);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_FALSE (outcome);
+    EXPECT_TRUE (outcome.lockBusy);
+    EXPECT_EQ (file.getFile().loadFileAsString(), before);
+
+    EXPECT_EQ (ChildProcess::wait (holder), 0);
+    ::close (pipeEnds[0]);
+    ::close (pipeEnds[1]);
+    EXPECT_TRUE (file.update (KWPresetsFile::addSession (session ("late", 1)), nullptr, 50));
+}
+
+TEST (PresetsFile, FileTheReaderHadToChangeIsKeptAsideBeforeTheNextSave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "preset without a body", R"(<Presets><SessionPresets><Preset name="empty"/></SessionPresets></Presets>)" },
+        { "step past 64", R"(<Presets><RhythmicPresets><Preset name="r" steps_count="16" steps="0;2;70;2"/></RhythmicPresets></Presets>)" },
+        { "slot out of range", R"(<Presets><SequencerPresets><Preset padIndex="40" name="s"><SequencerPreset/></Preset></SequencerPresets></Presets>)" },
+        { "step count out of range", R"(<Presets><RhythmicPresets><Preset name="r" steps_count="300" steps="0;2"/></RhythmicPresets></Presets>)" },
+        { "unknown section", R"(<Presets><FuturePresets><Preset name="f"/></FuturePresets></Presets>)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        KWPresetsFile file;
+        file.getFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.getFile().replaceWithText (c.text));
+
+        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
+        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("Newer", 1))));
+
+        const auto backups = KWFileBackup::findBackups (file.getFile());
+        ASSERT_EQ (backups.size(), 1);
+        EXPECT_EQ (backups[0].loadFileAsString(), c.text);
+    }
+}
+
+TEST (PresetsFile, FilesTheWriterWroteAreNeverKeptAside)
+{
+    ScopedTempHome home;
+    KWPresetsFile file;
+    ASSERT_TRUE (file.write (sampleContents()));
+    auto edge = sampleContents();
+    edge.rhythms.push_back (rhythm ("empty", 0, {}));
+    edge.rhythms.push_back (rhythm ("full", 64, { { 0, 64 }, { 63, 1 }, { 0, 0 } }));
+    edge.sequencers.push_back ({ false, 0, "slot 1", body ("SequencerPreset", "steps", 1) });
+    ASSERT_TRUE (file.write (edge));
+    ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("x", 1))));
+    EXPECT_TRUE (KWFileBackup::findBackups (file.getFile()).isEmpty());
+}
+
+TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAsideInLinearTime)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+
+    juce::MemoryBlock garbage (1 << 20);
+    juce::Random random (7);
+    for (size_t i = 0; i < garbage.getSize(); ++i)
+        garbage[i] = (char) random.nextInt (256);
+
+    std::string instructions ("<Presets>");
+    while (instructions.size() < (1 << 20))
+        instructions += "<?p?>x<?q r?>";
+
+    const Case cases[] = {
+        { "binary garbage", garbage },
+        { "processing instructions", juce::MemoryBlock (instructions.data(), instructions.size()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        KWPresetsFile file;
+        file.getFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        // A guard, not a measurement: the quadratic reading this pins took 25 s and minutes.
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (sessionNames (file.read()).isEmpty());
+        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u);
+
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ({ "New" }));
+        ASSERT_EQ (KWFileBackup::findBackups (file.getFile()).size(), 1);
+        EXPECT_EQ (KWFileBackup::findBackups (file.getFile())[0].getSize(), (juce::int64) c.bytes.getSize());
+    }
 }

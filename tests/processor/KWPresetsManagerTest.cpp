@@ -3,7 +3,11 @@
 #include <memory>
 #include <thread>
 
+#include <unistd.h>
+
+#include "core/KWAtomicFile.h"
 #include "core/KWScopedDeferNotifications.h"
+#include "helpers/ChildProcess.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
@@ -462,4 +466,63 @@ TEST_F (PresetsManager, APresetSavedWhileTheFileCannotBeWrittenReachesItWithTheN
     // The file had lost "before" meanwhile; what this instance saved since reached it.
     EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("while blocked", "after"));
     EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("while blocked", "after"));
+}
+
+TEST_F (PresetsManager, SaveIntoAFileThatCannotBeReadKeepsTheListsAndTheFile)
+{
+    presets.saveSessionPreset ("first");
+    presets.saveSessionPreset ("second");
+    const auto before = presets.presetsFile.loadFileAsString();
+
+    const auto failing = presets.presetsFile;
+    KWAtomicFile::setReadOverrideForTesting ([failing] (const juce::File& f, juce::MemoryBlock& bytes)
+                                             {
+        if (f == failing)
+            return KWAtomicFile::ReadStatus::unreadable;
+        return f.exists() && f.loadFileAsData (bytes) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::absent; });
+
+    presets.saveSessionPreset ("third");
+    const auto lists = presets.sessionPresets.getValue();
+    ASSERT_EQ (lists.size(), 3u);
+    EXPECT_EQ (lists[2].name, "third");
+    EXPECT_TRUE (presets.saveError.getValue().isNotEmpty());
+    EXPECT_EQ (presets.presetsFile.loadFileAsString(), before);
+
+    // Once the file reads again, the kept save reaches it with the next one.
+    KWAtomicFile::setReadOverrideForTesting (nullptr);
+    EXPECT_TRUE (presets.save());
+    EXPECT_TRUE (presets.saveError.getValue().isEmpty());
+    EXPECT_EQ (KWPresetsFile (presets.presetsFile).read().sessions.size(), 3u);
+}
+
+TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBlocking)
+{
+    const auto file = presets.presetsFile;
+    int pipeEnds[2];
+    ASSERT_EQ (::pipe (pipeEnds), 0);
+
+    // Another process holds the presets lock for longer than a save waits.
+    const auto holder = ChildProcess::start ([&]
+                                             {
+        juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
+        if (! lock.enter (1000))
+            return 1;
+        const char held = 1;
+        (void) ::write (pipeEnds[1], &held, 1);
+        juce::Thread::sleep (800);
+        return 0; });
+    char byte = 0;
+    ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    presets.saveSessionPreset ("while locked");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+    EXPECT_EQ (presets.sessionPresets.getValue().size(), 1u);
+    EXPECT_FALSE (file.existsAsFile());
+
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return KWPresetsFile (file).read().sessions.size() == 1; }));
+    EXPECT_EQ (ChildProcess::wait (holder), 0);
+    ::close (pipeEnds[0]);
+    ::close (pipeEnds[1]);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "helpers/BlockDriver.h"
@@ -178,4 +179,69 @@ TEST (KWProcessor, StateWithAProcessingInstructionBeforeTextLoads)
     processor.manager.collapsed.setValue (true, 1);
     processor.setStateInformation (hostile.getData(), (int) hostile.getSize());
     EXPECT_FALSE (processor.manager.collapsed.getValue());
+}
+
+TEST (KWProcessor, StateCutShortIsRefusedWhole)
+{
+    KWProcessor source;
+    source.manager.collapsed.setValue (true, 1);
+    source.manager.renderer.bpm.setValue (140.0, 1);
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    // The declared length stays; the block loses its end (a whole document's last tag included).
+    const auto text = KWProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize())->toString (juce::XmlElement::TextFormat().singleLine());
+    juce::MemoryBlock wholeButCutText;
+    wholeButCutText.append ("VC2!", 4);
+    const auto cutLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (text.getNumBytesAsUTF8() - 12));
+    wholeButCutText.append (&cutLength, 4);
+    wholeButCutText.append (text.toRawUTF8(), text.getNumBytesAsUTF8() - 12);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    };
+
+    const Case cases[] = {
+        { "shorter than its declared length", juce::MemoryBlock (saved.getData(), saved.getSize() - 40) },
+        { "a few bytes short", juce::MemoryBlock (saved.getData(), saved.getSize() - 2) },
+        { "not a whole document", wholeButCutText },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KWProcessor target;
+        target.manager.renderer.bpm.setValue (95.0, 1);
+        target.setStateInformation (c.block.getData(), (int) c.block.getSize());
+        EXPECT_FALSE (target.manager.collapsed.getValue());
+        EXPECT_EQ (target.manager.renderer.bpm.getValue(), 95.0);
+    }
+
+    // The whole block still loads.
+    KWProcessor target;
+    target.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_TRUE (target.manager.collapsed.getValue());
+}
+
+TEST (KWProcessor, BuiltOnAWorkerThreadDeliversDeferredChangesToTheModelsOwnListeners)
+{
+    std::unique_ptr<KWProcessor> processor;
+    std::thread worker ([&processor]
+                        { processor = std::make_unique<KWProcessor>(); });
+    worker.join();
+
+    // A change made on the audio thread reaches the adapter through the dice model's listener.
+    {
+        BlockDriver driver (*processor, 128);
+        processor->manager.dice.root.setValue (7, 1);
+        driver.run (1);
+    }
+
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return processor->manager.dice.adapter.root.getValue() == 7; },
+                                        10000));
+    processor.reset();
+    MessagePump::run (30);
 }

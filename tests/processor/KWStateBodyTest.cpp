@@ -559,3 +559,50 @@ TEST_F (PluginState, RestoringOnAHostThreadRecordsNoUndoAndTellsListenersOnTheMe
     EXPECT_TRUE (observer.onMessageThread);
     EXPECT_FALSE (manager.undoManager.canUndo());
 }
+
+TEST_F (PluginState, DiceDrawnAtTheirExtremeRangesSurviveASaveAndReload)
+{
+    const juce::Range<int> ranges[] = { { 0, 0 }, { 0, 127 }, { 122, 127 }, { 123, 127 }, { 126, 127 }, { 127, 127 } };
+
+    for (const auto& range : ranges)
+    {
+        SCOPED_TRACE (juce::String (range.getStart()) + ".." + juce::String (range.getEnd()));
+        dice.velocityRange.setValue (range, notify);
+        dice.timingRange.setValue (range, notify);
+        dice.syncTimingRange.setValue ({ juce::jmin (12, range.getStart()), 12 }, notify);
+
+        for (int roll = 0; roll < 20; ++roll)
+        {
+            dice.diceVelocities();
+            dice.diceTimings();
+            dice.diceSyncTimings();
+
+            const auto state = stateOf (*processor);
+            KWProcessor other;
+            restore (other, *state);
+            ASSERT_EQ (other.manager.dice.velocities.getValue(), dice.velocities.getValue());
+            ASSERT_EQ (other.manager.dice.timings.getValue(), dice.timings.getValue());
+            ASSERT_EQ (other.manager.dice.syncTimings.getValue(), dice.syncTimings.getValue());
+            ASSERT_EQ (other.manager.dice.velocityRange.getValue(), range);
+        }
+    }
+}
+
+TEST_F (PluginState, HostTempoAboveTheInstrumentsOwnRangeSurvivesASaveAndReload)
+{
+    for (const auto bpm : { 999.5, 4000.0, KWRenderer::maximumHostBpm })
+    {
+        manager.renderer.bpm.setValue (bpm, notify);
+        KWProcessor other;
+        restore (other, *stateOf (*processor));
+        EXPECT_EQ (other.manager.renderer.bpm.getValue(), bpm);
+    }
+
+    // Beyond what the renderer ever stores, the running tempo stays.
+    auto state = stateOf (*processor);
+    state->getChildByName ("Renderer")->setAttribute ("bpm", KWRenderer::maximumHostBpm * 2);
+    KWProcessor other;
+    other.manager.renderer.bpm.setValue (100.0, notify);
+    restore (other, *state);
+    EXPECT_EQ (other.manager.renderer.bpm.getValue(), 100.0);
+}

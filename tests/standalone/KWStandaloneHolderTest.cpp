@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/KWAtomicFile.h"
+#include "core/KWFileBackup.h"
 #include "editor/KWEditor.h"
+#include "helpers/ChildProcess.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
@@ -233,9 +236,6 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
           [&]
           { file.replaceWithText ("<Other><Midi><Inputs><I>No Such Keyboard</I><Foo/></Inputs></Midi><Renderer/></Other>"); },
           false },
-        { "a folder of that name", [&]
-          { file.createDirectory(); file.getChildFile ("inner").replaceWithText ("x"); },
-          false },
     };
 
     for (const auto& c : cases)
@@ -290,6 +290,60 @@ TEST_F (KWStandaloneHolderTest, ADamagedStateFileIsKeptAsideOnceAndNeverOverAnEa
             EXPECT_EQ (copy.loadFileAsString(), "<a><b>cut off");
         }
     }
+}
+
+TEST_F (KWStandaloneHolderTest, AFolderInPlaceOfTheStateFileFailsTheSaveWithItsContentsUntouched)
+{
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+    ASSERT_TRUE (file.createDirectory());
+    ASSERT_TRUE (file.getChildFile ("inner").replaceWithText ("kept by the user"));
+
+    auto holder = makeStartedHolder();
+    const auto result = holder->saveState();
+    EXPECT_FALSE (result);
+    EXPECT_TRUE (result.error.contains ("folder"));
+    EXPECT_EQ (file.getChildFile ("inner").loadFileAsString(), "kept by the user");
+}
+
+TEST_F (KWStandaloneHolderTest, AStateFileThatCannotBeReadIsNeverReplaced)
+{
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<KestrelwaveTonewisp_StandaloneState><Renderer bpm=\"133\"/></KestrelwaveTonewisp_StandaloneState>"));
+    const auto before = file.loadFileAsString();
+
+    KWAtomicFile::setReadOverrideForTesting ([] (const juce::File&, juce::MemoryBlock&)
+                                             { return KWAtomicFile::ReadStatus::unreadable; });
+    auto holder = makeStartedHolder();
+    const auto result = holder->saveState();
+    KWAtomicFile::setReadOverrideForTesting (nullptr);
+
+    EXPECT_FALSE (result);
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    // Once it reads again, it is kept aside before this session's state replaces it.
+    EXPECT_TRUE (holder->saveState());
+    ASSERT_EQ (KWFileBackup::findBackups (file).size(), 1);
+    EXPECT_EQ (KWFileBackup::findBackups (file)[0].loadFileAsString(), before);
+}
+
+TEST_F (KWStandaloneHolderTest, AShortWriteOfTheStateFileFailsAndKeepsTheOldFile)
+{
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+    auto holder = makeStartedHolder();
+    ASSERT_TRUE (holder->saveState());
+    const auto before = file.loadFileAsString();
+    holder->processor->manager.renderer.bpm.setValue (133.0, 1);
+
+    const auto code = ChildProcess::run ([&]
+                                         {
+        ChildProcess::limitFileSize ((long) before.getNumBytesAsUTF8() / 2);
+        const auto result = holder->saveState();
+        return result ? 1 : (result.error.isNotEmpty() ? 0 : 2); });
+
+    EXPECT_EQ (code, 0);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
 TEST_F (KWStandaloneHolderTest, UnknownMidiInputsStayDisabled)

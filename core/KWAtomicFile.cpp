@@ -1,0 +1,313 @@
+#include "core/KWAtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace KWAtomicFile
+{
+namespace
+{
+    constexpr const char* temporaryPrefix = ".tonewisp-";
+    constexpr const char* temporarySuffix = ".tmp";
+
+    // Reading back is a second pass over the bytes; beyond this size only the size is checked.
+    constexpr size_t maxReadBackBytes = (size_t) 64 * 1024 * 1024;
+
+    // Temporary names of earlier writers, which carry no process id: removed once this old.
+    constexpr juce::int64 legacyTemporaryAgeMs = (juce::int64) 60 * 60 * 1000;
+
+    std::mutex& overrideLock()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+
+    ReadOverride& currentOverride()
+    {
+        static ReadOverride function;
+        return function;
+    }
+
+    juce::String describeErrno (const juce::String& what, const juce::File& file, int error)
+    {
+        return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
+    }
+
+    /** The process id a temporary name carries; 0 when it carries none. */
+    pid_t pidOfTemporary (const juce::String& name)
+    {
+        const auto digits = name.fromFirstOccurrenceOf (temporaryPrefix, false, false).upToFirstOccurrenceOf ("-", false, false);
+
+        if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.length() > 9)
+            return 0;
+
+        return (pid_t) digits.getIntValue();
+    }
+
+    bool processHasEnded (pid_t pid)
+    {
+        return pid > 0 && ::kill (pid, 0) != 0 && errno == ESRCH;
+    }
+
+    bool writeAll (int fd, const char* data, size_t size, int& error)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (fd, data, size);
+
+            if (written < 0)
+            {
+                if (errno == EINTR)
+                    continue;
+
+                error = errno;
+                return false;
+            }
+
+            if (written == 0)
+            {
+                error = ENOSPC;
+                return false;
+            }
+
+            data += written;
+            size -= (size_t) written;
+        }
+
+        return true;
+    }
+
+    bool readBackMatches (const juce::File& file, const char* data, size_t size)
+    {
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+        if (fd < 0)
+            return false;
+
+        std::vector<char> buffer (65536);
+        size_t offset = 0;
+        bool same = true;
+
+        while (same)
+        {
+            const auto got = ::read (fd, buffer.data(), buffer.size());
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+            {
+                same = got == 0 && offset == size;
+                break;
+            }
+
+            same = offset + (size_t) got <= size && std::memcmp (buffer.data(), data + offset, (size_t) got) == 0;
+            offset += (size_t) got;
+        }
+
+        ::close (fd);
+        return same;
+    }
+
+    /** Earlier writers' temporary files beside this target, left by a killed write, once they are
+        old: ".tonewisp_writing*.tmp", and juce::TemporaryFile's "<name>_temp<hex><extension>".
+    */
+    void removeLegacyTemporaries (const juce::File& target)
+    {
+        const auto folder = target.getParentDirectory();
+        const auto now = juce::Time::getCurrentTime();
+        const auto stem = target.getFileNameWithoutExtension() + "_temp";
+        const auto extension = target.getFileExtension();
+
+        const auto isLegacy = [&] (const juce::String& name)
+        {
+            if (name.startsWith (".tonewisp_writing") && name.endsWith (".tmp"))
+                return true;
+
+            const auto bare = name.startsWithChar ('.') ? name.substring (1) : name;
+
+            if (! bare.startsWith (stem) || ! bare.endsWith (extension))
+                return false;
+
+            const auto digits = bare.substring (stem.length(), bare.length() - extension.length());
+            return digits.isNotEmpty() && digits.containsOnly ("0123456789abcdef");
+        };
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            if (isLegacy (entry.getFile().getFileName()) && (now - entry.getModificationTime()).inMilliseconds() > legacyTemporaryAgeMs)
+                entry.getFile().deleteFile();
+    }
+
+    juce::File temporaryBeside (const juce::File& target, int& fd, int& error)
+    {
+        static std::atomic<unsigned int> counter { 0 };
+        const auto folder = target.getParentDirectory();
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto name = juce::String (temporaryPrefix) + juce::String ((int) ::getpid()) + "-"
+                              + juce::String (counter.fetch_add (1) + 1) + temporarySuffix;
+            const auto file = folder.getChildFile (name);
+            fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+            if (fd >= 0)
+                return file;
+
+            error = errno;
+
+            if (error != EEXIST)
+                return {};
+        }
+
+        return {};
+    }
+} // namespace
+
+//==================================================================================================
+bool isTemporaryName (const juce::String& fileName)
+{
+    return fileName.startsWith (temporaryPrefix) && fileName.endsWith (temporarySuffix) && pidOfTemporary (fileName) > 0;
+}
+
+void removeStaleTemporaries (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return;
+
+    // Only names of this helper, and only those whose process is gone: a live writer in another
+    // process (or this one) keeps its file.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, juce::String (temporaryPrefix) + "*" + temporarySuffix, juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if (isTemporaryName (name) && processHasEnded (pidOfTemporary (name)))
+            entry.getFile().deleteFile();
+    }
+}
+
+Result write (const juce::File& requestedTarget, const void* data, size_t size)
+{
+    if (requestedTarget == juce::File() || requestedTarget.getFullPathName().isEmpty())
+        return Result::failure ("No file to write to.");
+
+    // Writing through a link replaces the file it names, not the link.
+    const auto target = requestedTarget.isSymbolicLink() ? requestedTarget.getLinkedTarget() : requestedTarget;
+
+    if (target.isDirectory())
+        return Result::failure ("Cannot write \"" + target.getFullPathName() + "\": a folder of that name is in the way.");
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+    {
+        const auto created = folder.createDirectory();
+
+        if (! created.wasOk() || ! folder.isDirectory())
+            return Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\": " + created.getErrorMessage());
+    }
+
+    removeStaleTemporaries (folder);
+    removeLegacyTemporaries (target);
+
+    int fd = -1;
+    int error = 0;
+    const auto temporary = temporaryBeside (target, fd, error);
+
+    if (fd < 0)
+        return Result::failure (describeErrno ("Cannot create a file in", folder, error));
+
+    const auto fail = [&] (const juce::String& message)
+    {
+        if (fd >= 0)
+            ::close (fd);
+
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        return Result::failure (message);
+    };
+
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat existing;
+    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+        ::fchmod (fd, existing.st_mode & 07777);
+
+    if (! writeAll (fd, static_cast<const char*> (data), size, error))
+        return fail (describeErrno ("Cannot write", target, error));
+
+    if (::fsync (fd) != 0)
+        return fail (describeErrno ("Cannot save", target, errno));
+
+    struct stat written;
+    if (::fstat (fd, &written) != 0 || (size_t) written.st_size != size)
+        return fail ("Cannot save \"" + target.getFullPathName() + "\": the disk holds another size than was written.");
+
+    const auto closed = ::close (fd);
+    fd = -1;
+
+    if (closed != 0)
+        return fail (describeErrno ("Cannot save", target, errno));
+
+    if (size <= maxReadBackBytes && ! readBackMatches (temporary, static_cast<const char*> (data), size))
+        return fail ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
+
+    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return fail (describeErrno ("Cannot replace", target, errno));
+
+    // The rename itself reaches the disk with the folder's entry; a failure here loses nothing.
+    if (const auto dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
+
+    return Result::success();
+}
+
+Result write (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    return write (target, bytes.getData(), bytes.getSize());
+}
+
+Result writeText (const juce::File& target, const juce::String& text)
+{
+    return write (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+//==================================================================================================
+ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+
+    {
+        const std::lock_guard<std::mutex> guard (overrideLock());
+
+        if (auto& function = currentOverride())
+            return function (file, bytes);
+    }
+
+    // A dangling link names nothing that could be read or lost; a write goes to where it points.
+    if (! file.exists())
+        return ReadStatus::absent;
+
+    if (file.isDirectory() || ! file.loadFileAsData (bytes))
+    {
+        bytes.reset();
+        return ReadStatus::unreadable;
+    }
+
+    return ReadStatus::read;
+}
+
+void setReadOverrideForTesting (ReadOverride readOverride)
+{
+    const std::lock_guard<std::mutex> guard (overrideLock());
+    currentOverride() = std::move (readOverride);
+}
+} // namespace KWAtomicFile

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+
+#include <juce_core/juce_core.h>
+
+/** Writing and reading the files the program keeps for the user, so that a write never leaves a
+    file half written and a read failure is never mistaken for a missing file.
+
+    Every write goes to a temporary file beside the target (".tonewisp-<pid>-<n>.tmp"), is flushed
+    and synced to the disk, checked by its size and read back, and only then renamed over the
+    target in one step. On any failure the target is exactly as it was, the temporary file is gone
+    and the result says why. Temporary files left by a process that was killed while writing are
+    removed by the next write into the same folder; those of a live process are left alone.
+
+    A target that is a folder is never touched: nothing is deleted to make room for a file.
+
+    Any thread but the audio thread: it touches the disk.
+*/
+namespace KWAtomicFile
+{
+/** The outcome of a write or a read: ok, or the reason it failed, as a user could read it. */
+struct Result
+{
+    bool ok = false;
+    juce::String error;
+
+    explicit operator bool() const noexcept { return ok; }
+
+    static Result success() { return { true, {} }; }
+    static Result failure (const juce::String& message) { return { false, message }; }
+};
+
+/** Replaces the target with the bytes, creating its folder when needed. */
+Result write (const juce::File& target, const void* data, size_t size);
+
+/** The same for a whole block. */
+Result write (const juce::File& target, const juce::MemoryBlock& bytes);
+
+/** The same for text, written as UTF-8 without a byte-order mark. */
+Result writeText (const juce::File& target, const juce::String& text);
+
+/** What reading a file found. */
+enum class ReadStatus
+{
+    /** Nothing of that name exists. */
+    absent,
+    /** The whole file was read into the block. */
+    read,
+    /** Something exists under that name (a file, a folder, ...) but could not be read whole. */
+    unreadable
+};
+
+/** Reads a whole file. Only a name under which nothing exists reads as absent: a folder, a file
+    without permission or one that fails with an I/O error is unreadable.
+*/
+ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes);
+
+/** Test seam over read(): while set, read() returns what the function returns for every file
+    (it may fill the block). Pass nullptr to restore real reads. Not for use by the program.
+*/
+using ReadOverride = std::function<ReadStatus (const juce::File&, juce::MemoryBlock&)>;
+void setReadOverrideForTesting (ReadOverride readOverride);
+
+/** Removes the temporary files of this helper in the folder whose writing process has ended.
+    Called by every write; public for tests and for callers that clean up at start.
+*/
+void removeStaleTemporaries (const juce::File& folder);
+
+/** True for a file name this helper gives its temporary files. */
+bool isTemporaryName (const juce::String& fileName);
+} // namespace KWAtomicFile

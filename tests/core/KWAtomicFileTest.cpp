@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "core/KWAtomicFile.h"
+#include "helpers/ChildProcess.h"
+#include "helpers/ScopedTempHome.h"
+
+namespace
+{
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+/** A process id that no process holds: a child that has ended and been waited for. */
+pid_t endedPid()
+{
+    const auto pid = ChildProcess::start ([]
+                                          { return 0; });
+    ChildProcess::wait (pid);
+    return pid;
+}
+} // namespace
+
+TEST (AtomicFile, WritesAndReplacesWholeLeavingNoTemporaryFile)
+{
+    ScopedTempHome home;
+    const auto target = home.folder().getChildFile ("deeper").getChildFile ("data.xml");
+
+    ASSERT_TRUE (KWAtomicFile::writeText (target, "first"));
+    EXPECT_EQ (target.loadFileAsString(), "first");
+    ASSERT_TRUE (KWAtomicFile::writeText (target, "second, longer"));
+    EXPECT_EQ (target.loadFileAsString(), "second, longer");
+    ASSERT_TRUE (KWAtomicFile::writeText (target, {}));
+    EXPECT_EQ (target.getSize(), 0);
+    EXPECT_EQ (namesIn (target.getParentDirectory()), juce::StringArray ({ "data.xml" }));
+}
+
+TEST (AtomicFile, FolderInPlaceOfTheTargetFailsWithItsContentsUntouched)
+{
+    ScopedTempHome home;
+    const auto target = home.folder().getChildFile ("state.xml");
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("kept.txt").replaceWithText ("mine"));
+
+    const auto result = KWAtomicFile::writeText (target, "<a/>");
+    EXPECT_FALSE (result);
+    EXPECT_TRUE (result.error.contains ("folder"));
+    EXPECT_TRUE (target.isDirectory());
+    EXPECT_EQ (target.getChildFile ("kept.txt").loadFileAsString(), "mine");
+    EXPECT_EQ (namesIn (home.folder()), juce::StringArray ({ "state.xml" }));
+}
+
+TEST (AtomicFile, WritePastAFileSizeLimitFailsAndKeepsTheOldFile)
+{
+    ScopedTempHome home;
+    const auto target = home.folder().getChildFile ("data.bin");
+    ASSERT_TRUE (target.replaceWithText ("the old contents"));
+
+    // In a child: the limit and the ignored signal belong to that process alone.
+    const auto code = ChildProcess::run ([&target]
+                                         {
+        ChildProcess::limitFileSize (1000);
+        const juce::MemoryBlock big (5000, true);
+        const auto result = KWAtomicFile::write (target, big);
+        return result.ok ? 1 : (result.error.isNotEmpty() ? 0 : 2); });
+
+    EXPECT_EQ (code, 0);
+    EXPECT_EQ (target.loadFileAsString(), "the old contents");
+    EXPECT_EQ (namesIn (home.folder()), juce::StringArray ({ "data.bin" }));
+}
+
+TEST (AtomicFile, TemporaryFilesOfEndedProcessesGoAtTheNextWriteIntoTheFolder)
+{
+    ScopedTempHome home;
+    const auto folder = home.folder();
+    const auto dead = endedPid();
+    ASSERT_GT (dead, 0);
+
+    const auto leftover = ".tonewisp-" + juce::String ((int) dead) + "-1.tmp";
+    const auto live = ".tonewisp-" + juce::String ((int) ::getpid()) + "-999999.tmp";
+    for (const auto& name : { leftover, live, juce::String (".tonewisp-notapid.tmp"), juce::String ("user.tmp") })
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("x"));
+
+    EXPECT_TRUE (KWAtomicFile::isTemporaryName (leftover));
+    EXPECT_FALSE (KWAtomicFile::isTemporaryName ("user.tmp"));
+
+    ASSERT_TRUE (KWAtomicFile::writeText (folder.getChildFile ("presets.xml"), "<Presets/>"));
+    juce::StringArray expected;
+    expected.add (".tonewisp-notapid.tmp");
+    expected.add (live);
+    expected.add ("presets.xml");
+    expected.add ("user.tmp");
+    expected.sort (false);
+    EXPECT_EQ (namesIn (folder), expected);
+}
+
+TEST (AtomicFile, ReadTellsAbsentFromUnreadable)
+{
+    ScopedTempHome home;
+    const auto file = home.folder().getChildFile ("f.xml");
+    juce::MemoryBlock bytes;
+
+    EXPECT_EQ (KWAtomicFile::read (file, bytes), KWAtomicFile::ReadStatus::absent);
+
+    ASSERT_TRUE (file.replaceWithText ("abc"));
+    EXPECT_EQ (KWAtomicFile::read (file, bytes), KWAtomicFile::ReadStatus::read);
+    EXPECT_EQ (bytes.toString(), "abc");
+
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    EXPECT_EQ (KWAtomicFile::read (file, bytes), KWAtomicFile::ReadStatus::unreadable);
+    EXPECT_EQ (bytes.getSize(), 0u);
+
+    KWAtomicFile::setReadOverrideForTesting ([] (const juce::File&, juce::MemoryBlock&)
+                                             { return KWAtomicFile::ReadStatus::unreadable; });
+    EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::unreadable);
+    KWAtomicFile::setReadOverrideForTesting (nullptr);
+    EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::absent);
+}
