@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <mutex>
 #include <thread>
 
 #include "helpers/FakeMidiDevices.h"
 #include "helpers/MessagePump.h"
 #include "processor/KWMidiManager.h"
+#include "processor/KWQueuedMidiOutput.h"
 
 namespace
 {
@@ -400,4 +403,74 @@ TEST (MidiManager, StateLoadedOnAnotherThreadReachesListenersOnTheMessageThread)
                                         { return listener.inputs == 1 && listener.mappings == 1; }));
     EXPECT_TRUE (listener.onMessageThread.load());
     f.manager->removeListener (&listener);
+}
+
+TEST (MidiManager, OutputSwitchedOffWhileItsQueueHoldsNoteOnsReleasesEveryNote)
+{
+    // The real queued output, sending into a list.
+    struct QueuedDevices : public KWMidiDevices
+    {
+        juce::Array<juce::MidiDeviceInfo> getInputs() override { return {}; }
+        juce::Array<juce::MidiDeviceInfo> getOutputs() override { return { juce::MidiDeviceInfo ("Out", "out") }; }
+
+        std::unique_ptr<KWMidiOutputDevice> openOutput (const juce::String&) override
+        {
+            return std::make_unique<KWQueuedMidiOutput> ([this] (const juce::MidiMessage& m)
+                                                         {
+                const std::lock_guard<std::mutex> l (mutex);
+                sent.push_back (m); });
+        }
+
+        std::mutex mutex;
+        std::vector<juce::MidiMessage> sent;
+    };
+
+    auto owned = std::make_unique<QueuedDevices>();
+    auto& devices = *owned;
+    KWMidiManager manager (std::move (owned));
+    manager.setSampleRate (1000.0);
+
+    for (const auto channel : { 1, 2 })
+    {
+        SCOPED_TRACE (channel);
+        manager.setOutputEnabled (0, true);
+        manager.setOutputChannel (0, channel);
+
+        // Note-ons that leave over the next second; their note-offs would come in later blocks.
+        juce::MidiBuffer block;
+        for (int n = 0; n < 8; ++n)
+            block.addEvent (juce::MidiMessage::noteOn (1, 60 + n, (juce::uint8) 100), 100 * n);
+        manager.processBlock (block);
+
+        // Switched while some have left and the rest are still queued.
+        const auto someSent = [&devices]
+        {
+            const std::lock_guard<std::mutex> l (devices.mutex);
+            return ! devices.sent.empty();
+        };
+        for (int waited = 0; ! someSent() && waited < 10000; ++waited)
+            juce::Thread::sleep (1);
+
+        if (channel == 1)
+            manager.setOutputChannel (0, 5);
+        manager.setOutputEnabled (0, false);
+
+        const std::lock_guard<std::mutex> l (devices.mutex);
+        std::array<std::array<bool, 128>, 16> sounding {};
+        int noteOns = 0;
+        for (const auto& m : devices.sent)
+        {
+            if (m.isNoteOn())
+                ++noteOns;
+            if (m.isNoteOn() || m.isNoteOff())
+                sounding[(size_t) m.getChannel() - 1][(size_t) m.getNoteNumber()] = m.isNoteOn();
+        }
+
+        EXPECT_EQ (noteOns, 8);
+        for (const auto& notes : sounding)
+            for (auto on : notes)
+                EXPECT_FALSE (on);
+
+        devices.sent.clear();
+    }
 }
