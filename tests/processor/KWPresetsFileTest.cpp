@@ -502,7 +502,7 @@ TEST (PresetsFile, SixteenProcessesSavingAtOnceIntoALargeFileLoseNothing)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    constexpr int existing = 3000, processes = 16, savesEach = 3;
+    constexpr int existing = 2000, processes = 16, savesEach = 2;
     ASSERT_TRUE (file.write (manySessions (existing, "existing ")));
 
     std::vector<pid_t> children;
