@@ -8,6 +8,10 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -591,29 +595,37 @@ private:
         juce::FloatVectorOperations::multiply (transform.input, samples, input.window.data(), fftSize);
         fftwf_execute (transform.plan);
 
-        // The same as std::hypot of floats (which works in double precision too), but vectorised.
-        for (size_t j = 0; j <= numPeakBins; ++j)
-        {
-            const auto re = (double) transform.output[j][0];
-            const auto im = (double) transform.output[j][1];
-            magnitude[j] = (float) std::sqrt (re * re + im * im);
-        }
-
-        float mean = 0.0f;
-
-        for (size_t k = 0; k < numPeakBins; ++k)
-        {
-            slope[k] = magnitude[k + 1] - magnitude[k];
-            mean += magnitude[k + 1];
-        }
-
-        mean /= (float) numPeakBins;
-
+        computeMagnitudes();
+        const auto mean = meanMagnitude();
         PeakList peaks;
 
+        // A candidate where the slope changes sign at bin k + 1 and bin k is above the mean, in
+        // ascending order of k.
+#if defined(__SSE2__)
+        const auto meanVector = _mm_set1_ps (mean);
+        const auto zero = _mm_setzero_ps();
+
+        for (size_t k = 0; k < numPeakBins; k += 4)
+        {
+            const auto m0 = _mm_loadu_ps (magnitude.data() + k);
+            const auto m1 = _mm_loadu_ps (magnitude.data() + k + 1);
+            const auto m2 = _mm_loadu_ps (magnitude.data() + k + 2);
+            const auto turns = _mm_cmplt_ps (_mm_mul_ps (_mm_sub_ps (m1, m0), _mm_sub_ps (m2, m1)), zero);
+            auto bits = _mm_movemask_ps (_mm_and_ps (turns, _mm_cmpgt_ps (m0, meanVector)));
+
+            for (; bits != 0; bits &= bits - 1)
+            {
+                const auto bin = k + (size_t) juce::countNumberOfBits ((std::uint32_t) ((bits & -bits) - 1));
+
+                if (bin + 1 < numPeakBins)
+                    peaks.add (magnitude[bin], (float) (bin + 1) * input.sampleRate / (float) fftSize);
+            }
+        }
+#else
         for (size_t k = 0; k + 1 < numPeakBins; ++k)
-            if (slope[k] * slope[k + 1] < 0.0f && magnitude[k] > mean)
+            if ((magnitude[k + 1] - magnitude[k]) * (magnitude[k + 2] - magnitude[k + 1]) < 0.0f && magnitude[k] > mean)
                 peaks.add (magnitude[k], (float) (k + 1) * input.sampleRate / (float) fftSize);
+#endif
 
         for (int i = 0; i < peaks.count; ++i)
         {
@@ -631,12 +643,53 @@ private:
         return out;
     }
 
+    /** Magnitudes of bins 0..numPeakBins + 1: the same as std::hypot of floats (which works in
+        double precision too), two bins at a time.
+    */
+    void computeMagnitudes() noexcept
+    {
+        const auto* spectrum = &transform.output[0][0];
+
+#if defined(__SSE2__)
+        for (size_t j = 0; j < magnitude.size(); j += 2)
+        {
+            const auto pair = _mm_loadu_ps (spectrum + 2 * j); // re j, im j, re j+1, im j+1
+            const auto first = _mm_cvtps_pd (pair);
+            const auto second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
+            const auto a = _mm_mul_pd (first, first);
+            const auto b = _mm_mul_pd (second, second);
+            const auto sums = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
+            _mm_storel_pi (reinterpret_cast<__m64*> (magnitude.data() + j), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
+        }
+#else
+        for (size_t j = 0; j < magnitude.size(); ++j)
+        {
+            const auto re = (double) spectrum[2 * j];
+            const auto im = (double) spectrum[2 * j + 1];
+            magnitude[j] = (float) std::sqrt (re * re + im * im);
+        }
+#endif
+    }
+
+    /** The mean of bins 1..numPeakBins, summed in four interleaved parts. */
+    float meanMagnitude() const noexcept
+    {
+        std::array<float, 4> parts {};
+
+        for (size_t k = 1; k <= numPeakBins; k += 4)
+            for (size_t i = 0; i < 4; ++i)
+                parts[i] += magnitude[k + i];
+
+        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) / (float) numPeakBins;
+    }
+
     const AnalysisInput& input;
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::vector<float> audio;
     RealTransform transform;
-    std::array<float, numPeakBins + 1> magnitude {};
-    std::array<float, numPeakBins> slope {};
+
+    // Bins up to numPeakBins + 1 and three more, so four-bin steps never read past the end.
+    std::array<float, numPeakBins + 6> magnitude {};
     const float semitone = std::pow (2.0f, 1.0f / 12.0f);
 };
 
