@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace
 {
@@ -56,6 +57,9 @@ constexpr int samplesPerTask = (windowsPerTask - 1) * hopSize + fftSize;
 
 // Tasks finished ahead of the one being summed, per thread; bounds the memory of a run.
 constexpr int tasksInFlightPerThread = 3;
+
+// Seconds that FFTW may spend timing plans, once per process.
+constexpr double planningTimeLimit = 0.2;
 
 // Samples read at once by the first pass.
 constexpr int scanBlockSize = 512 * hopSize;
@@ -417,9 +421,13 @@ struct RealTransform
 
         if (input != nullptr && output != nullptr)
         {
-            // Measuring is slow the first time only; FFTW then remembers the plan for the process.
+            // FFTW times candidate plans the first time only, then remembers the best one for the
+            // process; the limit keeps the first analysis from stalling for a second or more on a
+            // busy machine, where longer timing finds nothing better anyway.
             const std::lock_guard<std::mutex> lock (fftwPlannerLock());
+            fftwf_set_timelimit (planningTimeLimit);
             plan = fftwf_plan_dft_r2c_1d (fftSize, input, output, FFTW_MEASURE);
+            fftwf_set_timelimit (FFTW_NO_TIMELIMIT);
         }
 
         if (plan == nullptr)
@@ -1092,7 +1100,21 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
         return slot.state == TaskSlot::State::complete;
     };
 
-    if (numThreads <= 1)
+    std::unique_ptr<TaskPool> pool;
+
+    if (numThreads > 1)
+    {
+        try
+        {
+            pool = std::make_unique<TaskPool> (input, numThreads, stopRequested);
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the windows run on this one.
+        }
+    }
+
+    if (pool == nullptr)
     {
         WindowAnalyser analyser (input);
         TaskSlot slot;
@@ -1108,16 +1130,14 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
         return result;
     }
 
-    TaskPool pool (input, numThreads, stopRequested);
-
     for (int task = 0; task < input.numTasks; ++task)
     {
-        const auto* slot = pool.next (task);
+        const auto* slot = pool->next (task);
 
         if (slot == nullptr || ! addToProfile (task, *slot))
             break;
 
-        pool.release (task);
+        pool->release (task);
     }
 
     return result;

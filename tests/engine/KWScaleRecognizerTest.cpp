@@ -667,8 +667,8 @@ TEST_F (ScaleRecognizerTest, ValidButUnusualFilesAreAnalysedForTheirAudio)
 TEST_F (ScaleRecognizerTest, OneThreadAndPoolGiveTheSameProfileToTheBit)
 {
     // Several tasks' worth of windows, with a level that changes, so the gate matters too.
-    const auto samples = progression (-3.0, 6.0);
-    const auto file = fixture ("six-seconds.wav");
+    const auto samples = progression (-3.0, 4.5);
+    const auto file = fixture ("seven-tasks.wav");
     writeSignal (
         file, (int) samples.size(), [&] (int, int i)
         { return samples[(size_t) i] * (i < 100000 ? 0.05f : 1.0f); },
