@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -57,11 +59,18 @@ juce::File writeFixture (int seconds)
     return file;
 }
 
-double secondsOf (const std::function<void()>& work)
+double secondsOf (const std::function<void()>& work, double* cpuSeconds = nullptr)
 {
+    const auto cpuStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+    // The CPU time of the whole process, every thread: it shows how many cores a run really got.
+    if (cpuSeconds != nullptr)
+        *cpuSeconds = (double) (std::clock() - cpuStart) / CLOCKS_PER_SEC;
+
+    return seconds;
 }
 
 double median (std::vector<double> values)
@@ -98,7 +107,10 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     for (int i = 0; i < fftSize; ++i)
         in[i] = (float) std::sin (0.01 * i);
 
-    std::vector<double> floor, oneCore, allCores;
+    double loadBefore = 0.0;
+    getloadavg (&loadBefore, 1);
+
+    std::vector<double> floor, oneCore, allCores, allCoresCpu;
 
     for (auto _ : state)
     {
@@ -111,8 +123,11 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
                                             benchmark::DoNotOptimize (out[1][0]); }));
             oneCore.push_back (secondsOf ([&]
                                           { benchmark::DoNotOptimize (recognizer.computeChroma (path, 1)); }));
+            double cpu = 0.0;
             allCores.push_back (secondsOf ([&]
-                                           { benchmark::DoNotOptimize (recognizer.computeChroma (path, 0)); }));
+                                           { benchmark::DoNotOptimize (recognizer.computeChroma (path, 0)); },
+                                           &cpu));
+            allCoresCpu.push_back (cpu);
         }
     }
 
@@ -132,6 +147,9 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     state.counters["all_cores_min_s"] = *std::min_element (allCores.begin(), allCores.end());
     state.counters["one_core_x_floor"] = median (oneCore) / median (floor);
     state.counters["all_cores_x_one_core"] = median (allCores) / median (oneCore);
+    state.counters["all_cores_cpu_s"] = median (allCoresCpu);
+    state.counters["all_cores_cores_used"] = median (allCoresCpu) / median (allCores);
+    state.counters["load_before"] = loadBefore;
 }
 
 /** Time from requestStop() to the end of an analysis of one minute of audio that is in full flow
