@@ -16,9 +16,11 @@
 
 /** Finds the keys and scales that best fit an audio file (WAV or AIFF).
 
-    One file at a time is analysed on a worker thread of its own: the strongest spectral peaks of
-    overlapping windows build a twelve-bin pitch-class profile, and every (scale, root) pair of the
-    theory tables is ranked by how well its pitch set matches that profile.
+    One file at a time is analysed on a worker thread of its own, which spreads the file's windows
+    over a pool of threads (one per core) for the time of the analysis: the strongest spectral
+    peaks of overlapping windows build a twelve-bin pitch-class profile, and every (scale, root)
+    pair of the theory tables is ranked by how well its pitch set matches that profile. Only
+    regular files are read, and the loudness gate is relative to the file's loudest window.
 
     The worker writes `progress` with deferred delivery. The end of a run is handed to the message
     thread, which there stores the ranking in `results`, sets `progress` to 0 and `busy` to false,
@@ -52,8 +54,8 @@ public:
     */
     void start (const juce::String& filePath);
 
-    /** Any thread. Asks the running analysis to stop before its next block; it then ranks what it
-        has read so far.
+    /** Any thread. Asks the running analysis to stop before its next block, in every thread of
+        its pool; it then ranks what it has summed so far.
     */
     void requestStop() noexcept;
 
