@@ -83,7 +83,8 @@ double median (std::vector<double> values)
     floor: a bare loop of FFTW transforms of 16384 points, as many as the file has windows, with
     the plan FFTW measured for the recognizer. The three are timed in turns, round after round, so
     that load from other work on the machine falls on all of them alike; the counters are medians
-    and minimums over the rounds, in seconds.
+    and minimums over the rounds, in seconds, of wall-clock time and of the process's CPU time
+    (which a preemption does not lengthen).
 */
 void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
 {
@@ -110,20 +111,24 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     double loadBefore = 0.0;
     getloadavg (&loadBefore, 1);
 
-    std::vector<double> floor, oneCore, allCores, allCoresCpu;
+    std::vector<double> floor, oneCore, allCores, floorCpu, oneCoreCpu, allCoresCpu;
 
     for (auto _ : state)
     {
         for (int round = 0; round < rounds; ++round)
         {
+            double cpu = 0.0;
             floor.push_back (secondsOf ([&]
                                         {
                                             for (int t = 0; t < numTransforms; ++t)
                                                 fftwf_execute (plan);
-                                            benchmark::DoNotOptimize (out[1][0]); }));
+                                            benchmark::DoNotOptimize (out[1][0]); },
+                                        &cpu));
+            floorCpu.push_back (cpu);
             oneCore.push_back (secondsOf ([&]
-                                          { benchmark::DoNotOptimize (recognizer.computeChroma (path, 1)); }));
-            double cpu = 0.0;
+                                          { benchmark::DoNotOptimize (recognizer.computeChroma (path, 1)); },
+                                          &cpu));
+            oneCoreCpu.push_back (cpu);
             allCores.push_back (secondsOf ([&]
                                            { benchmark::DoNotOptimize (recognizer.computeChroma (path, 0)); },
                                            &cpu));
@@ -147,6 +152,9 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     state.counters["all_cores_min_s"] = *std::min_element (allCores.begin(), allCores.end());
     state.counters["one_core_x_floor"] = median (oneCore) / median (floor);
     state.counters["all_cores_x_one_core"] = median (allCores) / median (oneCore);
+    state.counters["floor_cpu_s"] = median (floorCpu);
+    state.counters["one_core_cpu_s"] = median (oneCoreCpu);
+    state.counters["one_core_cpu_x_floor_cpu"] = median (oneCoreCpu) / median (floorCpu);
     state.counters["all_cores_cpu_s"] = median (allCoresCpu);
     state.counters["all_cores_cores_used"] = median (allCoresCpu) / median (allCores);
     state.counters["load_before"] = loadBefore;
