@@ -6,10 +6,27 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <fftw3.h>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
 
 namespace
 {
@@ -18,21 +35,112 @@ constexpr int fftSize = 1 << fftOrder;
 constexpr int hopSize = 128;
 constexpr int chunksPerWindow = fftSize / hopSize;
 
-// Audio is held twice a window long, so a refill reads a window's worth of new samples at once.
-constexpr int bufferSize = 2 * fftSize;
-constexpr int chunksPerBuffer = bufferSize / hopSize;
-
 // Only bins 1..1023 can become peaks; their neighbours need magnitudes up to bin 1024.
 constexpr int numPeakBins = 1024;
 constexpr int numPeaks = 5;
-constexpr double loudnessGate = 0.1;
 
-// Beyond this, a header is taken as hostile rather than as a real recording.
+// A window is analysed when its RMS reaches this share of the file's loudest window.
+constexpr double relativeGate = 0.1;
+
+// Below this RMS (-80 dBFS) the loudest window is digital near-silence: a few least-significant
+// steps of 16-bit audio, or dither, with no music to find.
+constexpr double nearSilence = 1.0e-4;
+
+// Beyond this, a header is taken as hostile rather than as a real recording (it also keeps a
+// frame inside the format readers' fixed conversion buffer).
 constexpr unsigned int maxChannels = 64;
 
+// Windows per task of the pool: large enough that hand-overs cost nothing, small enough that the
+// last tasks of a file leave no core idle for long.
+constexpr int windowsPerTask = 256;
+constexpr int samplesPerTask = (windowsPerTask - 1) * hopSize + fftSize;
+
+// Tasks finished ahead of the one being summed, per thread; bounds the memory of a run.
+constexpr int tasksInFlightPerThread = 3;
+
+// Seconds that FFTW may spend timing plans, once per process.
+constexpr double planningTimeLimit = 0.2;
+
+// Samples read at once by the first pass.
+constexpr int scanBlockSize = 512 * hopSize;
+
+// A real file has a handful of chunks; a header with more is not followed to its end.
+constexpr int maxChunks = 65536;
+
+//==================================================================================================
+/** A regular file, opened without blocking and read by position, so several threads can share it.
+    Pipes, devices and folders are refused before they are opened: opening a pipe for reading
+    waits for a writer, and opening a device may do anything.
+*/
+class RegularFile
+{
+public:
+    static std::unique_ptr<RegularFile> open (const juce::String& path)
+    {
+        struct stat info = {};
+
+        if (::stat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return {};
+
+        // O_NONBLOCK: should the path become a pipe after the check, the open still returns.
+        const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+        if (fd < 0)
+            return {};
+
+        std::unique_ptr<RegularFile> file (new RegularFile (fd));
+
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0)
+            return {};
+
+        file->size = (juce::int64) info.st_size;
+        return file;
+    }
+
+    ~RegularFile() { ::close (fd); }
+
+    juce::int64 getSize() const noexcept { return size; }
+
+    /** Reads up to `bytes` bytes at `position`; fewer at the end of the file or on an error. */
+    juce::int64 readAt (void* dest, juce::int64 bytes, juce::int64 position) const noexcept
+    {
+        juce::int64 done = 0;
+
+        while (done < bytes)
+        {
+            const auto got = ::pread (fd, static_cast<char*> (dest) + done, (size_t) (bytes - done), (off_t) (position + done));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                break;
+
+            done += (juce::int64) got;
+        }
+
+        return done;
+    }
+
+private:
+    explicit RegularFile (int descriptor) noexcept
+        : fd (descriptor) {}
+
+    int fd = -1;
+    juce::int64 size = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (RegularFile)
+};
+
+//==================================================================================================
 std::uint32_t readLittleEndian32 (const std::uint8_t* p) noexcept
 {
     return (std::uint32_t) p[0] | ((std::uint32_t) p[1] << 8) | ((std::uint32_t) p[2] << 16) | ((std::uint32_t) p[3] << 24);
+}
+
+std::uint64_t readLittleEndian64 (const std::uint8_t* p) noexcept
+{
+    return (std::uint64_t) readLittleEndian32 (p) | ((std::uint64_t) readLittleEndian32 (p + 4) << 32);
 }
 
 std::uint32_t readBigEndian32 (const std::uint8_t* p) noexcept
@@ -40,48 +148,318 @@ std::uint32_t readBigEndian32 (const std::uint8_t* p) noexcept
     return ((std::uint32_t) p[0] << 24) | ((std::uint32_t) p[1] << 16) | ((std::uint32_t) p[2] << 8) | (std::uint32_t) p[3];
 }
 
-/** False when a RIFF or FORM file declares a chunk (other than the audio data) longer than the
-    rest of the file: the format readers allocate such chunks by their declared length before
-    reading them, so a hostile header could ask for gigabytes. Other files are left to the readers.
-*/
-bool hasPlausibleChunkSizes (const juce::File& file)
+void appendLittleEndian (juce::MemoryOutputStream& out, std::uint64_t value, int bytes)
 {
-    juce::FileInputStream in (file);
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte ((char) (value >> (8 * i)));
+}
 
-    if (! in.openedOk())
-        return false;
+void appendBigEndian (juce::MemoryOutputStream& out, std::uint64_t value, int bytes)
+{
+    for (int i = bytes; --i >= 0;)
+        out.writeByte ((char) (value >> (8 * i)));
+}
 
-    const auto fileSize = in.getTotalLength();
-    std::uint8_t header[12] = {};
+/** What the format readers are shown of a file: its format chunk and the header of its audio
+    chunk, rebuilt in memory, followed by the audio bytes that the file really holds.
 
-    if (in.read (header, 12) != 12)
-        return true;
+    The readers parse metadata chunks by their declared sizes: a size that runs past the end of the
+    file makes the WAV reader allocate it whole or loop for ever on a cut-off list, and a zero
+    size before the audio makes it stop looking. None of that matters for the analysis, so only
+    the two chunks it needs are passed on, wherever they stand in the file.
+*/
+struct AudioLayout
+{
+    juce::MemoryBlock header;
+    juce::int64 audioStart = 0; // file position of the first byte after the header
+    juce::int64 audioBytes = 0; // bytes from there that the file holds
+    juce::int64 firstFrame = 0; // position of the first sample frame in the rebuilt view
 
-    const auto isRiff = std::memcmp (header, "RIFF", 4) == 0 || std::memcmp (header, "RF64", 4) == 0;
-    const auto isForm = std::memcmp (header, "FORM", 4) == 0;
+    juce::int64 getTotalLength() const noexcept { return (juce::int64) header.getSize() + audioBytes; }
 
-    if (! isRiff && ! isForm)
-        return true;
-
-    for (juce::int64 position = 12; position + 8 <= fileSize;)
+    static std::optional<AudioLayout> scan (const RegularFile& file)
     {
-        std::uint8_t chunk[8] = {};
+        std::uint8_t head[12] = {};
 
-        if (! in.setPosition (position) || in.read (chunk, 8) != 8)
-            break;
+        if (file.readAt (head, 12, 0) != 12)
+            return {};
 
-        const auto length = (juce::int64) (isRiff ? readLittleEndian32 (chunk + 4) : readBigEndian32 (chunk + 4));
-        const auto remaining = fileSize - position - 8;
-        const auto isAudioData = std::memcmp (chunk, isRiff ? "data" : "SSND", 4) == 0;
+        if ((std::memcmp (head, "RIFF", 4) == 0 || std::memcmp (head, "RF64", 4) == 0) && std::memcmp (head + 8, "WAVE", 4) == 0)
+            return scanWave (file, std::memcmp (head, "RF64", 4) == 0);
 
-        if (length > remaining)
-            return isAudioData; // a cut-off recording still holds what it holds
+        if (std::memcmp (head, "FORM", 4) == 0 && (std::memcmp (head + 8, "AIFF", 4) == 0 || std::memcmp (head + 8, "AIFC", 4) == 0))
+            return scanAiff (file, head + 8);
 
-        position += 8 + length + (length & 1);
+        return {};
     }
 
-    return true;
+private:
+    struct Chunk
+    {
+        juce::int64 payload = -1; // file position of the chunk's contents; -1 when absent
+        juce::int64 declared = 0; // its declared length
+    };
+
+    /** Walks the chunks from position 12 until `done` says both wanted chunks are found, a chunk
+        runs past the end of the file, or the file ends.
+    */
+    template <typename ChunkLength, typename Visit>
+    static void walk (const RegularFile& file, ChunkLength&& lengthOf, Visit&& visit)
+    {
+        const auto fileSize = file.getSize();
+        juce::int64 position = 12;
+
+        for (int i = 0; i < maxChunks && position + 8 <= fileSize; ++i)
+        {
+            std::uint8_t chunk[8] = {};
+
+            if (file.readAt (chunk, 8, position) != 8)
+                return;
+
+            auto length = lengthOf (chunk);
+
+            if (! visit (chunk, position + 8, length))
+                return;
+
+            position += 8 + length + (length & 1);
+
+            if (position > fileSize)
+                return;
+        }
+    }
+
+    static std::vector<std::uint8_t> readChunk (const RegularFile& file, const Chunk& chunk, juce::int64 maxBytes)
+    {
+        std::vector<std::uint8_t> bytes ((size_t) std::min (chunk.declared, maxBytes), 0);
+        file.readAt (bytes.data(), (juce::int64) bytes.size(), chunk.payload);
+        return bytes; // a cut-off chunk reads as zeros where the file ends, as the readers read it
+    }
+
+    static std::optional<AudioLayout> scanWave (const RegularFile& file, bool isRF64)
+    {
+        Chunk format, data;
+        std::optional<std::uint64_t> rf64DataLength;
+
+        walk (
+            file, [] (const std::uint8_t* c)
+            { return (juce::int64) readLittleEndian32 (c + 4); },
+            [&] (const std::uint8_t* c, juce::int64 payload, juce::int64& length)
+            {
+                if (isRF64 && std::memcmp (c, "ds64", 4) == 0 && length >= 28)
+                {
+                    std::uint8_t sizes[16] = {};
+
+                    if (file.readAt (sizes, 16, payload) == 16)
+                        rf64DataLength = readLittleEndian64 (sizes + 8);
+                }
+                else if (std::memcmp (c, "fmt ", 4) == 0 && format.payload < 0)
+                {
+                    format = { payload, length };
+                }
+                else if (std::memcmp (c, "data", 4) == 0 && data.payload < 0)
+                {
+                    if (isRF64 && length == 0xffffffff && rf64DataLength.has_value())
+                        length = (juce::int64) std::min (*rf64DataLength, (std::uint64_t) std::numeric_limits<juce::int64>::max() / 2);
+
+                    data = { payload, length };
+                }
+
+                return format.payload < 0 || data.payload < 0;
+            });
+
+        if (format.payload < 0 || data.payload < 0)
+            return {};
+
+        // The reader reads at most 40 bytes of the format (WAVE_FORMAT_EXTENSIBLE).
+        auto formatBytes = readChunk (file, format, 40);
+
+        if (formatBytes.size() & 1)
+            formatBytes.push_back (0);
+
+        AudioLayout layout;
+        layout.audioStart = data.payload;
+        layout.audioBytes = std::max ((juce::int64) 0, std::min (data.declared, file.getSize() - data.payload));
+
+        // Always RF64, so the audio's length is not limited to 32 bits.
+        const auto headerSize = (juce::int64) (12 + 8 + 28 + 8 + formatBytes.size() + 8);
+        juce::MemoryOutputStream out (layout.header, false);
+        out.write ("RF64", 4);
+        appendLittleEndian (out, 0xffffffff, 4);
+        out.write ("WAVE", 4);
+        out.write ("ds64", 4);
+        appendLittleEndian (out, 28, 4);
+        appendLittleEndian (out, (std::uint64_t) (headerSize + layout.audioBytes - 8), 8);
+        appendLittleEndian (out, (std::uint64_t) layout.audioBytes, 8);
+        appendLittleEndian (out, 0, 8);
+        appendLittleEndian (out, 0, 4);
+        out.write ("fmt ", 4);
+        appendLittleEndian (out, (std::uint64_t) std::min (format.declared, (juce::int64) 40), 4);
+        out.write (formatBytes.data(), formatBytes.size());
+        out.write ("data", 4);
+        appendLittleEndian (out, 0xffffffff, 4);
+        out.flush();
+
+        jassert ((juce::int64) layout.header.getSize() == headerSize);
+        layout.firstFrame = headerSize;
+        return layout;
+    }
+
+    static std::optional<AudioLayout> scanAiff (const RegularFile& file, const std::uint8_t* formType)
+    {
+        Chunk common, sound;
+
+        walk (
+            file, [] (const std::uint8_t* c)
+            { return (juce::int64) readBigEndian32 (c + 4); },
+            [&] (const std::uint8_t* c, juce::int64 payload, juce::int64 length)
+            {
+                if (std::memcmp (c, "COMM", 4) == 0 && common.payload < 0)
+                    common = { payload, length };
+                else if (std::memcmp (c, "SSND", 4) == 0 && sound.payload < 0)
+                    sound = { payload, length };
+
+                return common.payload < 0 || sound.payload < 0;
+            });
+
+        if (common.payload < 0 || sound.payload < 0)
+            return {};
+
+        // The reader reads at most 22 bytes of the common chunk (with its compression type).
+        auto commonBytes = readChunk (file, common, 22);
+        const auto commonLength = commonBytes.size();
+
+        if (commonBytes.size() & 1)
+            commonBytes.push_back (0);
+
+        AudioLayout layout;
+        layout.audioStart = sound.payload;
+        layout.audioBytes = std::max ((juce::int64) 0, std::min (sound.declared, file.getSize() - sound.payload));
+
+        const auto headerSize = (juce::int64) (12 + 8 + commonBytes.size() + 8);
+        juce::MemoryOutputStream out (layout.header, false);
+        out.write ("FORM", 4);
+        appendBigEndian (out, (std::uint64_t) std::min (headerSize + layout.audioBytes - 8, (juce::int64) 0x7fffffff), 4);
+        out.write (formType, 4);
+        out.write ("COMM", 4);
+        appendBigEndian (out, commonLength, 4);
+        out.write (commonBytes.data(), commonBytes.size());
+        out.write ("SSND", 4);
+        appendBigEndian (out, (std::uint64_t) std::min (layout.audioBytes, (juce::int64) 0xffffffff), 4);
+        out.flush();
+
+        // The sound chunk starts with an offset to the first frame and a block size.
+        std::uint8_t offset[4] = {};
+
+        if (file.readAt (offset, 4, sound.payload) != 4)
+            return {};
+
+        jassert ((juce::int64) layout.header.getSize() == headerSize);
+        layout.firstFrame = headerSize + 8 + (juce::int64) (std::int32_t) readBigEndian32 (offset);
+        return layout;
+    }
+};
+
+/** One reader's view of an AudioLayout: its own position, the shared file and header. */
+class LayoutStream : public juce::InputStream
+{
+public:
+    LayoutStream (const RegularFile& f, const AudioLayout& l) noexcept
+        : file (f), layout (l) {}
+
+    juce::int64 getTotalLength() override { return layout.getTotalLength(); }
+    bool isExhausted() override { return position >= layout.getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, layout.getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        auto* dest = static_cast<char*> (destBuffer);
+        const auto headerSize = (juce::int64) layout.header.getSize();
+        auto wanted = std::min ((juce::int64) std::max (maxBytesToRead, 0), layout.getTotalLength() - position);
+        juce::int64 done = 0;
+
+        if (position < headerSize && wanted > 0)
+        {
+            const auto n = std::min (wanted, headerSize - position);
+            std::memcpy (dest, static_cast<const char*> (layout.header.getData()) + position, (size_t) n);
+            done = n;
+        }
+
+        if (done < wanted)
+            done += file.readAt (dest + done, wanted - done, layout.audioStart + position + done - headerSize);
+
+        position += done;
+        return (int) done;
+    }
+
+private:
+    const RegularFile& file;
+    const AudioLayout& layout;
+    juce::int64 position = 0;
+};
+
+//==================================================================================================
+/** FFTW's planner keeps global state: plans are made and destroyed under this lock only. */
+std::mutex& fftwPlannerLock()
+{
+    static std::mutex lock;
+    return lock;
 }
+
+/** An aligned out-of-place real-to-complex transform of fftSize points with its own buffers. */
+struct RealTransform
+{
+    RealTransform()
+    {
+        input = fftwf_alloc_real ((size_t) fftSize);
+        output = fftwf_alloc_complex ((size_t) fftSize / 2 + 1);
+
+        if (input != nullptr && output != nullptr)
+        {
+            // FFTW times candidate plans the first time only, then remembers the best one for the
+            // process; the limit keeps the first analysis from stalling for a second or more on a
+            // busy machine, where longer timing finds nothing better anyway.
+            const std::lock_guard<std::mutex> lock (fftwPlannerLock());
+            fftwf_set_timelimit (planningTimeLimit);
+            plan = fftwf_plan_dft_r2c_1d (fftSize, input, output, FFTW_MEASURE);
+            fftwf_set_timelimit (FFTW_NO_TIMELIMIT);
+        }
+
+        if (plan == nullptr)
+        {
+            release();
+            throw std::bad_alloc();
+        }
+    }
+
+    ~RealTransform() { release(); }
+
+    void release() noexcept
+    {
+        if (plan != nullptr)
+        {
+            const std::lock_guard<std::mutex> lock (fftwPlannerLock());
+            fftwf_destroy_plan (plan);
+            plan = nullptr;
+        }
+
+        fftwf_free (input);
+        fftwf_free (output);
+        input = nullptr;
+        output = nullptr;
+    }
+
+    float* input = nullptr;
+    fftwf_complex* output = nullptr;
+    fftwf_plan plan = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (RealTransform)
+};
 
 /** Keeps the strongest distinct strengths of one window, strongest first; a strength equal to
     one already seen is dropped, so the lowest bin of equal peaks wins. Never allocates.
@@ -113,6 +491,341 @@ struct PeakList
     std::array<float, numPeaks> strengths {};
     std::array<float, numPeaks> frequencies {};
     int count = 0;
+};
+
+/** One window's gain to one profile bin. */
+struct Contribution
+{
+    std::uint8_t bin = 0;
+    float amount = 0.0f;
+};
+
+/** The contributions of one task's windows, in window order. */
+struct TaskSlot
+{
+    TaskSlot()
+        : counts ((size_t) windowsPerTask, 0), contributions ((size_t) (windowsPerTask * numPeaks)) {}
+
+    enum class State
+    {
+        empty,
+        complete, // every window of the task is in
+        partial // a stop or a failure ended the task early
+    };
+
+    int task = -1;
+    State state = State::empty;
+    int windows = 0;
+    std::vector<std::uint8_t> counts;
+    std::vector<Contribution> contributions;
+};
+
+/** What every thread of one analysis reads; constant while the windows run. */
+struct AnalysisInput
+{
+    AnalysisInput (const RegularFile& f, const AudioLayout& l, juce::AudioFormatManager& m) noexcept
+        : file (f), layout (l), formats (m) {}
+
+    const RegularFile& file;
+    const AudioLayout& layout;
+    juce::AudioFormatManager& formats;
+    juce::int64 length = 0;
+    juce::int64 numWindows = 0;
+    int numTasks = 0;
+    float sampleRate = 0.0f;
+    std::vector<float> window;
+    std::vector<std::uint8_t> analysed; // per window: loud enough
+};
+
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const RegularFile& file, const AudioLayout& layout)
+{
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::make_unique<LayoutStream> (file, layout)));
+}
+
+/** Reads channel 0 from `start` into dest; silence beyond the analysed length or where a read fails. */
+void readChannel0 (juce::AudioFormatReader& reader, juce::int64 length, juce::int64 start, float* dest, int numSamples)
+{
+    const auto inFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, length - start);
+
+    if (inFile > 0 && ! reader.read (&dest, 1, start, inFile))
+        std::fill (dest, dest + inFile, 0.0f);
+
+    std::fill (dest + inFile, dest + numSamples, 0.0f);
+}
+
+/** Turns windows into contributions; one per thread, with its own reader, audio and transform. */
+class WindowAnalyser
+{
+public:
+    explicit WindowAnalyser (const AnalysisInput& in)
+        : input (in), reader (openReader (in.formats, in.file, in.layout)), audio ((size_t) samplesPerTask)
+    {
+        if (reader == nullptr)
+            throw std::runtime_error ("the file no longer opens");
+    }
+
+    /** Fills the slot's windows and counts with the task's; false when `stop` ended it early. The
+        caller publishes the slot's task and state.
+    */
+    bool process (int task, TaskSlot& slot, const std::atomic<bool>& stop)
+    {
+        const auto firstWindow = (juce::int64) task * windowsPerTask;
+        const auto numWindows = (int) std::min ((juce::int64) windowsPerTask, input.numWindows - firstWindow);
+        const auto anyLoud = std::any_of (input.analysed.begin() + firstWindow, input.analysed.begin() + firstWindow + numWindows, [] (auto a)
+                                          { return a != 0; });
+
+        if (anyLoud)
+            readChannel0 (*reader, input.length, firstWindow * hopSize, audio.data(), samplesPerTask);
+
+        slot.windows = 0;
+        auto* out = slot.contributions.data();
+
+        for (int w = 0; w < numWindows; ++w)
+        {
+            if (stop.load (std::memory_order_relaxed))
+                return false;
+
+            const auto before = out;
+
+            if (input.analysed[(size_t) (firstWindow + w)] != 0)
+                out = analyseWindow (audio.data() + w * hopSize, out);
+
+            slot.counts[(size_t) w] = (std::uint8_t) (out - before);
+            slot.windows = w + 1;
+        }
+
+        return true;
+    }
+
+private:
+    Contribution* analyseWindow (const float* samples, Contribution* out) noexcept
+    {
+        juce::FloatVectorOperations::multiply (transform.input, samples, input.window.data(), fftSize);
+        fftwf_execute (transform.plan);
+
+        computeMagnitudes();
+        const auto mean = meanMagnitude();
+        PeakList peaks;
+
+        // A candidate where the slope changes sign at bin k + 1 and bin k is above the mean, in
+        // ascending order of k.
+#if defined(__SSE2__)
+        const auto meanVector = _mm_set1_ps (mean);
+        const auto zero = _mm_setzero_ps();
+
+        for (size_t k = 0; k < numPeakBins; k += 4)
+        {
+            const auto m0 = _mm_loadu_ps (magnitude.data() + k);
+            const auto m1 = _mm_loadu_ps (magnitude.data() + k + 1);
+            const auto m2 = _mm_loadu_ps (magnitude.data() + k + 2);
+            const auto turns = _mm_cmplt_ps (_mm_mul_ps (_mm_sub_ps (m1, m0), _mm_sub_ps (m2, m1)), zero);
+            auto bits = _mm_movemask_ps (_mm_and_ps (turns, _mm_cmpgt_ps (m0, meanVector)));
+
+            for (; bits != 0; bits &= bits - 1)
+            {
+                const auto bin = k + (size_t) juce::countNumberOfBits ((std::uint32_t) ((bits & -bits) - 1));
+
+                if (bin + 1 < numPeakBins)
+                    peaks.add (magnitude[bin], (float) (bin + 1) * input.sampleRate / (float) fftSize);
+            }
+        }
+#else
+        for (size_t k = 0; k + 1 < numPeakBins; ++k)
+            if ((magnitude[k + 1] - magnitude[k]) * (magnitude[k + 2] - magnitude[k + 1]) < 0.0f && magnitude[k] > mean)
+                peaks.add (magnitude[k], (float) (k + 1) * input.sampleRate / (float) fftSize);
+#endif
+
+        for (int i = 0; i < peaks.count; ++i)
+        {
+            const auto f = peaks.frequencies[(size_t) i];
+            const auto note = KWPitch::frequencyToNote (f);
+
+            if (note < 0 || note > 127)
+                continue;
+
+            const auto onNote = KWPitch::noteToFrequency (note);
+            const auto neighbour = f > onNote ? onNote * semitone : onNote / semitone;
+            *out++ = { (std::uint8_t) (note % 12), std::abs (neighbour - f) / std::abs (neighbour - onNote) };
+        }
+
+        return out;
+    }
+
+    /** Magnitudes of bins 0..numPeakBins + 1: the same as std::hypot of floats (which works in
+        double precision too), two bins at a time.
+    */
+    void computeMagnitudes() noexcept
+    {
+        const auto* spectrum = &transform.output[0][0];
+
+#if defined(__SSE2__)
+        for (size_t j = 0; j < magnitude.size(); j += 2)
+        {
+            const auto pair = _mm_loadu_ps (spectrum + 2 * j); // re j, im j, re j+1, im j+1
+            const auto first = _mm_cvtps_pd (pair);
+            const auto second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
+            const auto a = _mm_mul_pd (first, first);
+            const auto b = _mm_mul_pd (second, second);
+            const auto sums = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
+            _mm_storel_pi (reinterpret_cast<__m64*> (magnitude.data() + j), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
+        }
+#else
+        for (size_t j = 0; j < magnitude.size(); ++j)
+        {
+            const auto re = (double) spectrum[2 * j];
+            const auto im = (double) spectrum[2 * j + 1];
+            magnitude[j] = (float) std::sqrt (re * re + im * im);
+        }
+#endif
+    }
+
+    /** The mean of bins 1..numPeakBins, summed in four interleaved parts. */
+    float meanMagnitude() const noexcept
+    {
+        std::array<float, 4> parts {};
+
+        for (size_t k = 1; k <= numPeakBins; k += 4)
+            for (size_t i = 0; i < 4; ++i)
+                parts[i] += magnitude[k + i];
+
+        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) / (float) numPeakBins;
+    }
+
+    const AnalysisInput& input;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::vector<float> audio;
+    RealTransform transform;
+
+    // Bins up to numPeakBins + 1 and three more, so four-bin steps never read past the end.
+    std::array<float, numPeakBins + 6> magnitude {};
+    const float semitone = std::pow (2.0f, 1.0f / 12.0f);
+};
+
+/** The tasks of one analysis spread over a pool of threads, handed back in task order. */
+class TaskPool
+{
+public:
+    TaskPool (const AnalysisInput& in, int numThreads, const std::atomic<bool>& stopFlag)
+        : input (in), stop (stopFlag), slots ((size_t) (numThreads * tasksInFlightPerThread))
+    {
+        try
+        {
+            for (int i = 0; i < numThreads; ++i)
+                threads.emplace_back ([this]
+                                      { work(); });
+        }
+        catch (...)
+        {
+            // Fewer threads than cores still finish every task.
+            if (threads.empty())
+                throw;
+        }
+    }
+
+    ~TaskPool()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            abandoned = true;
+        }
+
+        spaceFreed.notify_all();
+
+        for (auto& t : threads)
+            t.join();
+    }
+
+    /** Waits for the task and returns its slot, or nullptr when a stop or a failure ended the run.
+        The slot stays untouched until release().
+    */
+    const TaskSlot* next (int task)
+    {
+        auto& slot = slots[(size_t) task % slots.size()];
+        std::unique_lock<std::mutex> lock (mutex);
+
+        // Timed, since requestStop() sets its flag without telling anyone.
+        while (slot.task != task && ! failed)
+        {
+            if (stop.load (std::memory_order_relaxed))
+                return nullptr;
+
+            taskDone.wait_for (lock, std::chrono::milliseconds (10));
+        }
+
+        return slot.task == task ? &slot : nullptr;
+    }
+
+    void release (int task)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            consumed = task + 1;
+        }
+
+        spaceFreed.notify_all();
+    }
+
+private:
+    void work()
+    {
+        try
+        {
+            WindowAnalyser analyser (input);
+
+            for (;;)
+            {
+                const auto task = nextTask.fetch_add (1);
+
+                if (task >= input.numTasks)
+                    return;
+
+                auto& slot = slots[(size_t) task % slots.size()];
+
+                {
+                    std::unique_lock<std::mutex> lock (mutex);
+                    spaceFreed.wait (lock, [&]
+                                     { return abandoned || task < consumed + (int) slots.size(); });
+
+                    if (abandoned)
+                        return;
+                }
+
+                const auto complete = analyser.process (task, slot, stop);
+
+                {
+                    // Published under the lock, after the contents.
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    slot.state = complete ? TaskSlot::State::complete : TaskSlot::State::partial;
+                    slot.task = task;
+                }
+
+                taskDone.notify_all();
+
+                if (! complete)
+                    return;
+            }
+        }
+        catch (...)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                failed = true;
+            }
+
+            taskDone.notify_all();
+        }
+    }
+
+    const AnalysisInput& input;
+    const std::atomic<bool>& stop;
+    std::vector<TaskSlot> slots;
+    std::vector<std::thread> threads;
+    std::atomic<int> nextTask { 0 };
+
+    std::mutex mutex;
+    std::condition_variable taskDone, spaceFreed;
+    int consumed = 0; // tasks handed back; guarded by mutex
+    bool abandoned = false, failed = false; // guarded by mutex
 };
 } // namespace
 
@@ -201,7 +914,8 @@ void KWScaleRecognizer::run (const juce::String& filePath, std::uint64_t runId, 
     try
     {
         progress.setValue (0.0f, decltype (progress)::notify);
-        ranking = rank (computeChroma (filePath));
+        const auto analysis = analyseFile (filePath);
+        ranking = rank (analysis.profile, analysis.loudness);
         succeeded = ! ranking.empty();
     }
     catch (...)
@@ -255,22 +969,32 @@ void KWScaleRecognizer::finishRun (std::uint64_t runId, bool succeeded, std::vec
 }
 
 //==================================================================================================
-KWScaleRecognizer::Profile KWScaleRecognizer::computeChroma (const juce::String& filePath)
+KWScaleRecognizer::Profile KWScaleRecognizer::computeChroma (const juce::String& filePath, int numThreads)
 {
-    Profile profile {};
+    return analyseFile (filePath, numThreads).profile;
+}
+
+KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::String& filePath, int numThreads)
+{
+    FileProfile result;
 
     if (! juce::File::isAbsolutePath (filePath))
-        return profile;
+        return result;
 
-    const juce::File file (filePath);
+    const auto file = RegularFile::open (filePath);
 
-    if (! file.existsAsFile() || ! hasPlausibleChunkSizes (file))
-        return profile;
+    if (file == nullptr)
+        return result;
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto layout = AudioLayout::scan (*file);
+
+    if (! layout.has_value())
+        return result;
+
+    const auto reader = openReader (formatManager, *file, *layout);
 
     if (reader == nullptr)
-        return profile;
+        return result;
 
     const auto numChannels = reader->numChannels;
     const auto bitsPerSample = reader->bitsPerSample;
@@ -279,128 +1003,153 @@ KWScaleRecognizer::Profile KWScaleRecognizer::computeChroma (const juce::String&
     if (numChannels < 1 || numChannels > maxChannels
         || (bitsPerSample != 8 && bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32)
         || ! std::isfinite (sampleRate) || sampleRate <= 0.0f)
-        return profile;
+        return result;
 
-    // A header may claim more frames than the file can hold; each frame takes bytesPerFrame bytes.
+    // A header may claim more frames than the file holds; only those are analysed.
     const auto bytesPerFrame = (juce::int64) (numChannels * bitsPerSample / 8);
-    const auto length = std::min (reader->lengthInSamples, file.getSize() / bytesPerFrame);
+    const auto framesInFile = std::max ((juce::int64) 0, layout->getTotalLength() - layout->firstFrame) / bytesPerFrame;
+    const auto length = std::min (reader->lengthInSamples, framesInFile);
 
     if (length <= 0)
-        return profile;
+        return result;
 
-    juce::dsp::FFT fft (fftOrder);
+    AnalysisInput input (*file, *layout, formatManager);
+    input.length = length;
+    input.numWindows = (length + hopSize - 1) / hopSize;
+    input.numTasks = (int) ((input.numWindows + windowsPerTask - 1) / windowsPerTask);
+    input.sampleRate = sampleRate;
 
-    std::vector<float> window ((size_t) fftSize, 1.0f);
-    juce::dsp::WindowingFunction<float> (fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, true)
-        .multiplyWithWindowingTable (window.data(), (size_t) fftSize);
-
-    // Channel 0 only, from bufferStart on; chunkEnergy[c] is the sum of squares of chunk c.
-    std::vector<float> audio ((size_t) bufferSize, 0.0f);
-    std::vector<double> chunkEnergy ((size_t) chunksPerBuffer, 0.0);
-    juce::int64 bufferStart = 0;
-    auto bufferFilled = false;
-
-    const auto fill = [&] (int from)
+    // First pass: the energy of every 128-sample chunk of channel 0, then of every window.
     {
-        auto* dest = audio.data() + from;
+        std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow), 0.0);
+        std::vector<float> block ((size_t) scanBlockSize);
 
-        if (! reader->read (&dest, 1, bufferStart + from, bufferSize - from))
-            std::fill (audio.begin() + from, audio.end(), 0.0f);
-
-        for (auto chunk = from / hopSize; chunk < chunksPerBuffer; ++chunk)
+        for (juce::int64 start = 0; start < length; start += scanBlockSize)
         {
-            double sum = 0.0;
+            if (stopRequested.load (std::memory_order_relaxed))
+                return result;
 
-            for (auto *s = audio.data() + chunk * hopSize, *end = s + hopSize; s != end; ++s)
-                sum += (double) *s * (double) *s;
+            readChannel0 (*reader, length, start, block.data(), scanBlockSize);
 
-            chunkEnergy[(size_t) chunk] = sum;
+            for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; ++c)
+            {
+                double sum = 0.0;
+
+                for (auto *s = block.data() + c * hopSize, *end = s + hopSize; s != end; ++s)
+                    sum += (double) *s * (double) *s;
+
+                chunkEnergy[(size_t) (start / hopSize + c)] = sum;
+            }
         }
+
+        std::vector<double> windowRms ((size_t) input.numWindows);
+        double loudest = 0.0;
+
+        for (size_t w = 0; w < windowRms.size(); ++w)
+        {
+            double energy = 0.0;
+
+            for (size_t c = w; c < w + chunksPerWindow; ++c)
+                energy += chunkEnergy[c];
+
+            windowRms[w] = std::sqrt (energy / (double) fftSize);
+            loudest = std::max (loudest, windowRms[w]);
+        }
+
+        result.loudness = (float) loudest;
+
+        if (! (loudest >= nearSilence))
+            return result;
+
+        input.analysed.resize (windowRms.size());
+
+        for (size_t w = 0; w < windowRms.size(); ++w)
+            input.analysed[w] = windowRms[w] >= relativeGate * loudest ? 1 : 0;
+    }
+
+    input.window.assign ((size_t) fftSize, 1.0f);
+    juce::dsp::WindowingFunction<float> (fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, true)
+        .multiplyWithWindowingTable (input.window.data(), (size_t) fftSize);
+
+    if (numThreads <= 0)
+        numThreads = (int) std::max (1u, std::thread::hardware_concurrency());
+
+    numThreads = std::min (numThreads, input.numTasks);
+
+    // The contributions of each window go into the profile in window order, whichever thread
+    // found them: the profile is the same to the bit for every number of threads.
+    auto& profile = result.profile;
+
+    const auto addToProfile = [&] (int task, const TaskSlot& slot)
+    {
+        const auto* c = slot.contributions.data();
+
+        for (int w = 0; w < slot.windows; ++w)
+        {
+            const auto offset = ((juce::int64) task * windowsPerTask + w) * hopSize;
+
+            if (stopRequested.load (std::memory_order_relaxed))
+                return false;
+
+            progress.setValue ((float) ((double) offset / (double) length), decltype (progress)::notify);
+
+            for (auto end = c + slot.counts[(size_t) w]; c != end; ++c)
+                profile[c->bin] += c->amount;
+        }
+
+        return slot.state == TaskSlot::State::complete;
     };
 
-    std::vector<float> spectrum ((size_t) (2 * fftSize), 0.0f);
-    std::array<float, numPeakBins + 1> magnitude {};
-    std::array<float, numPeakBins> slope {};
-    const auto semitone = std::pow (2.0f, 1.0f / 12.0f);
+    std::unique_ptr<TaskPool> pool;
 
-    for (juce::int64 offset = 0; offset < length && ! stopRequested.load (std::memory_order_relaxed); offset += hopSize)
+    if (numThreads > 1)
     {
-        progress.setValue ((float) ((double) offset / (double) length), decltype (progress)::notify);
-
-        if (! bufferFilled)
+        try
         {
-            fill (0);
-            bufferFilled = true;
+            pool = std::make_unique<TaskPool> (input, numThreads, stopRequested);
         }
-        else if (offset + fftSize > bufferStart + bufferSize)
+        catch (const std::system_error&)
         {
-            const auto keep = (int) (bufferStart + bufferSize - offset);
-            const auto shift = (int) (offset - bufferStart);
-            std::copy (audio.begin() + shift, audio.end(), audio.begin());
-            std::copy (chunkEnergy.begin() + shift / hopSize, chunkEnergy.end(), chunkEnergy.begin());
-            bufferStart = offset;
-            fill (keep);
-        }
-
-        const auto first = (int) (offset - bufferStart);
-        double energy = 0.0;
-
-        for (int chunk = first / hopSize, end = chunk + chunksPerWindow; chunk < end; ++chunk)
-            energy += chunkEnergy[(size_t) chunk];
-
-        if (std::sqrt (energy / (double) fftSize) < loudnessGate)
-            continue;
-
-        juce::FloatVectorOperations::multiply (spectrum.data(), audio.data() + first, window.data(), fftSize);
-        fft.performRealOnlyForwardTransform (spectrum.data(), true);
-
-        // The same as std::hypot of floats (which works in double precision too), but vectorised.
-        for (size_t j = 0; j <= numPeakBins; ++j)
-        {
-            const auto re = (double) spectrum[2 * j];
-            const auto im = (double) spectrum[2 * j + 1];
-            magnitude[j] = (float) std::sqrt (re * re + im * im);
-        }
-
-        float mean = 0.0f;
-
-        for (size_t k = 0; k < numPeakBins; ++k)
-        {
-            slope[k] = magnitude[k + 1] - magnitude[k];
-            mean += magnitude[k + 1];
-        }
-
-        mean /= (float) numPeakBins;
-
-        PeakList peaks;
-
-        for (size_t k = 0; k + 1 < numPeakBins; ++k)
-            if (slope[k] * slope[k + 1] < 0.0f && magnitude[k] > mean)
-                peaks.add (magnitude[k], (float) (k + 1) * sampleRate / (float) fftSize);
-
-        for (int i = 0; i < peaks.count; ++i)
-        {
-            const auto f = peaks.frequencies[(size_t) i];
-            const auto note = KWPitch::frequencyToNote (f);
-
-            if (note < 0 || note > 127)
-                continue;
-
-            const auto onNote = KWPitch::noteToFrequency (note);
-            const auto neighbour = f > onNote ? onNote * semitone : onNote / semitone;
-            profile[(size_t) (note % 12)] += std::abs (neighbour - f) / std::abs (neighbour - onNote);
+            // No thread to be had: the windows run on this one.
         }
     }
 
-    return profile;
+    if (pool == nullptr)
+    {
+        WindowAnalyser analyser (input);
+        TaskSlot slot;
+
+        for (int task = 0; task < input.numTasks; ++task)
+        {
+            slot.state = analyser.process (task, slot, stopRequested) ? TaskSlot::State::complete : TaskSlot::State::partial;
+
+            if (! addToProfile (task, slot))
+                break;
+        }
+
+        return result;
+    }
+
+    for (int task = 0; task < input.numTasks; ++task)
+    {
+        const auto* slot = pool->next (task);
+
+        if (slot == nullptr || ! addToProfile (task, *slot))
+            break;
+
+        pool->release (task);
+    }
+
+    return result;
 }
 
 //==================================================================================================
-std::vector<KWScaleRecognizer::Result> KWScaleRecognizer::rank (const Profile& profile) const
+std::vector<KWScaleRecognizer::Result> KWScaleRecognizer::rank (const Profile& profile, float failureThreshold) const
 {
     const auto strongest = *std::max_element (profile.begin(), profile.end());
 
-    if (! (strongest >= 1.0f))
+    // A zero profile never ranks, whatever the threshold.
+    if (! (strongest >= failureThreshold) || ! (strongest > 0.0f))
         return {};
 
     Profile normalised;

@@ -16,9 +16,11 @@
 
 /** Finds the keys and scales that best fit an audio file (WAV or AIFF).
 
-    One file at a time is analysed on a worker thread of its own: the strongest spectral peaks of
-    overlapping windows build a twelve-bin pitch-class profile, and every (scale, root) pair of the
-    theory tables is ranked by how well its pitch set matches that profile.
+    One file at a time is analysed on a worker thread of its own, which spreads the file's windows
+    over a pool of threads (one per core) for the time of the analysis: the strongest spectral
+    peaks of overlapping windows build a twelve-bin pitch-class profile, and every (scale, root)
+    pair of the theory tables is ranked by how well its pitch set matches that profile. Only
+    regular files are read, and the loudness gate is relative to the file's loudest window.
 
     The worker writes `progress` with deferred delivery. The end of a run is handed to the message
     thread, which there stores the ranking in `results`, sets `progress` to 0 and `busy` to false,
@@ -52,8 +54,8 @@ public:
     */
     void start (const juce::String& filePath);
 
-    /** Any thread. Asks the running analysis to stop before its next block; it then ranks what it
-        has read so far.
+    /** Any thread. Asks the running analysis to stop before its next block, in every thread of
+        its pool; it then ranks what it has summed so far.
     */
     void requestStop() noexcept;
 
@@ -62,17 +64,39 @@ public:
     */
     bool canHandle (const juce::String& filePath) const;
 
-    /** The pitch-class profile of a file: zeros for a file that cannot be opened or read, or whose
-        windows all stay below the loudness gate. Honours `stopRequested` at every block and writes
-        `progress`. Worker thread (or any one thread while no analysis runs).
+    /** What the analysis of one file found. */
+    struct FileProfile
+    {
+        /** The pitch-class profile: zeros when nothing was analysed. */
+        Profile profile {};
+
+        /** Root mean square of the file's loudest window (channel 0), 0 when nothing was read.
+            Windows below a tenth of it are not analysed, and the profile's own failure threshold
+            is this many times 1.0, so the level of a recording does not decide its answer.
+        */
+        float loudness = 0.0f;
+    };
+
+    /** Analyses a file: zeros for anything but a regular file (pipes, devices and folders are
+        refused before anything is read), for a file no format reader opens, and for silence or
+        digital near-silence (the loudest window below -80 dBFS). A first pass over the energies of
+        128-sample chunks finds the loudest window; the windows then run on `numThreads` threads
+        (0: one per core) with their contributions summed in window order, so every thread count
+        gives the same profile to the bit. Honours `stopRequested` at every window, in every
+        thread, and writes `progress` from the calling thread. Worker thread (or any one thread
+        while no analysis runs).
     */
-    Profile computeChroma (const juce::String& filePath);
+    FileProfile analyseFile (const juce::String& filePath, int numThreads = 0);
+
+    /** The profile of analyseFile(). */
+    Profile computeChroma (const juce::String& filePath, int numThreads = 0);
 
     /** Ranks every (scale, root) pair against a profile, best first; empty when the profile's
-        strongest bin is below 1 (nothing usable). Of masks at exactly the same distance only the
-        one with the smallest mask value is listed. Any thread; reads only constant data.
+        strongest bin is below `failureThreshold` (nothing usable). Of masks at exactly the same
+        distance only the one with the smallest mask value is listed. Any thread; reads only
+        constant data.
     */
-    std::vector<Result> rank (const Profile& profile) const;
+    std::vector<Result> rank (const Profile& profile, float failureThreshold = 1.0f) const;
 
     /** Preference weight of a scale by its row of scaleTable: lower wins ties of fit. */
     static float scaleSizeWeight (int scaleRow) noexcept;

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 
 namespace
@@ -67,6 +72,72 @@ void writeTones (const juce::File& file, const Tones& tones)
 
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, perNote));
     }
+}
+
+/** Writes numSamples frames of signal (channel, frame) -> sample with JUCE's WAV or AIFF writer
+    (by the file's extension).
+*/
+void writeSignal (const juce::File& file, int numSamples, const std::function<float (int, int)>& signal, int channels = 1, int bits = 16, double sampleRate = 44100.0)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.hasFileExtension ("aif;aiff"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, signal (ch, i));
+
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, numSamples));
+}
+
+/** A I-IV-V-vi progression in C major (half a second per chord, three partials per note), scaled
+    so that its peak lies at the given level.
+*/
+std::vector<float> progression (double peakDecibels, double seconds = 2.0, double sampleRate = 44100.0)
+{
+    const int chords[][3] = { { 60, 64, 67 }, { 65, 69, 72 }, { 67, 71, 74 }, { 69, 72, 76 } };
+    const auto perChord = (int) (0.5 * sampleRate);
+    std::vector<float> samples ((size_t) (seconds * sampleRate));
+
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        const auto& chord = chords[(i / (size_t) perChord) % 4];
+        double sum = 0.0;
+
+        for (auto note : chord)
+            for (int partial = 1; partial <= 3; ++partial)
+                sum += std::sin (juce::MathConstants<double>::twoPi * partial * noteFrequency (note) * (double) i / sampleRate) / partial;
+
+        samples[i] = (float) sum;
+    }
+
+    float peak = 0.0f;
+    for (auto s : samples)
+        peak = std::max (peak, std::abs (s));
+
+    const auto gain = (float) juce::Decibels::decibelsToGain (peakDecibels) / peak;
+    for (auto& s : samples)
+        s *= gain;
+
+    return samples;
+}
+
+std::vector<std::pair<int, int>> pairsOf (const std::vector<Result>& ranking)
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (const auto& r : ranking)
+        pairs.emplace_back (r.scale, r.root);
+    return pairs;
 }
 
 juce::MemoryBlock readAll (const juce::File& file)
@@ -287,8 +358,13 @@ TEST_F (ScaleRecognizerTest, FilesWithoutUsableSoundFail)
         const char* name;
         std::function<void (const juce::File&)> make;
     } cases[] = {
-        { "quiet.wav", [] (const juce::File& f)
-          { auto t = Tones { { 60, 64, 67 } }; t.amplitude = 0.1f; writeTones (f, t); } },
+        { "one-step-noise.wav", [] (const juce::File& f)
+          {
+              // Digital near-silence: random steps of one least-significant bit.
+              juce::Random random (7);
+              writeSignal (f, 44100, [&] (int, int)
+                           { return (float) (random.nextInt (3) - 1) / 32768.0f; });
+          } },
         { "silent.aiff", [] (const juce::File& f)
           { writeTones (f, Tones { { -1, -1 } }); } },
         { "silent-left.wav", [] (const juce::File& f)
@@ -430,4 +506,223 @@ TEST_F (ScaleRecognizerTest, FileShorterThanOneWindowIsAnalysed)
     const auto& best = recognizer.results.front();
     EXPECT_EQ (best.scale, 1);
     EXPECT_NE ((cMajorMask >> ((9 - best.root + 12) % 12)) & 1, 0) << best.root;
+}
+
+//==================================================================================================
+TEST_F (ScaleRecognizerTest, LevelOfARecordingDoesNotChangeItsRanking)
+{
+    // With a fixed gate of 0.1 RMS the two quieter files got no answer at all.
+    std::vector<std::pair<int, int>> reference;
+
+    for (const auto* extension : { ".wav", ".aiff" })
+    {
+        for (const auto level : { -1.0, -13.0, -30.0 })
+        {
+            const auto name = "progression" + juce::String (level) + extension;
+            SCOPED_TRACE (name);
+            const auto samples = progression (level);
+            const auto file = fixture (name);
+            writeSignal (file, (int) samples.size(), [&] (int, int i)
+                         { return samples[(size_t) i]; });
+
+            const auto failedBefore = observer.failed;
+            analyse (file);
+            ASSERT_EQ (observer.failed, failedBefore);
+            ASSERT_GT (recognizer.results.size(), 2u);
+            EXPECT_TRUE (samePair (recognizer.results.front(), 1, 0));
+
+            const auto pairs = pairsOf (recognizer.results);
+            if (reference.empty())
+                reference = pairs;
+
+            // The whole order, not only the winner.
+            EXPECT_EQ (pairs, reference);
+        }
+    }
+}
+
+TEST_F (ScaleRecognizerTest, PipesDevicesAndFoldersAreRefusedWithoutReading)
+{
+    const auto pipe = fixture ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto folder = fixture ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& path : { pipe.getFullPathName(), folder.getFullPathName(), juce::String ("/dev/zero"), juce::String ("/dev/null") })
+    {
+        SCOPED_TRACE (path);
+        const auto failedBefore = observer.failed;
+        const auto endedBefore = observer.finished + observer.failed;
+        recognizer.start (path);
+
+        const auto ended = MessagePump::runUntil ([&]
+                                                  { return observer.finished + observer.failed > endedBefore; });
+
+        if (! ended && path == pipe.getFullPathName())
+        {
+            // A reader waiting for a writer: give it one that writes nothing, so the test ends.
+            const auto writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close (writer);
+        }
+
+        ASSERT_TRUE (ended);
+        EXPECT_EQ (observer.failed, failedBefore + 1);
+        EXPECT_TRUE (recognizer.results.empty());
+        EXPECT_FALSE (recognizer.busy.getValue());
+    }
+}
+
+TEST_F (ScaleRecognizerTest, ValidButUnusualFilesAreAnalysedForTheirAudio)
+{
+    const auto samples = progression (-6.0);
+    const auto plain = fixture ("plain.wav");
+    writeSignal (plain, (int) samples.size(), [&] (int, int i)
+                 { return samples[(size_t) i]; });
+    analyse (plain);
+    ASSERT_GT (recognizer.results.size(), 2u);
+    const auto expected = pairsOf (recognizer.results);
+
+    const auto bytes = readAll (plain);
+    const auto fmt = findChunk (bytes, "fmt ");
+    const auto data = findChunk (bytes, "data");
+    ASSERT_GT (fmt, 0u);
+    ASSERT_GT (data, fmt);
+
+    const auto* raw = static_cast<const char*> (bytes.getData());
+    const auto withBeforeData = [&] (const juce::MemoryBlock& chunk)
+    {
+        juce::MemoryBlock b (raw, data);
+        b.append (chunk.getData(), chunk.getSize());
+        b.append (raw + data, bytes.getSize() - data);
+        putLittleEndian (b, 4, (std::uint32_t) (b.getSize() - 8), 4);
+        return b;
+    };
+    const auto withAtEnd = [&] (const char* chunk, size_t size)
+    {
+        auto b = bytes;
+        b.append (chunk, size);
+        return b;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<juce::MemoryBlock()> make;
+    } cases[] = {
+        // A list chunk that claims more than the file holds (a copy cut off in its metadata).
+        { "trailing-cut-off-info.wav", [&]
+          { return withAtEnd ("LIST\x00\x10\x00\x00INFOINAM\x20\x00\x00\x00Tit", 23); } },
+        // The same for a list of labels, on which the WAV reader alone would loop for ever.
+        { "trailing-cut-off-labels.wav", [&]
+          { return withAtEnd ("LIST\x00\x10\x00\x00"
+                              "adtllabl\x10\x00\x00\x00\x01\x00",
+                              22); } },
+        { "trailing-cut-off-sampler.wav", [&]
+          { return withAtEnd ("smpl\xf0\xff\xff\xff\x00\x00", 10); } },
+        { "zero-length-chunk-before-data.wav", [&]
+          { return withBeforeData (juce::MemoryBlock ("JUNK\0\0\0\0", 8)); } },
+        { "zero-length-list-before-data.wav", [&]
+          { return withBeforeData (juce::MemoryBlock ("LIST\0\0\0\0", 8)); } },
+        { "odd-length-chunk-before-data.wav", [&]
+          { return withBeforeData (juce::MemoryBlock ("abcd\x03\0\0\0xyz\0", 12)); } },
+        { "rf64.wav", [&]
+          {
+              // RF64 with its sizes in a ds64 chunk and 0xffffffff in the 32-bit fields.
+              juce::MemoryBlock b;
+              b.append ("RF64\xff\xff\xff\xffWAVEds64\x1c\0\0\0", 20);
+              juce::MemoryBlock sizes (28, true);
+              putLittleEndian (sizes, 0, (std::uint32_t) (bytes.getSize() + 36 - 8), 4);
+              putLittleEndian (sizes, 8, (std::uint32_t) (bytes.getSize() - data - 8), 4);
+              b.append (sizes.getData(), sizes.getSize());
+              b.append (raw + 12, bytes.getSize() - 12);
+              putLittleEndian (b, 48 + data - 12 + 4, 0xffffffffu, 4);
+              return b;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = fixture (c.name);
+        writeBytes (file, c.make());
+
+        const auto finishedBefore = observer.finished;
+        analyse (file);
+        ASSERT_EQ (observer.finished, finishedBefore + 1);
+        EXPECT_EQ (pairsOf (recognizer.results), expected);
+    }
+
+    // AIFF written by JUCE, with a cut-off chunk after its sound.
+    const auto aiff = fixture ("cut-off-tail.aiff");
+    writeSignal (aiff, (int) samples.size(), [&] (int, int i)
+                 { return samples[(size_t) i]; });
+    auto aiffBytes = readAll (aiff);
+    aiffBytes.append ("ANNO\x00\x10\x00\x00note", 12);
+    writeBytes (aiff, aiffBytes);
+    analyse (aiff);
+    EXPECT_EQ (pairsOf (recognizer.results), expected);
+}
+
+TEST_F (ScaleRecognizerTest, OneThreadAndPoolGiveTheSameProfileToTheBit)
+{
+    // Several tasks' worth of windows, with a level that changes, so the gate matters too.
+    const auto samples = progression (-3.0, 4.5);
+    const auto file = fixture ("seven-tasks.wav");
+    writeSignal (
+        file, (int) samples.size(), [&] (int, int i)
+        { return samples[(size_t) i] * (i < 100000 ? 0.05f : 1.0f); },
+        2,
+        24);
+
+    const auto one = recognizer.analyseFile (file.getFullPathName(), 1);
+    ASSERT_GT (*std::max_element (one.profile.begin(), one.profile.end()), 1.0f);
+
+    for (const auto threads : { 2, 3, 8, 0 })
+    {
+        SCOPED_TRACE (threads);
+        const auto pool = recognizer.analyseFile (file.getFullPathName(), threads);
+        EXPECT_EQ (std::memcmp (pool.profile.data(), one.profile.data(), sizeof (one.profile)), 0);
+        EXPECT_EQ (pool.loudness, one.loudness);
+
+        const auto a = recognizer.rank (one.profile, one.loudness);
+        const auto b = recognizer.rank (pool.profile, pool.loudness);
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE (a[i].scale == b[i].scale && a[i].root == b[i].root && a[i].distance == b[i].distance) << i;
+    }
+}
+
+TEST_F (ScaleRecognizerTest, StopDuringAPoolRunEndsEveryWorkerAtOnce)
+{
+    // Eight seconds of C, then eight of F sharp: a stop in the first half never reads the second.
+    const auto file = fixture ("c-then-f-sharp-long.wav");
+    writeTones (file, Tones { { 60, 66 }, 44100.0, 1, 8.0 });
+
+    struct StopEarly : public KWListener
+    {
+    } stopper;
+    recognizer.progress.connect (&stopper, [this] (float p)
+                                 {
+                                     if (p >= 0.2f)
+                                         recognizer.requestStop(); });
+
+    // On the message thread the progress listener runs while the pool's workers are running; the
+    // call returns only after every worker has ended.
+    const auto profile = recognizer.computeChroma (file.getFullPathName(), 4);
+    EXPECT_GT (profile[0], 1.0f);
+    EXPECT_EQ (profile[6], 0.0f);
+
+    // A stop through start() ends the run too, and the next one runs to its end.
+    stopper.unbindAll();
+    recognizer.start (file.getFullPathName());
+    recognizer.requestStop();
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return observer.finished + observer.failed == 1; }));
+    EXPECT_FALSE (recognizer.busy.getValue());
+
+    analyse (file);
+    EXPECT_EQ (observer.finished + observer.failed, 2);
+    ASSERT_FALSE (recognizer.results.empty());
+    EXPECT_TRUE (samePair (recognizer.results.front(), 1, 1)) << recognizer.results.front().scale << " " << recognizer.results.front().root;
 }

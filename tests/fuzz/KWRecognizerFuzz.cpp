@@ -1,5 +1,6 @@
 // The recognizer's file input with arbitrary WAV and AIFF contents: the profile is finite and not
-// negative, and the ranking names only scales and roots that exist, best first.
+// negative, the loudness is not negative, and the ranking names only scales and roots that exist,
+// best first.
 
 #include "FuzzSupport.h"
 
@@ -30,13 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         FuzzSupport::fail ("could not write the input file");
 
     recognizer.stopRequested = false;
-    const auto profile = recognizer.computeChroma (file.getFullPathName());
+
+    // Two threads: a long enough input runs through the pool, as a real analysis does.
+    const auto analysis = recognizer.analyseFile (file.getFullPathName(), 2);
+    const auto& profile = analysis.profile;
 
     for (auto bin : profile)
         if (! std::isfinite (bin) || bin < 0.0f)
             FuzzSupport::fail ("profile bin is not a finite non-negative number", juce::String (bin));
 
-    const auto ranking = recognizer.rank (profile);
+    if (! (analysis.loudness >= 0.0f))
+        FuzzSupport::fail ("loudness is not a non-negative number", juce::String (analysis.loudness));
+
+    const auto ranking = recognizer.rank (profile, analysis.loudness);
     for (size_t i = 0; i < ranking.size(); ++i)
     {
         const auto& result = ranking[i];
