@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "core/KWSequencerModel.h"
-#include "processor/KWFactoryTables.h"
-#include "processor/KWManager.h"
+#include "engine/KWDiceModel.h"
 
 namespace
 {
@@ -26,10 +25,10 @@ bool isNoteOrController (const juce::uint8* data, int numBytes) noexcept
 }
 } // namespace
 
-KWRenderer::KWRenderer (KWManager* owner)
-    : manager (owner)
+KWRenderer::KWRenderer (KWEngineContext& engineContext)
+    : context (engineContext)
 {
-    bpm.undoManager = &owner->undoManager;
+    bpm.undoManager = &context.undoManager;
     output.ensureSize (midiBufferBytes);
     incoming.ensureSize (midiBufferBytes);
     playedChord.bind (this, [this] (const ChordPair&)
@@ -43,7 +42,7 @@ KWRenderer::~KWRenderer()
 
 void KWRenderer::connectSequences()
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
     sequencer.zadurOzazid.bind (this, [this] (const KWChordList64&)
                                 { markGeneratedSequenceChanged(); });
     sequencer.humanChords.bind (this, [this] (const KWChordList64&)
@@ -76,8 +75,6 @@ void KWRenderer::prepareToPlay (double newSampleRate)
         keys = {};
         publishKeys();
     }
-
-    synth.setCurrentPlaybackSampleRate (sampleRate);
 }
 
 bool KWRenderer::anyNoteSounding() const noexcept
@@ -126,8 +123,7 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
     samplePosition = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
 
     if (samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
-        samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition,
-                                                     std::floor (position.ppqPosition * noteLengths[3]));
+        samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * noteLengths[3]));
 
     blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
     blockLength = numSamples - blockStart;
@@ -177,6 +173,31 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
     KWMidiAppender (midi).copyFrom (output);
 }
 
+KWRenderer::Position KWRenderer::readPosition (juce::AudioPlayHead* head)
+{
+    Position position;
+
+    if (head == nullptr)
+        return position;
+
+    const auto info = head->getPosition();
+
+    if (! info.hasValue())
+        return position;
+
+    if (const auto bpm = info->getBpm())
+        position.bpm = *bpm;
+
+    if (const auto time = info->getTimeInSamples())
+        position.timeInSamples = *time;
+
+    if (const auto ppq = info->getPpqPosition())
+        position.ppqPosition = *ppq;
+
+    position.isPlaying = info->getIsPlaying();
+    return position;
+}
+
 int KWRenderer::handlingSample (int eventPosition, int firstProcessedSample, int numSamples) noexcept
 {
     const auto last = juce::jmax (0, numSamples - 1);
@@ -222,7 +243,7 @@ void KWRenderer::answerAllNotesOff() noexcept
 
 void KWRenderer::runSample (int t) noexcept
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
     const auto sequencerEnabled = sequencer.enabled.getValue();
 
     if (isPlaying && sequencerEnabled)
@@ -274,7 +295,7 @@ void KWRenderer::renderScheduler (KWNoteScheduler& scheduler, int t) noexcept
         if (scheduler.isArpeggiator())
             releaseDueNotes (scheduler, t);
 
-        const auto octaveShift = manager->sequencer.globalOctave.getValue();
+        const auto octaveShift = context.sequencer.globalOctave.getValue();
 
         for (const auto& noteOn : scheduler.nextNotes (octaveShift))
         {
@@ -335,8 +356,8 @@ void KWRenderer::countDown (const juce::MidiMessage& noteOff, int t) noexcept
     {
         outputWriter.add (noteOff, t);
 
-        const auto stillSounding = std::any_of (noteCounts.begin(), noteCounts.end(),
-                                                [pitch] (const auto& channel) { return channel[pitch] != 0; });
+        const auto stillSounding = std::any_of (noteCounts.begin(), noteCounts.end(), [pitch] (const auto& channel)
+                                                { return channel[pitch] != 0; });
         if (! stillSounding)
             keys.soundingNotes.reset (pitch);
     }
@@ -413,7 +434,7 @@ int KWRenderer::getPlayingStepIndex() const
         return -1;
 
     const auto step = currentStep.getValue();
-    const auto pattern = manager->sequencer.zadurOzazid.getValue();
+    const auto pattern = context.sequencer.zadurOzazid.getValue();
 
     for (size_t i = 0; i < pattern.size(); ++i)
     {
@@ -426,21 +447,12 @@ int KWRenderer::getPlayingStepIndex() const
     return -1;
 }
 
-void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    synth.setEnabled (synthIsEnabled.getValue());
-    synth.render (buffer, midi);
-
-    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
-        buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
-}
-
 //==================================================================================================
 // Sequence playback.
 
 void KWRenderer::syncSequences() noexcept
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
 
     if (generatedSequenceChanged.exchange (false))
         KWPattern::assignChordList (generatedSequence, sequencer.zadurOzazid.getValue());
@@ -452,7 +464,7 @@ void KWRenderer::syncSequences() noexcept
 std::pair<int, int> KWRenderer::activeSteps() const noexcept
 {
     // Kept inside the step tables whatever a state or a panel stored.
-    const auto range = manager->sequencer.activeRange.getValue();
+    const auto range = context.sequencer.activeRange.getValue();
     const auto last = KWStepSequence::numSteps - 1;
     const auto first = juce::jlimit (0, last, range.getStart());
     return { first, juce::jlimit (first, last, range.getEnd()) };
@@ -460,7 +472,7 @@ std::pair<int, int> KWRenderer::activeSteps() const noexcept
 
 void KWRenderer::runStepClock (int t) noexcept
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
     const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
     const auto stepLength = noteLengths[(size_t) lengthIndex];
 
@@ -512,7 +524,7 @@ void KWRenderer::runStepClock (int t) noexcept
 
                 if (sequencer.infinityEnabled.getValue() && ++infinityCount >= sequencer.infinityCycles.getValue())
                 {
-                    auto& dice = manager->dice;
+                    auto& dice = context.dice;
                     dice.rollInfinity();
                     dice.generateSequence (false);
                     generatedSequenceChanged.exchange (true);
@@ -555,7 +567,7 @@ void KWRenderer::renderUserSequence (int t) noexcept
     if (step != (int) chord.firstStep && userScheduler.noteCount != 0)
         return;
 
-    if (manager->sequencer.linear.getValue())
+    if (context.sequencer.linear.getValue())
     {
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
@@ -580,7 +592,7 @@ void KWRenderer::renderGeneratedSequence (int t) noexcept
     // Every start of a chord with an infinity group sounds (and shows) a new variation.
     const auto owner = generatedSequence.stepTable[(size_t) juce::jmin ((int) chord.firstStep, KWStepSequence::numSteps - 1)];
 
-    if (owner != KWStepSequence::noChord && manager->dice.rollSequenceStep ((int) owner))
+    if (owner != KWStepSequence::noChord && context.dice.rollSequenceStep ((int) owner))
     {
         generatedSequenceChanged.exchange (true);
         syncSequences();
@@ -593,7 +605,7 @@ void KWRenderer::renderGeneratedSequence (int t) noexcept
         chord = generatedSequence.chords[k];
     }
 
-    if (manager->sequencer.linear.getValue())
+    if (context.sequencer.linear.getValue())
     {
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
@@ -753,7 +765,7 @@ void KWRenderer::handleNote (const juce::MidiMessage& message, int t) noexcept
         return;
     }
 
-    auto& dice = manager->dice;
+    auto& dice = context.dice;
     dice.rollTriggers();
     startChord (noteInputScheduler, dice.createChord (pitch), (data[0] & 0x0f) + 1, playedChord, t);
 }
@@ -790,25 +802,19 @@ int scaleController (int value, int span, int lowest) noexcept
 void KWRenderer::handleController (const juce::MidiMessage& message, int t) noexcept
 {
     const auto* data = message.getRawData();
-    auto& midiManager = manager->midiManager;
-    const auto channel = (int) midiManager.ccChannel.load();
+    const auto action = context.host.findControllerAction ((data[0] & 0x0f) + 1, data[1] & 0x7f);
 
-    if (channel != 0 && (data[0] & 0x0f) + 1 != channel)
+    if (action < 0)
         return;
 
-    const auto* action = midiManager.findActionForController (data[1] & 0x7f);
-
-    if (action == nullptr)
-        return;
-
-    runControllerAction ((int) action->id, (int) (data[2] & 0x7f), t);
+    runControllerAction (action, (int) (data[2] & 0x7f), t);
 }
 
 void KWRenderer::runControllerAction (int code, int v, int t) noexcept
 {
     using namespace ActionCode;
-    auto& sequencer = manager->sequencer;
-    auto& dice = manager->dice;
+    auto& sequencer = context.sequencer;
+    auto& dice = context.dice;
     const auto pressed = v == 127;
 
     switch (code)
@@ -860,7 +866,7 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
     {
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
-        manager->presetsManager.loadSequencerPresetForPad (code - firstLoadPreset);
+        context.host.loadSequencerPresetForPad (code - firstLoadPreset);
         return;
     }
 

@@ -12,11 +12,9 @@
 #include "core/KWStepSequence.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
+#include "engine/KWEngineContext.h"
 #include "engine/KWMidiAppender.h"
 #include "engine/KWNoteScheduler.h"
-#include "standalone/KWStandaloneSynth.h"
-
-class KWManager;
 
 /** The engine that turns chords and host time into MIDI, once per audio block.
 
@@ -39,6 +37,12 @@ public:
         bool isPlaying = false;
     };
 
+    /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0
+        (the renderer keeps its last valid tempo), no time leaves 0, no transport is stopped.
+        Audio thread; never allocates.
+    */
+    static Position readPosition (juce::AudioPlayHead* head);
+
     /** Host tempi outside this range are held at its nearest end. */
     static constexpr double minimumHostBpm = 1.0;
     static constexpr double maximumHostBpm = 10000.0;
@@ -46,11 +50,11 @@ public:
     /** Host positions, in samples, beyond this distance from 0 are held there. */
     static constexpr juce::int64 farthestPosition = (juce::int64) 1 << 48;
 
-    /** Message thread; built by KWManager before the sequencer model. */
-    explicit KWRenderer (KWManager* owner);
+    /** Message thread; built before the sequencer model (only the undo manager is used here). */
+    explicit KWRenderer (KWEngineContext& engineContext);
     ~KWRenderer() override;
 
-    /** Message thread, from KWManager's constructor once the sequencer model exists: binds the two
+    /** Message thread, once the sequencer model exists: binds the two
         patterns so that every change raises that pattern's changed flag.
     */
     void connectSequences();
@@ -64,9 +68,6 @@ public:
         exactly the MIDI produced in the block.
     */
     void processBlock (juce::MidiBuffer& midi, int numSamples, const Position& position);
-
-    /** Audio thread, standalone only: plays the block's produced MIDI through the preview synth. */
-    void renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** Any thread ("Panic"): the next block sends note-offs for everything and controller 123. */
     void requestAllNotesOff() noexcept;
@@ -147,7 +148,7 @@ public:
     KWValue<bool, DummyUndoManager> sequencerRunning;
     KWValue<bool, DummyUndoManager> synthIsEnabled { true };
 
-    KWManager* manager = nullptr;
+    KWEngineContext& context;
 
     // Audio-thread state of the current block.
     bool isPlaying = false;
@@ -189,9 +190,6 @@ public:
 
     // Chords holding each note, by channel (0..15) and pitch.
     std::array<std::array<std::uint8_t, 128>, 16> noteCounts {};
-
-    /** The preview synthesiser; rendered only in the standalone program. */
-    KWStandaloneSynth synth;
 
     double sampleRate = 44100.0;
     std::int32_t blockStart = 0;

@@ -4,14 +4,14 @@
 #include <set>
 
 #include "core/KWDeferNotifications.h"
+#include "core/KWFactoryTables.h"
 #include "core/KWSequencerModel.h"
-#include "processor/KWFactoryTables.h"
+#include "panels/sequencer/KWPadsPresetsModel.h"
+#include "panels/sequencer/KWRhythmicPresetsModel.h"
+#include "panels/sequencer/KWSequencerPresetsModel.h"
+#include "panels/sequencer/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
-#include "processor/KWPadsPresetsModel.h"
 #include "processor/KWPresetBodies.h"
-#include "processor/KWRhythmicPresetsModel.h"
-#include "processor/KWSequencerPresetsModel.h"
-#include "processor/KWSessionPresetsModel.h"
 #include "processor/KWStateBody.h"
 
 namespace

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "core/KWRandom.h"
-#include "helpers/BlockDriver.h"
-#include "processor/KWProcessor.h"
+#include "helpers/EngineRig.h"
 
 namespace
 {
@@ -39,7 +38,7 @@ std::ostream& operator<< (std::ostream& os, const Note& n)
     return os << "{" << n.sample << ", 0x" << std::hex << n.status << std::dec << ", " << n.pitch << "}";
 }
 
-std::vector<Note> notesOf (const std::vector<BlockDriver::Event>& events)
+std::vector<Note> notesOf (const std::vector<EngineDriver::Event>& events)
 {
     std::vector<Note> result;
     for (const auto& e : events)
@@ -51,7 +50,7 @@ std::vector<Note> notesOf (const std::vector<BlockDriver::Event>& events)
     return result;
 }
 
-std::vector<juce::int64> onsetSamples (const std::vector<BlockDriver::Event>& events)
+std::vector<juce::int64> onsetSamples (const std::vector<EngineDriver::Event>& events)
 {
     std::vector<juce::int64> result;
     for (const auto& n : notesOf (events))
@@ -63,14 +62,14 @@ std::vector<juce::int64> onsetSamples (const std::vector<BlockDriver::Event>& ev
 struct Instance
 {
     explicit Instance (int blockSize = 512)
-        : driver (processor, blockSize)
+        : driver (rig, blockSize)
     {
         getThreadRandom().setSeed (7);
     }
 
-    KWManager& manager() { return processor.manager; }
-    KWRenderer& renderer() { return processor.manager.renderer; }
-    KWSequencerModel& sequencer() { return processor.manager.sequencer; }
+    EngineRig& manager() { return rig; }
+    KWRenderer& renderer() { return rig.renderer; }
+    KWSequencerModel& sequencer() { return rig.sequencer; }
 
     /** Plays the user pattern with the transport running from host sample `from`. */
     void playUserPattern (const KWChordList64& chords, juce::int64 from = 0)
@@ -81,7 +80,7 @@ struct Instance
         driver.playHead.playing = true;
     }
 
-    std::vector<BlockDriver::Event> blockWith (const std::vector<std::pair<int, juce::MidiMessage>>& events)
+    std::vector<EngineDriver::Event> blockWith (const std::vector<std::pair<int, juce::MidiMessage>>& events)
     {
         juce::MidiBuffer midi;
         for (const auto& e : events)
@@ -91,14 +90,14 @@ struct Instance
 
     bool noNoteCounted() const
     {
-        const auto& counts = processor.manager.renderer.noteCounts;
+        const auto& counts = rig.renderer.noteCounts;
         return std::all_of (counts.begin(), counts.end(), [] (const auto& channel)
                             { return std::all_of (channel.begin(), channel.end(), [] (auto c)
                                                   { return c == 0; }); });
     }
 
-    KWProcessor processor;
-    BlockDriver driver;
+    EngineRig rig;
+    EngineDriver driver;
 };
 
 const std::vector<int> defaultChord { 60, 63, 67, 70, 77 };
@@ -293,7 +292,7 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
     edited.second.velocities.fill (50);
     f.renderer().playedChord.setValue (edited, notify);
 
-    std::vector<BlockDriver::Event> ons;
+    std::vector<EngineDriver::Event> ons;
     for (const auto& e : f.driver.run (12))
         if (e.message.isNoteOn())
             ons.push_back (e);
