@@ -66,6 +66,11 @@ public:
 
     /** Audio thread only; never allocates. Reads the block's incoming MIDI and replaces it with
         exactly the MIDI produced in the block.
+
+        The block is walked from one event sample to the next (incoming MIDI, step boundaries,
+        scheduler note times, the pad grid, hand-overs seen at the block's start), so its cost
+        grows with what happens in it, not with its length; the samples in between, where nothing
+        can happen, are passed in one go. The result is what visiting every sample produces.
     */
     void processBlock (juce::MidiBuffer& midi, int numSamples, const Position& position);
 
@@ -85,6 +90,12 @@ public:
 
     /** Any thread: release the pad. */
     void releasePadChord() noexcept;
+
+    /** Any thread (the pads panel's mouse-up): clears the held pad and raises the pad-change
+        flag, so the next block ends the sounding pad chord and publishes playedChord as not
+        sounding. Never allocates; takes the pad's spin lock for one store.
+    */
+    void requestPadChordRestart() noexcept;
 
     //==============================================================================================
     // Note bookkeeping, audio thread only. Every scheduler's output passes through here so that a
@@ -147,6 +158,11 @@ public:
     KWValue<ChordPair, DummyUndoManager> sequencerChord { ChordPair { false, emptyChord() } };
     KWValue<bool, DummyUndoManager> sequencerRunning;
     KWValue<bool, DummyUndoManager> synthIsEnabled { true };
+    /** True once note input (external MIDI or the on-screen keyboard) has played a chord; pad
+        presses leave it alone. The pads panel sets it false after storing the played chord in an
+        empty pad. Not saved.
+    */
+    KWValue<bool, DummyUndoManager> hasPlayedChord { false };
 
     KWEngineContext& context;
 
@@ -185,6 +201,11 @@ public:
     juce::SpinLock padLock;
     std::atomic<bool> padHeld { false };
     bool padStarted = false;
+    /** Linear mode: the pattern's chord was cut by the other pattern's chord and stays silent
+        until one of its chords starts at its first step.
+    */
+    bool generatedCutByLinear = false;
+    bool userCutByLinear = false;
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
 
@@ -202,6 +223,27 @@ public:
     std::int32_t infinityCount = 0;
 
 private:
+    /** The differential test's access to the sample-by-sample walk. */
+    friend struct KWRendererReference;
+
+    /** processBlock's body; everySample visits every sample instead of jumping between events
+        (the reference the event walk is tested against).
+    */
+    void renderBlock (juce::MidiBuffer& midi, int numSamples, const Position& position, bool everySample);
+    /** The first sample after t, at most limit, at which anything can happen. */
+    int nextEventSample (int t, int limit) const noexcept;
+    /** Passes the quiet samples from .. to - 1 as visiting each would. */
+    void skipQuietSamples (int from, int to) noexcept;
+    /** The step clock's coordinate of output sample t for a step length. */
+    double clockCoordinate (int t, double stepLength) const noexcept;
+    /** The first sample after t and before limit whose whole clock step differs from t's, else limit. */
+    int nextClockStep (int t, int limit, double stepLength) const noexcept;
+    /** Samples from the scheduler's current position to its next note event (renderScheduler's
+        rule), or -1 for none within span samples.
+    */
+    static int samplesToEvent (const KWNoteScheduler& scheduler, int span) noexcept;
+    static void advanceBy (KWNoteScheduler& scheduler, int samples) noexcept;
+
     void updateTransport (int numSamples, const Position& position) noexcept;
     void answerAllNotesOff() noexcept;
     void runSample (int t) noexcept;

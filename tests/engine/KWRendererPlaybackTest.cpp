@@ -301,3 +301,41 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
     EXPECT_EQ (ons.front().sample, 5513) << "the arpeggio keeps its time";
     EXPECT_EQ (ons.front().message.getVelocity(), 50);
 }
+
+TEST (KWRendererSequencer, LinearUserChordCutsTheGeneratedChordAndSounds)
+{
+    Instance f;
+    f.sequencer().linear.setValue (true, notify);
+    f.sequencer().zadurOzazid.setValue (KWChordList64 { singleNote (0, 4, 48) }, notify);
+    f.playUserPattern ({ singleNote (2, 1, 72) });
+
+    // Sixteenths of 5512.5 samples: step 2 starts at sample 11025, step 3 at 16538, step 4 at 22050.
+    const auto played = notesOf (f.driver.run (50));
+    const auto firstPass = std::vector<Note> (played.begin(), std::find_if (played.begin(), played.end(), [] (const Note& n)
+                                                                            { return n.sample >= 22050; }));
+
+    EXPECT_EQ (firstPass, (std::vector<Note> { { 0, 0x90, 48 }, { 11025, 0x80, 48 }, { 11025, 0x90, 72 }, { 16538, 0x80, 72 } }))
+        << "the generated chord is not struck again for the rest of its steps";
+}
+
+TEST (KWRendererPads, RestartRequestEndsThePadChordAndPadsDoNotCountAsPlayedChords)
+{
+    Instance f;
+    f.sequencer().lockPadsToTempo.setValue (false, notify);
+    f.driver.run (1);
+
+    f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
+    EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 512, 0x90, 55 } }));
+    EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "a pad is no played chord";
+
+    f.renderer().requestPadChordRestart();
+    EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 1024, 0x80, 55 } }));
+    EXPECT_FALSE (f.renderer().playedChord.getValue().first);
+
+    f.blockWith ({ { 3, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    EXPECT_TRUE (f.renderer().hasPlayedChord.getValue()) << "note input plays a chord";
+
+    f.renderer().hasPlayedChord.setValue (false, notify);
+    f.blockWith ({ { 3, juce::MidiMessage::noteOff (1, 60) } });
+    EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "only a note-on that plays a chord sets it";
+}
