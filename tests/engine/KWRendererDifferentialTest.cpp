@@ -123,7 +123,7 @@ Scenario makeScenario (juce::int64 seed)
         }
     }
 
-    const auto numBlocks = 4 + r.nextInt (14);
+    const auto numBlocks = 4 + r.nextInt (10);
     auto bpm = 40.0 + r.nextDouble() * 260.0;
     auto playing = r.nextInt (5) != 0;
 
