@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "standalone/KWStandaloneSynth.h"
+#include "processor/KWStandaloneSynth.h"
 
 namespace
 {

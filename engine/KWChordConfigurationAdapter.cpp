@@ -1,8 +1,9 @@
 #include "engine/KWChordConfigurationAdapter.h"
 
+#include "core/KWSequencerModel.h"
 #include "engine/KWDiceModel.h"
+#include "engine/KWEngineContext.h"
 #include "engine/KWRenderer.h"
-#include "processor/KWManager.h"
 
 namespace
 {
@@ -25,8 +26,8 @@ void recordCurrent (KWValue<T, Undo>& value)
 }
 } // namespace
 
-KWChordConfigurationAdapter::KWChordConfigurationAdapter (KWManager* owner, KWDiceModel& diceModel)
-    : manager (owner)
+KWChordConfigurationAdapter::KWChordConfigurationAdapter (KWEngineContext& engineContext, KWDiceModel& diceModel)
+    : context (engineContext)
     , dice (diceModel)
 {
     connectSources();
@@ -66,14 +67,14 @@ void KWChordConfigurationAdapter::connectSources()
     dice.syncTimingsInfinity.connect (this, pullDice);
     dice.syncTimingsLock.connect (this, pullDice);
 
-    manager->renderer.sequencerChord.connect (this, [this] (const auto&)
-                                              { pullFromSequencerChord(); });
-    manager->sequencer.zadurOzazid.connect (this, [this] (const auto&)
-                                            { pullFromStep(); });
-    manager->sequencer.humanChords.connect (this, [this] (const auto&)
-                                            { pullFromStep(); });
-    manager->renderer.playedChord.connect (this, [this] (const auto&)
-                                           { pullFromPlayedChord(); });
+    context.renderer.sequencerChord.connect (this, [this] (const auto&)
+                                             { pullFromSequencerChord(); });
+    context.sequencer.zadurOzazid.connect (this, [this] (const auto&)
+                                           { pullFromStep(); });
+    context.sequencer.humanChords.connect (this, [this] (const auto&)
+                                           { pullFromStep(); });
+    context.renderer.playedChord.connect (this, [this] (const auto&)
+                                          { pullFromPlayedChord(); });
 
     const auto writeBack = [this] (auto& mirror, auto& diceValue, bool isFlag)
     {
@@ -227,10 +228,10 @@ void KWChordConfigurationAdapter::clearSelection()
 
 void KWChordConfigurationAdapter::selectPlayingStep()
 {
-    if (! manager->renderer.sequencerRunning.getValue())
+    if (! context.renderer.sequencerRunning.getValue())
         return;
 
-    const auto index = manager->renderer.getPlayingStepIndex();
+    const auto index = context.renderer.getPlayingStepIndex();
 
     if (index != -1)
         selectStep (index);
@@ -239,20 +240,20 @@ void KWChordConfigurationAdapter::selectPlayingStep()
 void KWChordConfigurationAdapter::writeNoteIntoSelectedStep()
 {
     const auto target = currentSelector();
-    auto& pattern = target.list == 0 ? manager->sequencer.zadurOzazid : manager->sequencer.humanChords;
+    auto& pattern = target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords;
     auto chords = pattern.getValue();
 
     if (! holds (chords, target.index))
         return;
 
-    chords[(std::size_t) target.index].note = manager->renderer.playedChord.getValue().second.note;
+    chords[(std::size_t) target.index].note = context.renderer.playedChord.getValue().second.note;
     pattern.setValue (chords, notifyAndRecord);
 }
 
 //==================================================================================================
 void KWChordConfigurationAdapter::snapshotForUndo()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
     if (getSelectionKind() != 2)
     {
@@ -279,8 +280,8 @@ void KWChordConfigurationAdapter::snapshotForUndo()
         recordCurrent (dice.syncTimingsLock);
     }
 
-    recordCurrent (manager->sequencer.zadurOzazid);
-    recordCurrent (manager->sequencer.humanChords);
+    recordCurrent (context.sequencer.zadurOzazid);
+    recordCurrent (context.sequencer.humanChords);
 }
 
 //==================================================================================================
@@ -332,7 +333,7 @@ void KWChordConfigurationAdapter::pullFromSequencerChord()
     if (getSelectionKind() != 1)
         return;
 
-    const auto playing = manager->renderer.sequencerChord.getValue();
+    const auto playing = context.renderer.sequencerChord.getValue();
 
     if (playing.first)
         loadChord (playing.second, false);
@@ -345,7 +346,7 @@ void KWChordConfigurationAdapter::pullFromStep()
     if (target.kind != 2)
         return;
 
-    const auto chords = (target.list == 0 ? manager->sequencer.zadurOzazid : manager->sequencer.humanChords).getValue();
+    const auto chords = (target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords).getValue();
 
     if (holds (chords, target.index))
         loadChord (chords[(std::size_t) target.index], true);
@@ -356,7 +357,7 @@ void KWChordConfigurationAdapter::pullFromPlayedChord()
     if (getSelectionKind() != 3)
         return;
 
-    const auto played = manager->renderer.playedChord.getValue();
+    const auto played = context.renderer.playedChord.getValue();
 
     if (played.first)
         loadChord (played.second, false);
@@ -449,7 +450,7 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
 
         case 2:
         {
-            auto& pattern = target.list == 0 ? manager->sequencer.zadurOzazid : manager->sequencer.humanChords;
+            auto& pattern = target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords;
             auto chords = pattern.getValue();
 
             if (! holds (chords, target.index))
@@ -470,14 +471,14 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
         {
             diceValue.setValue (newValue, notify);
 
-            auto played = manager->renderer.playedChord.getValue();
+            auto played = context.renderer.playedChord.getValue();
             auto rebuilt = createChord();
             rebuilt.firstStep = played.second.firstStep;
             rebuilt.steps = played.second.steps;
             rebuilt.note = played.second.note;
             rebuilt.absolute = played.second.absolute;
             played.second = rebuilt;
-            manager->renderer.playedChord.setValue (played, notify);
+            context.renderer.playedChord.setValue (played, notify);
             break;
         }
 

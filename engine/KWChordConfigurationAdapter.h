@@ -13,7 +13,7 @@
 #include "core/KWValue.h"
 
 class KWDiceModel;
-class KWManager;
+struct KWEngineContext;
 
 /** The one chord configuration the chord editor shows and edits, whichever chord it belongs to:
     the dice settings (kind 0), the chord the sequencer plays (1), a pattern step (2) or the chord
@@ -53,7 +53,7 @@ public:
     /** Message thread. The dice model's values, the renderer and the sequencer model must exist
         and must outlive the adapter.
     */
-    KWChordConfigurationAdapter (KWManager* owner, KWDiceModel& diceModel);
+    KWChordConfigurationAdapter (KWEngineContext& engineContext, KWDiceModel& diceModel);
     ~KWChordConfigurationAdapter() override;
 
     //==============================================================================================
@@ -84,7 +84,7 @@ public:
     KWValue<Selector, DummyUndoManager> selector { Selector {} };
 
     /** The model root: renderer, sequencer model, undo ring. */
-    KWManager* const manager;
+    KWEngineContext& context;
 
     //==============================================================================================
     /** The 46 connections to the sources and to the adapter's own mirrors; called once by the

@@ -2,8 +2,8 @@
 
 #include "core/KWRandom.h"
 #include "core/KWTheoryTables.h"
+#include "engine/KWEngineContext.h"
 #include "engine/KWSequenceGenerator.h"
-#include "processor/KWManager.h"
 
 namespace
 {
@@ -30,11 +30,11 @@ int pickMember (const std::bitset<N>& allowed) noexcept
 std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
 } // namespace
 
-KWDiceModel::KWDiceModel (KWManager* owner)
-    : adapter (owner, *this)
-    , manager (owner)
+KWDiceModel::KWDiceModel (KWEngineContext& engineContext)
+    : adapter (engineContext, *this)
+    , context (engineContext)
 {
-    auto* undo = &owner->undoManager;
+    auto* undo = &engineContext.undoManager;
 
     root.undoManager = undo;
     rootTrigger.undoManager = undo;
@@ -201,7 +201,7 @@ void KWDiceModel::diceArpeggiator()
 void KWDiceModel::diceChord()
 {
     // The snapshot and the dice's own chord write form one step, so one undo restores both.
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
     const auto drawn = nextInt (numChordTypes);
@@ -213,7 +213,7 @@ void KWDiceModel::diceChord()
 
 void KWDiceModel::diceScale()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
     const auto drawn = nextInt (numScales);
@@ -225,7 +225,7 @@ void KWDiceModel::diceScale()
 
 void KWDiceModel::diceGlobal()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
     if (! inversionsLock.getValue())
         diceInversions();
@@ -282,7 +282,7 @@ void KWDiceModel::resetInversions()
 
 void KWDiceModel::resetVelocities()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
     if (adapter.getSelectionKind() == 0)
@@ -293,7 +293,7 @@ void KWDiceModel::resetVelocities()
 
 void KWDiceModel::resetTimings()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
     if (adapter.getSelectionKind() == 0)
@@ -304,7 +304,7 @@ void KWDiceModel::resetTimings()
 
 void KWDiceModel::resetSyncTimings()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
     if (adapter.getSelectionKind() == 0)
@@ -315,7 +315,7 @@ void KWDiceModel::resetSyncTimings()
 
 void KWDiceModel::resetArpeggiator()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
     arpeggiatorMode.setValue (KWArpeggiatorMode::random, notify);
@@ -330,7 +330,7 @@ void KWDiceModel::resetArpeggiator()
 
 void KWDiceModel::resetAll()
 {
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
     rootTrigger.setValue (false, notifyAndRecord);
     rootsTriggered.setValue (std::bitset<12> (~0ULL), notifyAndRecord);

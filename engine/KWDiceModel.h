@@ -12,7 +12,7 @@
 #include "core/KWValue.h"
 #include "engine/KWChordConfigurationAdapter.h"
 
-class KWManager;
+struct KWEngineContext;
 
 /** The chord settings the dice randomise and from which the chords of incoming notes are built,
     with the chord configuration adapter through which the editor and the dice edit whichever
@@ -29,8 +29,8 @@ public:
     using Inversions = std::array<std::pair<bool, int>, 5>;
     using VoiceValues = std::array<int, 5>;
 
-    /** Message thread. The manager's renderer and sequencer model must already exist. */
-    explicit KWDiceModel (KWManager* owner);
+    /** Message thread. The context's renderer and sequencer model must already exist. */
+    explicit KWDiceModel (KWEngineContext& engineContext);
     ~KWDiceModel();
 
     //==============================================================================================
@@ -166,8 +166,8 @@ public:
     /** Re-rolls one generated chord's infinity groups; true (and stored) when anything was drawn. */
     bool rollSequenceStep (int index);
 
-    /** The owner: undo ring, renderer and sequencer model. */
-    KWManager* const manager;
+    /** The objects beside it: undo ring, renderer, sequencer model and the rhythms. */
+    KWEngineContext& context;
 
 private:
     static Inversions defaultInversions() noexcept;

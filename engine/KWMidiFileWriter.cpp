@@ -8,7 +8,9 @@
 #include "core/KWSequencerModel.h"
 #include "core/KWStepSequence.h"
 #include "core/KWTheoryTables.h"
-#include "processor/KWManager.h"
+#include "engine/KWDiceModel.h"
+#include "engine/KWEngineContext.h"
+#include "engine/KWRenderer.h"
 
 namespace
 {
@@ -259,15 +261,15 @@ juce::File createMidiExportFile()
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 }
 
-juce::File writeChordMidiFile (KWManager& manager, const juce::File& target, const KWChord& chord)
+juce::File writeChordMidiFile (const KWEngineContext& engine, const juce::File& target, const KWChord& chord)
 {
     const auto track = renderChord (chord,
-                                    stepTicks (manager.sequencer.noteLength.getValue()),
-                                    manager.renderer.bpm.getValue());
+                                    stepTicks (engine.sequencer.noteLength.getValue()),
+                                    engine.renderer.bpm.getValue());
     return writeTrack (track, target);
 }
 
-juce::File writeSequenceMidiFile (KWManager& manager,
+juce::File writeSequenceMidiFile (const KWEngineContext& engine,
                                   const juce::File& target,
                                   juce::Range<int> activeRange,
                                   int octaveShift,
@@ -276,9 +278,9 @@ juce::File writeSequenceMidiFile (KWManager& manager,
                                   bool userEnabled,
                                   const KWChordList64& user)
 {
-    const auto& dice = manager.dice;
-    const auto track = renderSequence (stepTicks (manager.sequencer.noteLength.getValue()),
-                                       manager.renderer.bpm.getValue(),
+    const auto& dice = engine.dice;
+    const auto track = renderSequence (stepTicks (engine.sequencer.noteLength.getValue()),
+                                       engine.renderer.bpm.getValue(),
                                        activeRange,
                                        octaveShift,
                                        generatedEnabled,

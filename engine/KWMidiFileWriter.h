@@ -7,7 +7,7 @@
 #include "core/KWChord.h"
 #include "engine/KWNoteScheduler.h"
 
-class KWManager;
+struct KWEngineContext;
 
 /** Standard MIDI Files of one chord or of a sequence, rendered offline with the same note
     scheduler that plays them live: format 0, one track, 960 ticks per quarter note, a tempo event
@@ -74,13 +74,13 @@ juce::File createMidiExportFile();
     written, juce::File() when nothing could be written (then the target is untouched and the
     caller starts no drag).
 */
-juce::File writeChordMidiFile (KWManager& manager, const juce::File& target, const KWChord& chord);
+juce::File writeChordMidiFile (const KWEngineContext& engine, const juce::File& target, const KWChord& chord);
 
 /** Writes both patterns once through the active range, whatever the host's position, with the
     dice's infinity groups drawn again for every chord that starts (nothing is stored back). Returns
     as writeChordMidiFile does.
 */
-juce::File writeSequenceMidiFile (KWManager& manager,
+juce::File writeSequenceMidiFile (const KWEngineContext& engine,
                                   const juce::File& target,
                                   juce::Range<int> activeRange,
                                   int octaveShift,

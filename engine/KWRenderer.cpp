@@ -5,8 +5,7 @@
 #include <cmath>
 
 #include "core/KWSequencerModel.h"
-#include "processor/KWFactoryTables.h"
-#include "processor/KWManager.h"
+#include "engine/KWDiceModel.h"
 
 namespace
 {
@@ -26,10 +25,10 @@ bool isNoteOrController (const juce::uint8* data, int numBytes) noexcept
 }
 } // namespace
 
-KWRenderer::KWRenderer (KWManager* owner)
-    : manager (owner)
+KWRenderer::KWRenderer (KWEngineContext& engineContext)
+    : context (engineContext)
 {
-    bpm.undoManager = &owner->undoManager;
+    bpm.undoManager = &context.undoManager;
     output.ensureSize (midiBufferBytes);
     incoming.ensureSize (midiBufferBytes);
     playedChord.bind (this, [this] (const ChordPair&)
@@ -43,7 +42,7 @@ KWRenderer::~KWRenderer()
 
 void KWRenderer::connectSequences()
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
     sequencer.zadurOzazid.bind (this, [this] (const KWChordList64&)
                                 { markGeneratedSequenceChanged(); });
     sequencer.humanChords.bind (this, [this] (const KWChordList64&)
@@ -76,8 +75,6 @@ void KWRenderer::prepareToPlay (double newSampleRate)
         keys = {};
         publishKeys();
     }
-
-    synth.setCurrentPlaybackSampleRate (sampleRate);
 }
 
 bool KWRenderer::anyNoteSounding() const noexcept
@@ -126,8 +123,7 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
     samplePosition = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
 
     if (samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
-        samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition,
-                                                     std::floor (position.ppqPosition * noteLengths[3]));
+        samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * noteLengths[3]));
 
     blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
     blockLength = numSamples - blockStart;
@@ -137,6 +133,11 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 }
 
 void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Position& position)
+{
+    renderBlock (midi, numSamples, position, false);
+}
+
+void KWRenderer::renderBlock (juce::MidiBuffer& midi, int numSamples, const Position& position, bool everySample)
 {
     numSamples = juce::jmax (0, numSamples);
     updateTransport (numSamples, position);
@@ -161,12 +162,23 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
 
     if (blockLength > 0)
     {
-        for (int t = blockStart; t < numSamples; ++t)
+        for (int t = blockStart; t < numSamples;)
         {
             for (; event != end && handlingSample ((*event).samplePosition, blockStart, numSamples) <= t; ++event)
                 dispatch ((*event).getMessage(), t);
 
             runSample (t);
+
+            auto next = t + 1;
+
+            if (! everySample && next < numSamples)
+            {
+                const auto nextIncoming = event != end ? handlingSample ((*event).samplePosition, blockStart, numSamples) : numSamples;
+                next = nextEventSample (t, juce::jlimit (t + 1, numSamples, nextIncoming));
+                skipQuietSamples (t + 1, next);
+            }
+
+            t = next;
         }
     }
 
@@ -174,7 +186,37 @@ void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Pos
     for (; event != end; ++event)
         dispatch ((*event).getMessage(), handlingSample ((*event).samplePosition, blockStart, numSamples));
 
-    KWMidiAppender (midi).copyFrom (output);
+    // The host's buffer takes the produced MIDI by exchanging storage, so a host buffer smaller
+    // than the block's output (JUCE's VST3 client starts with 2048 bytes) never has to grow. The
+    // exchanged storage is made large enough once; a host that keeps its buffer, as hosts do,
+    // hands the large one back from the next block on and nothing is allocated again.
+    midi.swapWith (output);
+    output.ensureSize (midiBufferBytes);
+}
+
+KWRenderer::Position KWRenderer::readPosition (juce::AudioPlayHead* head)
+{
+    Position position;
+
+    if (head == nullptr)
+        return position;
+
+    const auto info = head->getPosition();
+
+    if (! info.hasValue())
+        return position;
+
+    if (const auto bpm = info->getBpm())
+        position.bpm = *bpm;
+
+    if (const auto time = info->getTimeInSamples())
+        position.timeInSamples = *time;
+
+    if (const auto ppq = info->getPpqPosition())
+        position.ppqPosition = *ppq;
+
+    position.isPlaying = info->getIsPlaying();
+    return position;
 }
 
 int KWRenderer::handlingSample (int eventPosition, int firstProcessedSample, int numSamples) noexcept
@@ -222,7 +264,7 @@ void KWRenderer::answerAllNotesOff() noexcept
 
 void KWRenderer::runSample (int t) noexcept
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
     const auto sequencerEnabled = sequencer.enabled.getValue();
 
     if (isPlaying && sequencerEnabled)
@@ -260,9 +302,186 @@ void KWRenderer::runSample (int t) noexcept
     renderScheduler (userScheduler, t);
 
     if (sequencer.lockPadsToTempo.getValue() && running)
-        renderPadChordSynced (t, (double) (samplePosition + t) / noteLengths[7]);
+        renderPadChordSynced (t, clockCoordinate (t, noteLengths[7]));
     else
         renderPadChordFree (t);
+}
+
+//==================================================================================================
+// The event walk: between two event samples nothing reaches the output, so the samples in
+// between are passed in one go. Every estimate here is checked against the exact expressions the
+// sample routine uses; a sample taken as an event that is not one costs time, never a difference.
+
+double KWRenderer::clockCoordinate (int t, double stepLength) const noexcept
+{
+    return (double) (samplePosition + t) / stepLength;
+}
+
+int KWRenderer::nextClockStep (int t, int limit, double stepLength) const noexcept
+{
+    const auto current = std::floor (clockCoordinate (t, stepLength));
+    const auto changedAt = [&] (int s)
+    { return std::floor (clockCoordinate (s, stepLength)) != current; };
+
+    // The estimate from the next whole step, then moved onto the exact first sample of it.
+    const auto estimate = std::ceil ((current + 1.0) * stepLength - (double) samplePosition);
+    auto s = estimate >= (double) limit ? limit : juce::jmax (t + 1, (int) estimate);
+
+    while (s > t + 1 && changedAt (s - 1))
+        --s;
+
+    while (s < limit && ! changedAt (s))
+        ++s;
+
+    return s;
+}
+
+int KWRenderer::samplesToEvent (const KWNoteScheduler& scheduler, int span) noexcept
+{
+    if (scheduler.noteCount == 0)
+        return -1;
+
+    if (! scheduler.isArpeggiator())
+    {
+        if (scheduler.soundingCount >= scheduler.noteCount)
+            return -1;
+
+        const auto d = scheduler.timeToNextEvent();
+        return d < span ? d : -1;
+    }
+
+    if (scheduler.timeToNextEvent() == 0)
+        return 0;
+
+    // The arpeggio's steps only grow with the position: the first position whose step differs
+    // from the current one, by bisection over the positions the block still covers.
+    const auto maxPosition = (juce::int64) std::numeric_limits<std::int32_t>::max();
+    const auto positionAt = [&] (int j)
+    { return (std::int32_t) juce::jmin (maxPosition, (juce::int64) scheduler.position + j); };
+
+    if (span <= 1 || scheduler.step (positionAt (span - 1)) == scheduler.stepIndex)
+        return -1;
+
+    int low = 0, high = span - 1;
+
+    while (high - low > 1)
+    {
+        const auto middle = low + (high - low) / 2;
+
+        if (scheduler.step (positionAt (middle)) != scheduler.stepIndex)
+            high = middle;
+        else
+            low = middle;
+    }
+
+    return high;
+}
+
+void KWRenderer::advanceBy (KWNoteScheduler& scheduler, int samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    const auto maxPosition = (juce::int64) std::numeric_limits<std::int32_t>::max();
+    const auto last = (std::int32_t) juce::jmin (maxPosition, (juce::int64) scheduler.position + samples - 1);
+
+    if (scheduler.isArpeggiator())
+        scheduler.stepIndex = scheduler.step (last);
+
+    scheduler.position = (std::int32_t) juce::jmin (maxPosition, (juce::int64) last + 1);
+}
+
+int KWRenderer::nextEventSample (int t, int limit) const noexcept
+{
+    if (limit <= t + 1)
+        return t + 1;
+
+    // Hand-overs raised while the sample ran are taken at the next one, as the walk would.
+    if (padsChanged.load() || playedChordChanged.load() || allNotesOffRequested.load())
+        return t + 1;
+
+    auto& sequencer = context.sequencer;
+    auto next = limit;
+
+    if (isPlaying && sequencer.enabled.getValue())
+    {
+        const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
+        const auto stepLength = noteLengths[(size_t) lengthIndex];
+
+        if (stepLength > 0.0)
+        {
+            if (! running)
+                return t + 1;
+
+            next = nextClockStep (t, next, stepLength);
+        }
+    }
+
+    if (running && ! isPlaying)
+        return t + 1;
+
+    const auto padHeldNow = padHeld.load();
+    const auto synced = sequencer.lockPadsToTempo.getValue() && running;
+
+    if (synced && padHeldNow && ! padStarted && noteLengths[7] > 0.0)
+        next = nextClockStep (t, next, noteLengths[7]);
+
+    for (const auto* scheduler : { &noteInputScheduler, &generatedScheduler, &userScheduler, &padScheduler })
+    {
+        if (scheduler == &padScheduler && ! padHeldNow)
+            continue;
+
+        // The scheduler stands at sample t + 1.
+        const auto d = samplesToEvent (*scheduler, next - t - 1);
+
+        if (d >= 0)
+            next = juce::jmin (next, t + 1 + d);
+    }
+
+    return juce::jmax (t + 1, next);
+}
+
+void KWRenderer::skipQuietSamples (int from, int to) noexcept
+{
+    const auto count = to - from;
+
+    if (count <= 0)
+        return;
+
+    auto& sequencer = context.sequencer;
+    const auto last = to - 1;
+
+    if (isPlaying && sequencer.enabled.getValue())
+    {
+        const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
+        const auto stepLength = noteLengths[(size_t) lengthIndex];
+
+        if (stepLength > 0.0)
+        {
+            const auto c = clockCoordinate (last, stepLength);
+            const auto whole = std::floor (c);
+            lastStepNumber = (std::int32_t) (juce::int64) whole;
+            lastStepFraction = c - whole;
+        }
+    }
+
+    advanceBy (noteInputScheduler, count);
+    advanceBy (generatedScheduler, count);
+    advanceBy (userScheduler, count);
+
+    const auto held = padHeld.load();
+
+    if (sequencer.lockPadsToTempo.getValue() && running)
+    {
+        if (held)
+            advanceBy (padScheduler, count);
+
+        lastPadSixteenth = (std::int32_t) (juce::int64) std::floor (clockCoordinate (last, noteLengths[7]));
+    }
+    else if (held)
+    {
+        advanceBy (padScheduler, count);
+    }
 }
 
 //==================================================================================================
@@ -274,7 +493,7 @@ void KWRenderer::renderScheduler (KWNoteScheduler& scheduler, int t) noexcept
         if (scheduler.isArpeggiator())
             releaseDueNotes (scheduler, t);
 
-        const auto octaveShift = manager->sequencer.globalOctave.getValue();
+        const auto octaveShift = context.sequencer.globalOctave.getValue();
 
         for (const auto& noteOn : scheduler.nextNotes (octaveShift))
         {
@@ -335,8 +554,8 @@ void KWRenderer::countDown (const juce::MidiMessage& noteOff, int t) noexcept
     {
         outputWriter.add (noteOff, t);
 
-        const auto stillSounding = std::any_of (noteCounts.begin(), noteCounts.end(),
-                                                [pitch] (const auto& channel) { return channel[pitch] != 0; });
+        const auto stillSounding = std::any_of (noteCounts.begin(), noteCounts.end(), [pitch] (const auto& channel)
+                                                { return channel[pitch] != 0; });
         if (! stillSounding)
             keys.soundingNotes.reset (pitch);
     }
@@ -373,6 +592,11 @@ void KWRenderer::setPadsConfiguration (const KWChord& chord) noexcept
     }
 
     padsChanged.exchange (true);
+}
+
+void KWRenderer::requestPadChordRestart() noexcept
+{
+    releasePadChord();
 }
 
 void KWRenderer::releasePadChord() noexcept
@@ -413,7 +637,7 @@ int KWRenderer::getPlayingStepIndex() const
         return -1;
 
     const auto step = currentStep.getValue();
-    const auto pattern = manager->sequencer.zadurOzazid.getValue();
+    const auto pattern = context.sequencer.zadurOzazid.getValue();
 
     for (size_t i = 0; i < pattern.size(); ++i)
     {
@@ -426,21 +650,12 @@ int KWRenderer::getPlayingStepIndex() const
     return -1;
 }
 
-void KWRenderer::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
-{
-    synth.setEnabled (synthIsEnabled.getValue());
-    synth.render (buffer, midi);
-
-    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
-        buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
-}
-
 //==================================================================================================
 // Sequence playback.
 
 void KWRenderer::syncSequences() noexcept
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
 
     if (generatedSequenceChanged.exchange (false))
         KWPattern::assignChordList (generatedSequence, sequencer.zadurOzazid.getValue());
@@ -452,7 +667,7 @@ void KWRenderer::syncSequences() noexcept
 std::pair<int, int> KWRenderer::activeSteps() const noexcept
 {
     // Kept inside the step tables whatever a state or a panel stored.
-    const auto range = manager->sequencer.activeRange.getValue();
+    const auto range = context.sequencer.activeRange.getValue();
     const auto last = KWStepSequence::numSteps - 1;
     const auto first = juce::jlimit (0, last, range.getStart());
     return { first, juce::jlimit (first, last, range.getEnd()) };
@@ -460,14 +675,14 @@ std::pair<int, int> KWRenderer::activeSteps() const noexcept
 
 void KWRenderer::runStepClock (int t) noexcept
 {
-    auto& sequencer = manager->sequencer;
+    auto& sequencer = context.sequencer;
     const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
     const auto stepLength = noteLengths[(size_t) lengthIndex];
 
     if (! (stepLength > 0.0))
         return;
 
-    const auto c = (double) (samplePosition + t) / stepLength;
+    const auto c = clockCoordinate (t, stepLength);
     const auto whole = std::floor (c);
     const auto n = (std::int32_t) (juce::int64) whole;
     const auto f = c - whole;
@@ -507,12 +722,14 @@ void KWRenderer::runStepClock (int t) noexcept
 
             if (next == first)
             {
+                generatedCutByLinear = false;
+                userCutByLinear = false;
                 releaseNotes (generatedScheduler, t, true);
                 releaseNotes (userScheduler, t, true);
 
                 if (sequencer.infinityEnabled.getValue() && ++infinityCount >= sequencer.infinityCycles.getValue())
                 {
-                    auto& dice = manager->dice;
+                    auto& dice = context.dice;
                     dice.rollInfinity();
                     dice.generateSequence (false);
                     generatedSequenceChanged.exchange (true);
@@ -523,6 +740,8 @@ void KWRenderer::runStepClock (int t) noexcept
         }
         else
         {
+            generatedCutByLinear = false;
+            userCutByLinear = false;
             const auto span = (juce::int64) (last - first + 1);
             const auto offset = (((juce::int64) whole % span) + span) % span;
             stepPosition = first + (std::int32_t) offset;
@@ -552,15 +771,19 @@ void KWRenderer::renderUserSequence (int t) noexcept
 
     const auto chord = userSequence.chords[k];
 
-    if (step != (int) chord.firstStep && userScheduler.noteCount != 0)
+    // A chord already sounding goes on; one cut short by the other pattern (linear mode) stays
+    // silent until the pattern's next chord starts.
+    if (step != (int) chord.firstStep && (userScheduler.noteCount != 0 || userCutByLinear))
         return;
 
-    if (manager->sequencer.linear.getValue())
+    if (context.sequencer.linear.getValue())
     {
+        generatedCutByLinear = generatedCutByLinear || generatedScheduler.noteCount != 0;
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
     }
 
+    userCutByLinear = false;
     startChord (userScheduler, chord, 1, sequencerChord, t);
 }
 
@@ -574,13 +797,13 @@ void KWRenderer::renderGeneratedSequence (int t) noexcept
 
     auto chord = generatedSequence.chords[k];
 
-    if (step != (int) chord.firstStep && generatedScheduler.noteCount != 0)
+    if (step != (int) chord.firstStep && (generatedScheduler.noteCount != 0 || generatedCutByLinear))
         return;
 
     // Every start of a chord with an infinity group sounds (and shows) a new variation.
     const auto owner = generatedSequence.stepTable[(size_t) juce::jmin ((int) chord.firstStep, KWStepSequence::numSteps - 1)];
 
-    if (owner != KWStepSequence::noChord && manager->dice.rollSequenceStep ((int) owner))
+    if (owner != KWStepSequence::noChord && context.dice.rollSequenceStep ((int) owner))
     {
         generatedSequenceChanged.exchange (true);
         syncSequences();
@@ -593,12 +816,14 @@ void KWRenderer::renderGeneratedSequence (int t) noexcept
         chord = generatedSequence.chords[k];
     }
 
-    if (manager->sequencer.linear.getValue())
+    if (context.sequencer.linear.getValue())
     {
+        userCutByLinear = userCutByLinear || userScheduler.noteCount != 0;
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
     }
 
+    generatedCutByLinear = false;
     startChord (generatedScheduler, chord, 1, sequencerChord, t);
 }
 
@@ -753,9 +978,10 @@ void KWRenderer::handleNote (const juce::MidiMessage& message, int t) noexcept
         return;
     }
 
-    auto& dice = manager->dice;
+    auto& dice = context.dice;
     dice.rollTriggers();
     startChord (noteInputScheduler, dice.createChord (pitch), (data[0] & 0x0f) + 1, playedChord, t);
+    hasPlayedChord.setValue (true, notifyOnly);
 }
 
 //==================================================================================================
@@ -790,25 +1016,19 @@ int scaleController (int value, int span, int lowest) noexcept
 void KWRenderer::handleController (const juce::MidiMessage& message, int t) noexcept
 {
     const auto* data = message.getRawData();
-    auto& midiManager = manager->midiManager;
-    const auto channel = (int) midiManager.ccChannel.load();
+    const auto action = context.host.findControllerAction ((data[0] & 0x0f) + 1, data[1] & 0x7f);
 
-    if (channel != 0 && (data[0] & 0x0f) + 1 != channel)
+    if (action < 0)
         return;
 
-    const auto* action = midiManager.findActionForController (data[1] & 0x7f);
-
-    if (action == nullptr)
-        return;
-
-    runControllerAction ((int) action->id, (int) (data[2] & 0x7f), t);
+    runControllerAction (action, (int) (data[2] & 0x7f), t);
 }
 
 void KWRenderer::runControllerAction (int code, int v, int t) noexcept
 {
     using namespace ActionCode;
-    auto& sequencer = manager->sequencer;
-    auto& dice = manager->dice;
+    auto& sequencer = context.sequencer;
+    auto& dice = context.dice;
     const auto pressed = v == 127;
 
     switch (code)
@@ -860,7 +1080,7 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
     {
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
-        manager->presetsManager.loadSequencerPresetForPad (code - firstLoadPreset);
+        context.host.loadSequencerPresetForPad (code - firstLoadPreset);
         return;
     }
 

@@ -12,11 +12,9 @@
 #include "core/KWStepSequence.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
+#include "engine/KWEngineContext.h"
 #include "engine/KWMidiAppender.h"
 #include "engine/KWNoteScheduler.h"
-#include "standalone/KWStandaloneSynth.h"
-
-class KWManager;
 
 /** The engine that turns chords and host time into MIDI, once per audio block.
 
@@ -39,6 +37,12 @@ public:
         bool isPlaying = false;
     };
 
+    /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0
+        (the renderer keeps its last valid tempo), no time leaves 0, no transport is stopped.
+        Audio thread; never allocates.
+    */
+    static Position readPosition (juce::AudioPlayHead* head);
+
     /** Host tempi outside this range are held at its nearest end. */
     static constexpr double minimumHostBpm = 1.0;
     static constexpr double maximumHostBpm = 10000.0;
@@ -46,11 +50,11 @@ public:
     /** Host positions, in samples, beyond this distance from 0 are held there. */
     static constexpr juce::int64 farthestPosition = (juce::int64) 1 << 48;
 
-    /** Message thread; built by KWManager before the sequencer model. */
-    explicit KWRenderer (KWManager* owner);
+    /** Message thread; built before the sequencer model (only the undo manager is used here). */
+    explicit KWRenderer (KWEngineContext& engineContext);
     ~KWRenderer() override;
 
-    /** Message thread, from KWManager's constructor once the sequencer model exists: binds the two
+    /** Message thread, once the sequencer model exists: binds the two
         patterns so that every change raises that pattern's changed flag.
     */
     void connectSequences();
@@ -62,11 +66,13 @@ public:
 
     /** Audio thread only; never allocates. Reads the block's incoming MIDI and replaces it with
         exactly the MIDI produced in the block.
+
+        The block is walked from one event sample to the next (incoming MIDI, step boundaries,
+        scheduler note times, the pad grid, hand-overs seen at the block's start), so its cost
+        grows with what happens in it, not with its length; the samples in between, where nothing
+        can happen, are passed in one go. The result is what visiting every sample produces.
     */
     void processBlock (juce::MidiBuffer& midi, int numSamples, const Position& position);
-
-    /** Audio thread, standalone only: plays the block's produced MIDI through the preview synth. */
-    void renderStandaloneSynth (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** Any thread ("Panic"): the next block sends note-offs for everything and controller 123. */
     void requestAllNotesOff() noexcept;
@@ -84,6 +90,12 @@ public:
 
     /** Any thread: release the pad. */
     void releasePadChord() noexcept;
+
+    /** Any thread (the pads panel's mouse-up): clears the held pad and raises the pad-change
+        flag, so the next block ends the sounding pad chord and publishes playedChord as not
+        sounding. Never allocates; takes the pad's spin lock for one store.
+    */
+    void requestPadChordRestart() noexcept;
 
     //==============================================================================================
     // Note bookkeeping, audio thread only. Every scheduler's output passes through here so that a
@@ -146,8 +158,13 @@ public:
     KWValue<ChordPair, DummyUndoManager> sequencerChord { ChordPair { false, emptyChord() } };
     KWValue<bool, DummyUndoManager> sequencerRunning;
     KWValue<bool, DummyUndoManager> synthIsEnabled { true };
+    /** True once note input (external MIDI or the on-screen keyboard) has played a chord; pad
+        presses leave it alone. The pads panel sets it false after storing the played chord in an
+        empty pad. Not saved.
+    */
+    KWValue<bool, DummyUndoManager> hasPlayedChord { false };
 
-    KWManager* manager = nullptr;
+    KWEngineContext& context;
 
     // Audio-thread state of the current block.
     bool isPlaying = false;
@@ -184,14 +201,16 @@ public:
     juce::SpinLock padLock;
     std::atomic<bool> padHeld { false };
     bool padStarted = false;
+    /** Linear mode: the pattern's chord was cut by the other pattern's chord and stays silent
+        until one of its chords starts at its first step.
+    */
+    bool generatedCutByLinear = false;
+    bool userCutByLinear = false;
     std::atomic<bool> padsChanged { false };
     std::atomic<bool> allNotesOffRequested { false };
 
     // Chords holding each note, by channel (0..15) and pitch.
     std::array<std::array<std::uint8_t, 128>, 16> noteCounts {};
-
-    /** The preview synthesiser; rendered only in the standalone program. */
-    KWStandaloneSynth synth;
 
     double sampleRate = 44100.0;
     std::int32_t blockStart = 0;
@@ -204,6 +223,27 @@ public:
     std::int32_t infinityCount = 0;
 
 private:
+    /** The differential test's access to the sample-by-sample walk. */
+    friend struct KWRendererReference;
+
+    /** processBlock's body; everySample visits every sample instead of jumping between events
+        (the reference the event walk is tested against).
+    */
+    void renderBlock (juce::MidiBuffer& midi, int numSamples, const Position& position, bool everySample);
+    /** The first sample after t, at most limit, at which anything can happen. */
+    int nextEventSample (int t, int limit) const noexcept;
+    /** Passes the quiet samples from .. to - 1 as visiting each would. */
+    void skipQuietSamples (int from, int to) noexcept;
+    /** The step clock's coordinate of output sample t for a step length. */
+    double clockCoordinate (int t, double stepLength) const noexcept;
+    /** The first sample after t and before limit whose whole clock step differs from t's, else limit. */
+    int nextClockStep (int t, int limit, double stepLength) const noexcept;
+    /** Samples from the scheduler's current position to its next note event (renderScheduler's
+        rule), or -1 for none within span samples.
+    */
+    static int samplesToEvent (const KWNoteScheduler& scheduler, int span) noexcept;
+    static void advanceBy (KWNoteScheduler& scheduler, int samples) noexcept;
+
     void updateTransport (int numSamples, const Position& position) noexcept;
     void answerAllNotesOff() noexcept;
     void runSample (int t) noexcept;

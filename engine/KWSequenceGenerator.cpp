@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "core/KWPreparedRhythm.h"
 #include "core/KWRandom.h"
 #include "core/KWSequencerModel.h"
 #include "core/KWStepSequence.h"
 #include "engine/KWDiceModel.h"
-#include "processor/KWManager.h"
-#include "processor/KWPreparedRhythm.h"
+#include "engine/KWEngineContext.h"
 
 namespace KWSequenceGenerator
 {
@@ -106,7 +106,7 @@ namespace
 
     Keys keysOf (const KWDiceModel& dice)
     {
-        return makeKeys (dice.root.getValue(), dice.absoluteChordRoot.getValue(), dice.manager->sequencer.noteProgression.getValue());
+        return makeKeys (dice.root.getValue(), dice.absoluteChordRoot.getValue(), dice.context.sequencer.noteProgression.getValue());
     }
 } // namespace
 
@@ -246,10 +246,10 @@ std::uint8_t noteFor (const Keys& keys, int index) noexcept
     return toByte (60 + keys.order[(std::size_t) index % keys.order.size()]);
 }
 
-bool fetchRhythm (KWManager& manager, int index, std::uint8_t& stepsCount, OnsetList& onsets) noexcept
+bool fetchRhythm (const KWEngineHost& host, int index, std::uint8_t& stepsCount, OnsetList& onsets) noexcept
 {
     KWPreparedRhythm rhythm;
-    const auto found = manager.presetsManager.getPreparedRhythm (index, rhythm);
+    const auto found = host.getPreparedRhythm (index, rhythm);
 
     stepsCount = rhythm.stepsCount;
     onsets.clear();
@@ -263,8 +263,8 @@ bool fetchRhythm (KWManager& manager, int index, std::uint8_t& stepsCount, Onset
 //==================================================================================================
 void generateSequence (KWDiceModel& dice, bool undoable)
 {
-    auto& manager = *dice.manager;
-    auto& sequencer = manager.sequencer;
+    auto& context = dice.context;
+    auto& sequencer = context.sequencer;
 
     dice.adapter.deselectStep();
 
@@ -275,12 +275,12 @@ void generateSequence (KWDiceModel& dice, bool undoable)
     std::uint8_t rhythmSteps = 0;
     OnsetList rhythm;
 
-    if (! fetchRhythm (manager, rhythmIndex, rhythmSteps, rhythm))
+    if (! fetchRhythm (context.host, rhythmIndex, rhythmSteps, rhythm))
         rhythmIndex = randomRhythm;
 
     const auto keys = keysOf (dice);
 
-    KWUndoManager::ScopedTransaction transaction (manager.undoManager);
+    KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
     auto pattern = sequencer.zadurOzazid.getValue();
 
@@ -313,7 +313,7 @@ void rollSequenceNotes (KWDiceModel& dice)
     dice.adapter.deselectStep();
 
     const auto keys = keysOf (dice);
-    auto& pattern = dice.manager->sequencer.zadurOzazid;
+    auto& pattern = dice.context.sequencer.zadurOzazid;
     auto chords = pattern.getValue();
 
     for (std::size_t i = 0; i < chords.size(); ++i)
@@ -330,7 +330,7 @@ void applyToSequence (KWDiceModel& dice)
     const auto timings = dice.timings.getValue();
     const auto syncTimings = dice.syncTimings.getValue();
 
-    auto& pattern = dice.manager->sequencer.zadurOzazid;
+    auto& pattern = dice.context.sequencer.zadurOzazid;
     auto chords = pattern.getValue();
 
     for (auto& c : chords)
@@ -359,7 +359,7 @@ void applyToSequence (KWDiceModel& dice)
 
 void setSequenceChordMode (KWDiceModel& dice, KWChordMode mode)
 {
-    auto& pattern = dice.manager->sequencer.zadurOzazid;
+    auto& pattern = dice.context.sequencer.zadurOzazid;
     auto chords = pattern.getValue();
 
     for (auto& c : chords)
@@ -370,7 +370,7 @@ void setSequenceChordMode (KWDiceModel& dice, KWChordMode mode)
 
 bool rollSequenceStep (KWDiceModel& dice, int index)
 {
-    auto& pattern = dice.manager->sequencer.zadurOzazid;
+    auto& pattern = dice.context.sequencer.zadurOzazid;
     auto chords = pattern.getValue();
 
     if (index < 0 || (std::size_t) index >= chords.size())

@@ -9,7 +9,7 @@
 #include "core/KWChord.h"
 
 class KWDiceModel;
-class KWManager;
+class KWEngineHost;
 
 /** The pieces of the sequence generation: onset sets, the layout of a rhythm over a sequence, the
     step notes from the key selection, and the operations on the generated pattern that
@@ -77,7 +77,7 @@ std::uint8_t noteFor (const Keys& keys, int index) noexcept;
 /** The rhythm that rhythm index names, in fixed-capacity form; false (and an empty "RANDOM")
     when the index names none. Any thread; never allocates.
 */
-bool fetchRhythm (KWManager& manager, int index, std::uint8_t& stepsCount, OnsetList& onsets) noexcept;
+bool fetchRhythm (const KWEngineHost& host, int index, std::uint8_t& stepsCount, OnsetList& onsets) noexcept;
 
 //==================================================================================================
 // The generated pattern's operations (KWDiceModel forwards to these).

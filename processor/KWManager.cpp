@@ -10,22 +10,11 @@ constexpr int notifyOnly = KWValue<int>::notify;
 }
 
 KWManager::KWManager (KWProcessor* owner)
-    : renderer (this), sequencer (undoManager), dice (this), presetsManager (*this), processor (owner)
+    : presetsManager (*this), processor (owner)
 {
-    renderer.connectSequences();
-    renderer.playedChord.bind (this, [this] (const KWRenderer::ChordPair& p)
-                               { onPlayedChordChanged (p); });
-    renderer.sequencerChord.bind (this, [this] (const KWRenderer::ChordPair& p)
-                                  { onSequencerChordChanged (p); });
 }
 
-KWManager::~KWManager()
-{
-    // The observed values are members destroyed before the KWListener bases would disconnect,
-    // and a value does not tell its listeners when it dies: disconnect first.
-    unbindAll();
-    renderer.unbindAll();
-}
+KWManager::~KWManager() = default;
 
 void KWManager::resetAll()
 {
@@ -39,21 +28,25 @@ void KWManager::resetAll()
     dice.resetAll();
 }
 
-void KWManager::onSequencerChordChanged (const KWRenderer::ChordPair& sounding)
+int KWManager::findControllerAction (int channel, int controller) const noexcept
 {
-    // The adapter reads the chord from the renderer itself.
-    if (sounding.first)
-        dice.adapter.selectSequencerChord();
-    else
-        dice.adapter.deselectSequencerChord();
+    const auto wanted = (int) midiManager.ccChannel.load();
+
+    if (wanted != 0 && channel != wanted)
+        return -1;
+
+    const auto* action = midiManager.findActionForController (controller);
+    return action != nullptr ? (int) action->id : -1;
 }
 
-void KWManager::onPlayedChordChanged (const KWRenderer::ChordPair& sounding)
+void KWManager::loadSequencerPresetForPad (int padIndex)
 {
-    if (sounding.first)
-        dice.adapter.selectPlayedChord();
-    else
-        dice.adapter.deselectPlayedChord();
+    presetsManager.loadSequencerPresetForPad (padIndex);
+}
+
+bool KWManager::getPreparedRhythm (int index, KWPreparedRhythm& out) const noexcept
+{
+    return presetsManager.getPreparedRhythm (index, out);
 }
 
 //==================================================================================================

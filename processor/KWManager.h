@@ -2,26 +2,22 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "core/KWListener.h"
-#include "core/KWSequencerModel.h"
-#include "core/KWUndoManager.h"
 #include "core/KWValue.h"
-#include "engine/KWDiceModel.h"
-#include "engine/KWRenderer.h"
+#include "engine/KWEngine.h"
 #include "engine/KWScaleRecognizer.h"
 #include "processor/KWMidiManager.h"
 #include "processor/KWPresetsManager.h"
 
 class KWProcessor;
 
-/** The root of the model of one instance: the view settings that belong to the saved state, the
-    undo history and every model group. Every panel receives KWManager& and reaches the rest
-    through it.
+/** The root of the model of one instance: the engine (undo history, renderer, sequencer and dice
+    models), the view settings that belong to the saved state and every other model group. Every
+    panel receives KWManager& and reaches the rest through it.
 
     Built and destroyed on the thread that creates and deletes the processor (normally the message
     thread); the values' timers need the message thread.
 */
-class KWManager : public KWListener
+class KWManager : public KWEngine
 {
 public:
     /** Called only by KWProcessor's constructor. */
@@ -32,10 +28,6 @@ public:
         defaults as one undo step; view settings, the preview switch and the presets stay.
     */
     void resetAll();
-
-    /** Message thread, from the renderer's chord values' timers. */
-    void onSequencerChordChanged (const KWRenderer::ChordPair& sounding);
-    void onPlayedChordChanged (const KWRenderer::ChordPair& sounding);
 
     /** Writes the whole model into the element the caller made: the attributes "collapsed",
         "editorBounds" and "padsVisible", then the children "Renderer", "Sequencer", "Dice" and
@@ -50,6 +42,11 @@ public:
     */
     void loadState (const juce::XmlElement* element);
 
+    // KWEngineHost: the MIDI mappings and the presets, for the engine.
+    int findControllerAction (int channel, int controller) const noexcept override;
+    void loadSequencerPresetForPad (int padIndex) override;
+    bool getPreparedRhythm (int index, KWPreparedRhythm& out) const noexcept override;
+
     KWValue<bool, DummyUndoManager> collapsed;
     KWValue<juce::Rectangle<int>, DummyUndoManager> editorBounds { juce::Rectangle<int> (0, 0, 1024, 768) };
     KWValue<bool, DummyUndoManager> notePresetsVisible;
@@ -63,11 +60,6 @@ public:
     KWValue<int, DummyUndoManager> keyboardStartNote { 60 };
     KWValue<bool, DummyUndoManager> padsClearMode;
 
-    KWUndoManager undoManager;
-    KWRenderer renderer;
-    KWSequencerModel sequencer;
-    /** The dice settings with the chord configuration adapter. */
-    KWDiceModel dice;
     KWPresetsManager presetsManager;
     KWMidiManager midiManager;
     /** Built last and destroyed first: its destructor stops and joins the analysis worker. */

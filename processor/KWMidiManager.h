@@ -9,7 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_events/juce_events.h>
 
-#include "processor/KWFactoryTables.h"
+#include "core/KWFactoryTables.h"
 #include "processor/KWMidiDevices.h"
 
 /** What the program knows about MIDI devices and MIDI control: the present inputs and outputs

@@ -1,9 +1,9 @@
 #include "processor/KWPresetBodies.h"
 
 #include "core/KWChordAttributes.h"
+#include "core/KWFactoryTables.h"
 #include "core/KWSequencerModel.h"
 #include "core/KWValueCodecs.h"
-#include "processor/KWFactoryTables.h"
 
 namespace KWPresetBodies
 {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/KWRhythmicPreset.h"
 #include "core/KWValueEquality.h"
 #include "processor/KWPadsPreset.h"
-#include "processor/KWRhythmicPreset.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSessionPreset.h"
 

@@ -6,8 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/KWRhythmicPreset.h"
 #include "processor/KWPadsPreset.h"
-#include "processor/KWRhythmicPreset.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSessionPreset.h"
 

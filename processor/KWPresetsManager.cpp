@@ -5,14 +5,14 @@
 #include <unordered_map>
 
 #include "core/KWDeferNotifications.h"
+#include "core/KWFactoryTables.h"
 #include "core/KWSequencerModel.h"
-#include "processor/KWFactoryTables.h"
+#include "panels/sequencer/KWPadsPresetsModel.h"
+#include "panels/sequencer/KWRhythmicPresetsModel.h"
+#include "panels/sequencer/KWSequencerPresetsModel.h"
+#include "panels/sequencer/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
-#include "processor/KWPadsPresetsModel.h"
 #include "processor/KWPresetBodies.h"
-#include "processor/KWRhythmicPresetsModel.h"
-#include "processor/KWSequencerPresetsModel.h"
-#include "processor/KWSessionPresetsModel.h"
 #include "processor/KWStateBody.h"
 
 namespace

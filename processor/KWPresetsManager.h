@@ -8,13 +8,13 @@
 #include <juce_core/juce_core.h>
 
 #include "core/KWListener.h"
+#include "core/KWPreparedRhythm.h"
+#include "core/KWRhythmicPreset.h"
 #include "core/KWSignal.h"
 #include "core/KWValue.h"
 #include "processor/KWPadsPreset.h"
-#include "processor/KWPreparedRhythm.h"
 #include "processor/KWPresetEquality.h"
 #include "processor/KWPresetsFile.h"
-#include "processor/KWRhythmicPreset.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSequencerPresetContents.h"
 #include "processor/KWSessionPreset.h"

@@ -16,6 +16,10 @@ const juce::String KWProcessor::getName() const { return "Tonewisp"; }
 void KWProcessor::prepareToPlay (double sampleRate, int)
 {
     manager.renderer.prepareToPlay (sampleRate);
+
+    // The renderer's rate: a host's unusable rate keeps the last good one for both.
+    synth.setCurrentPlaybackSampleRate (manager.renderer.sampleRate);
+
     manager.midiManager.setSampleRate (sampleRate);
 }
 
@@ -32,32 +36,21 @@ void KWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     manager.midiManager.processBlock (midi);
 
     if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
-        renderer.renderStandaloneSynth (buffer, midi);
+        renderStandaloneSynth (buffer, midi);
+}
+
+void KWProcessor::renderStandaloneSynth (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
+    synth.setEnabled (manager.renderer.synthIsEnabled.getValue());
+    synth.render (buffer, midi);
+
+    for (int channel = 1; channel < buffer.getNumChannels(); ++channel)
+        buffer.copyFrom (channel, 0, buffer, 0, 0, buffer.getNumSamples());
 }
 
 KWRenderer::Position KWProcessor::readPosition (juce::AudioPlayHead* head)
 {
-    KWRenderer::Position position;
-
-    if (head == nullptr)
-        return position;
-
-    const auto info = head->getPosition();
-
-    if (! info.hasValue())
-        return position;
-
-    if (const auto bpm = info->getBpm())
-        position.bpm = *bpm;
-
-    if (const auto time = info->getTimeInSamples())
-        position.timeInSamples = *time;
-
-    if (const auto ppq = info->getPpqPosition())
-        position.ppqPosition = *ppq;
-
-    position.isPlaying = info->getIsPlaying();
-    return position;
+    return KWRenderer::readPosition (head);
 }
 
 bool KWProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/KWManager.h"
+#include "processor/KWStandaloneSynth.h"
 
 /** The audio processor of one running instance, in every deliverable. */
 class KWProcessor : public juce::AudioProcessor
@@ -60,6 +61,16 @@ public:
     /** The model root, for the whole life of the processor. */
     KWManager manager;
 
+    /** The preview synthesiser: plays each block's produced MIDI, in the standalone program only.
+        Audio thread, after prepareToPlay.
+    */
+    KWStandaloneSynth synth;
+
 private:
+    /** Audio thread, standalone only: the produced MIDI through the preview synthesiser, then
+        channel 0 copied into every channel.
+    */
+    void renderStandaloneSynth (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWProcessor)
 };

@@ -7,6 +7,16 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/install-deps.sh"
 
+# Formatting first: any file of ours that clang-format (the repository's .clang-format) would change
+# fails the run before anything is built.
+format_check()
+{
+    local files
+    mapfile -t files < <(cd "$here" && git ls-files -- '*.cpp' '*.h' ':!:editor/assets/*')
+    (cd "$here" && clang-format-14 --dry-run --Werror "${files[@]}")
+}
+format_check
+
 jobs="$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"

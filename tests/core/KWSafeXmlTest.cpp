@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include "core/KWSafeXml.h"
 
@@ -41,12 +41,29 @@ TEST (KWSafeXml, TextAfterAProcessingInstructionParses)
     }
 }
 
+namespace
+{
+/** The block juce::AudioProcessor::copyXmlToBinary writes: "VC2!", the text's length in 32 bits
+    little-endian, the single-line text and a terminating zero. (The processor's state tests read
+    JUCE's own blocks.)
+*/
+juce::MemoryBlock juceBinaryOf (const juce::XmlElement& xml)
+{
+    const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+    block.append (&length, 4);
+    block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+    return block;
+}
+} // namespace
+
 TEST (KWSafeXml, BinaryBlocksReadLikeJuceButSafely)
 {
     juce::XmlElement state ("S");
     state.setAttribute ("v", 7);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
+    const auto block = juceBinaryOf (state);
 
     const auto read = KWSafeXml::fromBinary (block.getData(), (int) block.getSize());
     ASSERT_NE (read, nullptr);
@@ -119,8 +136,7 @@ TEST (KWSafeXml, BinaryBlocksCutShortAreRefused)
 {
     juce::XmlElement state ("S");
     state.createNewChildElement ("Child")->setAttribute ("v", 7);
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary (state, block);
+    const auto block = juceBinaryOf (state);
 
     // Every cut past the closing zero byte: shorter than the declared length, and the text
     // itself cut at each point.

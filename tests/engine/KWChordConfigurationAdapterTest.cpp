@@ -9,8 +9,7 @@
 #include "engine/KWChordConfigurationAdapter.h"
 #include "engine/KWDiceModel.h"
 #include "engine/KWRenderer.h"
-#include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
+#include "helpers/EngineRig.h"
 
 namespace
 {
@@ -49,8 +48,8 @@ public:
 
     KWChord userStep (int index) const { return manager.sequencer.humanChords.getValue()[(std::size_t) index]; }
 
-    std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
-    KWManager& manager = processor->manager;
+    std::unique_ptr<EngineRig> rig = std::make_unique<EngineRig>();
+    EngineRig& manager = *rig;
     KWDiceModel& dice = manager.dice;
     KWChordConfigurationAdapter& adapter = dice.adapter;
     KWRenderer& renderer = manager.renderer;
@@ -304,27 +303,4 @@ TEST_F (ChordConfigurationAdapter, SelectPlayingStepFollowsTheRunningSequencer)
     EXPECT_EQ (selector.kind, 2);
     EXPECT_EQ (selector.list, 0);
     EXPECT_EQ (selector.index, 1);
-}
-
-TEST_F (ChordConfigurationAdapter, ResetClearsTheSelectionAndResetsTheDiceInOneUndoStep)
-{
-    dice.chord.setValue (12, notify);
-    dice.velocityRange.setValue (juce::Range<int> (30, 40), notify);
-    adapter.selectUserStep (0);
-
-    manager.resetAll();
-
-    EXPECT_EQ (adapter.getSelectionKind(), 0);
-    EXPECT_EQ (dice.chord.getValue(), 38);
-    EXPECT_EQ (adapter.chord.getValue(), 38);
-    EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (20, 100));
-    EXPECT_TRUE (manager.sequencer.humanChords.getValue().empty());
-
-    manager.undoManager.undo();
-
-    EXPECT_EQ (dice.chord.getValue(), 12);
-    EXPECT_EQ (adapter.chord.getValue(), 12);
-    EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (30, 40));
-    EXPECT_EQ (manager.sequencer.humanChords.getValue().size(), 3u);
-    EXPECT_EQ (adapter.getSelectionKind(), 0);
 }

@@ -9,9 +9,8 @@
 #include "core/KWScopedDeferNotifications.h"
 #include "core/KWTheoryTables.h"
 #include "engine/KWDiceModel.h"
+#include "helpers/EngineRig.h"
 #include "helpers/MessagePump.h"
-#include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
 
 namespace
 {
@@ -22,8 +21,8 @@ class DiceModel : public ::testing::Test
 protected:
     void SetUp() override { getThreadRandom().setSeed (1234); }
 
-    std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
-    KWManager& manager = processor->manager;
+    std::unique_ptr<EngineRig> rig = std::make_unique<EngineRig>();
+    EngineRig& manager = *rig;
     KWDiceModel& dice = manager.dice;
 };
 

@@ -8,9 +8,8 @@
 
 #include "engine/KWMidiFileWriter.h"
 #include "helpers/ChildProcess.h"
+#include "helpers/EngineRig.h"
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
 
 namespace
 {
@@ -82,8 +81,8 @@ protected:
     juce::File file (const char* name) const { return home.folder().getChildFile (name); }
 
     ScopedTempHome home;
-    std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
-    KWManager& manager = processor->manager;
+    std::unique_ptr<EngineRig> rig = std::make_unique<EngineRig>();
+    EngineRig& manager = *rig;
 };
 } // namespace
 

@@ -3,8 +3,7 @@
 #include <vector>
 
 #include "core/KWRandom.h"
-#include "helpers/BlockDriver.h"
-#include "processor/KWProcessor.h"
+#include "helpers/EngineRig.h"
 
 namespace
 {
@@ -22,22 +21,22 @@ constexpr int triggerPad3Cc = 14 + 26 + 2;
 struct Instance
 {
     Instance()
-        : driver (processor, 256)
+        : driver (rig, 256)
     {
         getThreadRandom().setSeed (3);
     }
 
-    std::vector<BlockDriver::Event> send (int controller, int value, int channel = 1)
+    std::vector<EngineDriver::Event> send (int controller, int value, int channel = 1)
     {
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
         return driver.process (midi);
     }
 
-    KWSequencerModel& sequencer() { return processor.manager.sequencer; }
+    KWSequencerModel& sequencer() { return rig.sequencer; }
 
-    KWProcessor processor;
-    BlockDriver driver;
+    EngineRig rig;
+    EngineDriver driver;
 };
 
 struct RangedCase
@@ -85,14 +84,14 @@ TEST (KWRendererControllers, RangedActionsScaleAndTruncateTowardZero)
 TEST (KWRendererControllers, ControllerChannelFiltersAndOmniTakesAll)
 {
     Instance f;
-    f.processor.manager.midiManager.ccChannel = 3;
+    f.rig.ccChannel = 3;
     f.send (octaveTransposeCc, 127, 1);
     EXPECT_EQ (f.sequencer().globalOctave.getValue(), 0);
 
     f.send (octaveTransposeCc, 127, 3);
     EXPECT_EQ (f.sequencer().globalOctave.getValue(), 2);
 
-    f.processor.manager.midiManager.ccChannel = 0;
+    f.rig.ccChannel = 0;
     f.send (octaveTransposeCc, 0, 9);
     EXPECT_EQ (f.sequencer().globalOctave.getValue(), -2);
 }
@@ -119,7 +118,7 @@ TEST (KWRendererControllers, SequencerDiceAtOneStepEndsWithOneChord)
     ASSERT_EQ (pattern.size(), 1u);
     EXPECT_EQ (pattern[0].firstStep, 0);
     EXPECT_EQ (pattern[0].steps, 1);
-    EXPECT_EQ (f.processor.manager.renderer.generatedSequence.chords.size(), 1u) << "the renderer took it at once";
+    EXPECT_EQ (f.rig.renderer.generatedSequence.chords.size(), 1u) << "the renderer took it at once";
 }
 
 TEST (KWRendererControllers, TriggerPadPressesOnPressAndReleasesOnAnyValue)

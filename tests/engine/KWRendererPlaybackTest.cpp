@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "core/KWRandom.h"
-#include "helpers/BlockDriver.h"
-#include "processor/KWProcessor.h"
+#include "helpers/EngineRig.h"
 
 namespace
 {
@@ -39,7 +38,7 @@ std::ostream& operator<< (std::ostream& os, const Note& n)
     return os << "{" << n.sample << ", 0x" << std::hex << n.status << std::dec << ", " << n.pitch << "}";
 }
 
-std::vector<Note> notesOf (const std::vector<BlockDriver::Event>& events)
+std::vector<Note> notesOf (const std::vector<EngineDriver::Event>& events)
 {
     std::vector<Note> result;
     for (const auto& e : events)
@@ -51,7 +50,7 @@ std::vector<Note> notesOf (const std::vector<BlockDriver::Event>& events)
     return result;
 }
 
-std::vector<juce::int64> onsetSamples (const std::vector<BlockDriver::Event>& events)
+std::vector<juce::int64> onsetSamples (const std::vector<EngineDriver::Event>& events)
 {
     std::vector<juce::int64> result;
     for (const auto& n : notesOf (events))
@@ -63,14 +62,14 @@ std::vector<juce::int64> onsetSamples (const std::vector<BlockDriver::Event>& ev
 struct Instance
 {
     explicit Instance (int blockSize = 512)
-        : driver (processor, blockSize)
+        : driver (rig, blockSize)
     {
         getThreadRandom().setSeed (7);
     }
 
-    KWManager& manager() { return processor.manager; }
-    KWRenderer& renderer() { return processor.manager.renderer; }
-    KWSequencerModel& sequencer() { return processor.manager.sequencer; }
+    EngineRig& manager() { return rig; }
+    KWRenderer& renderer() { return rig.renderer; }
+    KWSequencerModel& sequencer() { return rig.sequencer; }
 
     /** Plays the user pattern with the transport running from host sample `from`. */
     void playUserPattern (const KWChordList64& chords, juce::int64 from = 0)
@@ -81,7 +80,7 @@ struct Instance
         driver.playHead.playing = true;
     }
 
-    std::vector<BlockDriver::Event> blockWith (const std::vector<std::pair<int, juce::MidiMessage>>& events)
+    std::vector<EngineDriver::Event> blockWith (const std::vector<std::pair<int, juce::MidiMessage>>& events)
     {
         juce::MidiBuffer midi;
         for (const auto& e : events)
@@ -91,14 +90,14 @@ struct Instance
 
     bool noNoteCounted() const
     {
-        const auto& counts = processor.manager.renderer.noteCounts;
+        const auto& counts = rig.renderer.noteCounts;
         return std::all_of (counts.begin(), counts.end(), [] (const auto& channel)
                             { return std::all_of (channel.begin(), channel.end(), [] (auto c)
                                                   { return c == 0; }); });
     }
 
-    KWProcessor processor;
-    BlockDriver driver;
+    EngineRig rig;
+    EngineDriver driver;
 };
 
 const std::vector<int> defaultChord { 60, 63, 67, 70, 77 };
@@ -293,7 +292,7 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
     edited.second.velocities.fill (50);
     f.renderer().playedChord.setValue (edited, notify);
 
-    std::vector<BlockDriver::Event> ons;
+    std::vector<EngineDriver::Event> ons;
     for (const auto& e : f.driver.run (12))
         if (e.message.isNoteOn())
             ons.push_back (e);
@@ -301,4 +300,42 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
     ASSERT_FALSE (ons.empty());
     EXPECT_EQ (ons.front().sample, 5513) << "the arpeggio keeps its time";
     EXPECT_EQ (ons.front().message.getVelocity(), 50);
+}
+
+TEST (KWRendererSequencer, LinearUserChordCutsTheGeneratedChordAndSounds)
+{
+    Instance f;
+    f.sequencer().linear.setValue (true, notify);
+    f.sequencer().zadurOzazid.setValue (KWChordList64 { singleNote (0, 4, 48) }, notify);
+    f.playUserPattern ({ singleNote (2, 1, 72) });
+
+    // Sixteenths of 5512.5 samples: step 2 starts at sample 11025, step 3 at 16538, step 4 at 22050.
+    const auto played = notesOf (f.driver.run (50));
+    const auto firstPass = std::vector<Note> (played.begin(), std::find_if (played.begin(), played.end(), [] (const Note& n)
+                                                                            { return n.sample >= 22050; }));
+
+    EXPECT_EQ (firstPass, (std::vector<Note> { { 0, 0x90, 48 }, { 11025, 0x80, 48 }, { 11025, 0x90, 72 }, { 16538, 0x80, 72 } }))
+        << "the generated chord is not struck again for the rest of its steps";
+}
+
+TEST (KWRendererPads, RestartRequestEndsThePadChordAndPadsDoNotCountAsPlayedChords)
+{
+    Instance f;
+    f.sequencer().lockPadsToTempo.setValue (false, notify);
+    f.driver.run (1);
+
+    f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
+    EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 512, 0x90, 55 } }));
+    EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "a pad is no played chord";
+
+    f.renderer().requestPadChordRestart();
+    EXPECT_EQ (notesOf (f.driver.run (1)), (std::vector<Note> { { 1024, 0x80, 55 } }));
+    EXPECT_FALSE (f.renderer().playedChord.getValue().first);
+
+    f.blockWith ({ { 3, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
+    EXPECT_TRUE (f.renderer().hasPlayedChord.getValue()) << "note input plays a chord";
+
+    f.renderer().hasPlayedChord.setValue (false, notify);
+    f.blockWith ({ { 3, juce::MidiMessage::noteOff (1, 60) } });
+    EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "only a note-on that plays a chord sets it";
 }

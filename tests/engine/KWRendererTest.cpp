@@ -5,9 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "helpers/BlockDriver.h"
+#include "helpers/EngineRig.h"
 #include "helpers/MessagePump.h"
-#include "processor/KWProcessor.h"
 
 namespace
 {
@@ -27,23 +26,23 @@ KWChord timedTriad (int note)
 struct Fixture
 {
     explicit Fixture (int blockSize = 512)
-        : driver (processor, blockSize)
+        : driver (rig, blockSize)
     {
-        processor.manager.sequencer.enabled.setValue (true, notifyOnly);
+        rig.sequencer.enabled.setValue (true, notifyOnly);
         // A stopped transport keeps the step clock still, so the chords these tests place in the
         // pattern schedulers are not ended by the (empty) patterns' steps.
         driver.playHead.playing = false;
     }
 
-    KWRenderer& renderer() { return processor.manager.renderer; }
+    KWRenderer& renderer() { return rig.renderer; }
 
     void startTimed (KWNoteScheduler& slot, int note)
     {
         slot = KWNoteScheduler::fromChord (timedTriad (note), 1, 44100, renderer().noteLengths);
     }
 
-    KWProcessor processor;
-    BlockDriver driver;
+    EngineRig rig;
+    EngineDriver driver;
 };
 
 std::vector<int> bytes (const juce::MidiMessage& m)
@@ -52,7 +51,7 @@ std::vector<int> bytes (const juce::MidiMessage& m)
 }
 
 /** The events as {sample, status, data1} triples, for compact comparisons. */
-std::vector<std::vector<int>> summary (const std::vector<BlockDriver::Event>& events)
+std::vector<std::vector<int>> summary (const std::vector<EngineDriver::Event>& events)
 {
     std::vector<std::vector<int>> result;
     for (const auto& e : events)
@@ -80,7 +79,7 @@ TEST (KWRenderer, TempoSetsTheTwelveNoteLengths)
         for (size_t i = 0; i < 12; ++i)
             EXPECT_DOUBLE_EQ (f.renderer().noteLengths[i], noteLengthFractions[i] * whole) << i;
         EXPECT_EQ (f.renderer().bpm.getValue(), tempo) << "the host's tempo is what \"bpm\" shows";
-        EXPECT_FALSE (f.processor.manager.undoManager.canUndo()) << "the host's tempo records no undo step";
+        EXPECT_FALSE (f.rig.undoManager.canUndo()) << "the host's tempo records no undo step";
     }
 }
 
@@ -98,7 +97,7 @@ TEST (KWRenderer, PlayingStepIndexLooksUpTheGeneratedPattern)
         chord.steps = 4;
         pattern.push_back (chord);
     }
-    f.processor.manager.sequencer.zadurOzazid.setValue (pattern, notifyOnly);
+    f.rig.sequencer.zadurOzazid.setValue (pattern, notifyOnly);
     renderer.sequencerChord.setValue ({ true, pattern[1] }, notifyOnly);
 
     const std::pair<int, int> cases[] = { { 0, 0 }, { 5, 1 }, { 11, 2 }, { 12, -1 } };
@@ -212,7 +211,7 @@ TEST (KWRenderer, IncomingEventsInThePreRollAreStillHandled)
 TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
 {
     Fixture f;
-    auto& sequencer = f.processor.manager.sequencer;
+    auto& sequencer = f.rig.sequencer;
     f.startTimed (f.renderer().generatedScheduler, 60); // 60 64 67
     f.startTimed (f.renderer().userScheduler, 64); // 64 68 71
 
@@ -273,7 +272,7 @@ TEST (KWRenderer, PrepareWhileNotesSoundReleasesThemInTheNextBlock)
     f.startTimed (f.renderer().userScheduler, 60);
     ASSERT_EQ (f.driver.run (1).size(), 3u);
 
-    f.processor.prepareToPlay (48000.0, 512);
+    f.rig.renderer.prepareToPlay (48000.0);
     const auto events = summary (f.driver.run (1));
     EXPECT_EQ (events, (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 64 }, { 512, 0x80, 67 }, { 512, 0xb0, 123 } }));
     EXPECT_EQ (f.renderer().sampleRate, 48000.0);
@@ -337,7 +336,7 @@ TEST (KWRenderer, SequencerSwitchedOffStopsItsChordAtTheNextSample)
     f.startTimed (f.renderer().generatedScheduler, 60);
     f.driver.run (1);
 
-    f.processor.manager.sequencer.enabled.setValue (false, notifyOnly);
+    f.rig.sequencer.enabled.setValue (false, notifyOnly);
     const auto events = summary (f.driver.run (1));
     EXPECT_EQ (events, (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 64 }, { 512, 0x80, 67 } }));
 }
@@ -361,36 +360,6 @@ TEST (KWRenderer, ArpeggioFollowsTheHostTempo)
     EXPECT_EQ (starts[0], 512);
     EXPECT_EQ (starts[1] - starts[0], 5513);
     EXPECT_EQ (starts[2] - starts[0], 11025);
-}
-
-TEST (KWRenderer, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
-{
-    struct WrapperType
-    {
-        WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone; }
-        ~WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined; }
-    } standalone;
-
-    KWProcessor processor;
-    TestPlayHead playHead;
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (44100.0, 512);
-    processor.manager.sequencer.enabled.setValue (true, notifyOnly);
-
-    auto& renderer = processor.manager.renderer;
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
-
-    renderer.userScheduler = KWNoteScheduler::fromChord (timedTriad (60), 1, 44100, renderer.noteLengths);
-    processor.processBlock (buffer, midi);
-    EXPECT_EQ (midi.getNumEvents(), 3) << "the host still gets the MIDI the synth plays";
-    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
-    for (int i = 0; i < 512; ++i)
-        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
-
-    processor.setPlayHead (nullptr);
 }
 
 TEST (KWRenderer, TimedVoicesLeaveAtTheirExactSample)

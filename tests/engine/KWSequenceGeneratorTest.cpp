@@ -8,9 +8,8 @@
 #include "core/KWRandom.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "engine/KWSequenceGenerator.h"
+#include "helpers/EngineRig.h"
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
 
 namespace
 {
@@ -72,8 +71,8 @@ protected:
         return sequencer.zadurOzazid.getValue();
     }
 
-    std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
-    KWManager& manager = processor->manager;
+    std::unique_ptr<EngineRig> rig = std::make_unique<EngineRig>();
+    EngineRig& manager = *rig;
     KWDiceModel& dice = manager.dice;
     KWSequencerModel& sequencer = manager.sequencer;
     SignalCounter counter;
@@ -316,9 +315,8 @@ TEST_F (SequenceGeneration, RollingNotesIsOneUndoStep)
 
 TEST (SequenceGeneratorUserRhythms, SavedRhythmLaysOutTheGeneratedPattern)
 {
-    ScopedTempHome home;
-    KWProcessor processor;
-    auto& sequencer = processor.manager.sequencer;
+    EngineRig rig;
+    auto& sequencer = rig.sequencer;
 
     KWChordList64 chords;
     for (const auto& [first, length] : Slots { { 0, 4 }, { 4, 4 }, { 8, 8 } })
@@ -330,10 +328,15 @@ TEST (SequenceGeneratorUserRhythms, SavedRhythmLaysOutTheGeneratedPattern)
     }
     sequencer.humanChords.setValue (chords, notify);
     sequencer.steps.setValue (16, notify);
-    processor.manager.presetsManager.saveRhythmicPreset ("three");
-    ASSERT_EQ (sequencer.rhythmicPreset.getValue(), KWSequenceGenerator::firstUserRhythm);
+    // A user rhythm written for 16 steps, as saving one from these chords makes it.
+    KWPreparedRhythm three;
+    three.stepsCount = 16;
+    for (const auto& c : chords)
+        three.steps.push_back ({ c.firstStep, c.steps });
+    rig.userRhythms.push_back (three);
+    sequencer.rhythmicPreset.setValue (KWSequenceGenerator::firstUserRhythm, notify);
 
     sequencer.steps.setValue (8, notify);
-    processor.manager.dice.generateSequence (false);
+    rig.dice.generateSequence (false);
     EXPECT_EQ (layoutOf (sequencer.zadurOzazid.getValue()), (Slots { { 0, 2 }, { 2, 2 }, { 4, 4 } }));
 }

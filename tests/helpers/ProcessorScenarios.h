@@ -121,4 +121,45 @@ inline void floodBlock (juce::MidiBuffer& midi, int numSamples, int& counter)
         }
     }
 }
+/** The flood's instance: the full sequencer, arpeggiated note input and a sequence preset on pad 1. */
+inline void setUpFlood (KWProcessor& processor)
+{
+    runFullSequencer (processor);
+    arpeggiateNoteInput (processor);
+    processor.manager.presetsManager.saveSequencerPreset ("Flood", 0);
+}
+
+/** The dice storm's instance: "RANDOM" over 64 steps of 1/64 with 16 chords, a one-step range
+    re-rolled at every pass, every trigger and infinity group on.
+*/
+inline void setUpDiceStorm (KWProcessor& processor)
+{
+    auto& sequencer = processor.manager.sequencer;
+    auto& dice = processor.manager.dice;
+    sequencer.enabled.setValue (true, notifyOnly);
+    sequencer.rhythmicPreset.setValue (0, notifyOnly);
+    sequencer.steps.setValue (64, notifyOnly);
+    sequencer.chordsCount.setValue (16, notifyOnly);
+    sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, notifyOnly);
+    sequencer.activeRange.setValue (juce::Range<int> (0, 0), notifyOnly);
+    sequencer.infinityEnabled.setValue (true, notifyOnly);
+    sequencer.infinityCycles.setValue (1, notifyOnly);
+
+    for (auto* trigger : { &dice.rootTrigger, &dice.scaleTrigger, &dice.chordTrigger, &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity, &dice.arpeggiatorModeInfinity, &dice.arpeggiatorNoteLengthTrigger })
+        trigger->setValue (true, notifyOnly);
+}
+
+/** The dice storm's block: 16 note-ons, "Sequencer Dice" four times and "Global Dice" once. */
+inline void diceStormBlock (juce::MidiBuffer& midi, int numSamples)
+{
+    midi.clear();
+
+    for (int i = 0; i < 16; ++i)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * numSamples) / 16);
+
+    for (int i = 0; i < 4; ++i)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, sequencerDiceController, 127), (i * numSamples) / 4);
+
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, globalDiceController, 127), numSamples / 2);
+}
 } // namespace ProcessorScenarios

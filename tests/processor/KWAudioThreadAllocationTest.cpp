@@ -18,13 +18,35 @@ constexpr int maximumBlockSize = 512;
 /** Block sizes a host may hand over one after the other, up to the prepared maximum. */
 constexpr int blockSizes[] = { 512, 31, 256, 1, 480, 128 };
 
+/** The incoming MIDI of one block, written the way the host writes it. */
+using IncomingMidi = void (*) (juce::MidiBuffer& midi, int numSamples, int block);
+
+/** A note-on and, a few blocks later, its note-off. */
+void noteInputEvery3rdBlock (juce::MidiBuffer& midi, int numSamples, int block)
+{
+    if (block % 3 == 0)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 100), numSamples / 2);
+    else if (block % 3 == 2)
+        midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block - 2) % 24), 0);
+}
+
+void flood (juce::MidiBuffer& midi, int numSamples, int block)
+{
+    auto counter = block * 64;
+    ProcessorScenarios::floodBlock (midi, numSamples, counter);
+}
+
+void diceStorm (juce::MidiBuffer& midi, int numSamples, int)
+{
+    ProcessorScenarios::diceStormBlock (midi, numSamples);
+}
+
 struct Scenario
 {
     const char* name;
     void (*setUp) (KWProcessor&);
     bool playing;
-    /** A note-on and, a few blocks later, its note-off in the incoming MIDI. */
-    bool noteInput;
+    IncomingMidi incoming;
     bool producesNotes;
 };
 
@@ -38,35 +60,38 @@ struct AudioRun
     (message) thread keeps delivering the values' changes. Allocations are counted from the
     second block on.
 */
-AudioRun runAudioThread (KWProcessor& processor, TestPlayHead& playHead, int numBlocks, bool noteInput)
+AudioRun runAudioThread (KWProcessor& processor, TestPlayHead& playHead, int numBlocks, IncomingMidi incoming)
 {
     AudioRun result;
     std::atomic<bool> done { false };
 
     juce::AudioBuffer<float> buffer (2, maximumBlockSize);
+    // As small as JUCE's VST3 client makes the host's buffer.
     juce::MidiBuffer midi;
-    midi.ensureSize (64 * 1024);
+    midi.ensureSize (2048);
 
     std::thread audio ([&]
                        {
                            AllocationCounter counter;
+                           std::size_t inProcessing = 0;
 
                            for (int block = 0; block < numBlocks; ++block)
                            {
-                               if (block == 1)
-                                   counter.reset();
 
                                const auto numSamples = blockSizes[(size_t) block % std::size (blockSizes)];
                                // A view of the host's memory, as hosts hand over: no allocation.
                                juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, numSamples);
                                midi.clear();
 
-                               if (noteInput && block % 3 == 0)
-                                   midi.addEvent (juce::MidiMessage::noteOn (1, 48 + block % 24, (juce::uint8) 100), numSamples / 2);
-                               else if (noteInput && block % 3 == 2)
-                                   midi.addEvent (juce::MidiMessage::noteOff (1, 48 + (block - 2) % 24), 0);
+                               if (incoming != nullptr)
+                                   incoming (midi, numSamples, block);
 
+                               // Only the processor's own allocations count, from the second block on.
+                               const auto before = counter.getCount();
                                processor.processBlock (view, midi);
+
+                               if (block > 0)
+                                   inProcessing += counter.getCount() - before;
                                playHead.advance (numSamples);
 
                                for (const auto metadata : midi)
@@ -74,7 +99,7 @@ AudioRun runAudioThread (KWProcessor& processor, TestPlayHead& playHead, int num
                                        ++result.notesProduced;
                            }
 
-                           result.allocations = counter.getCount();
+                           result.allocations = inProcessing;
                            done = true; });
 
     MessagePump::runUntil ([&]
@@ -85,10 +110,12 @@ AudioRun runAudioThread (KWProcessor& processor, TestPlayHead& playHead, int num
 }
 
 const Scenario scenarios[] = {
-    { "idle, transport stopped", [] (KWProcessor&) {}, false, false, false },
-    { "idle, transport running", [] (KWProcessor&) {}, true, false, false },
-    { "note input arpeggio", ProcessorScenarios::arpeggiateNoteInput, true, true, true },
-    { "full sequencer of arpeggios", ProcessorScenarios::runFullSequencer, true, false, true },
+    { "idle, transport stopped", [] (KWProcessor&) {}, false, nullptr, false },
+    { "idle, transport running", [] (KWProcessor&) {}, true, nullptr, false },
+    { "note input arpeggio", ProcessorScenarios::arpeggiateNoteInput, true, noteInputEvery3rdBlock, true },
+    { "full sequencer of arpeggios", ProcessorScenarios::runFullSequencer, true, nullptr, true },
+    { "flood of notes and controller dice over the sequencer", ProcessorScenarios::setUpFlood, true, flood, true },
+    { "dice storm", ProcessorScenarios::setUpDiceStorm, true, diceStorm, true },
     { "sequencer, tempo-locked pad and note input",
       [] (KWProcessor& p)
       {
@@ -97,7 +124,7 @@ const Scenario scenarios[] = {
           ProcessorScenarios::holdTempoLockedPad (p);
       },
       true,
-      true,
+      noteInputEvery3rdBlock,
       true },
     { "free pad with note input, transport stopped",
       [] (KWProcessor& p)
@@ -106,7 +133,7 @@ const Scenario scenarios[] = {
           ProcessorScenarios::holdTempoLockedPad (p);
       },
       false,
-      true,
+      noteInputEvery3rdBlock,
       true },
 };
 } // namespace
@@ -124,7 +151,7 @@ TEST (KWAudioThreadAllocation, BusyScenariosNeverAllocateAfterTheFirstBlock)
         processor.prepareToPlay (sampleRate, maximumBlockSize);
         scenario.setUp (processor);
 
-        const auto run = runAudioThread (processor, playHead, 400, scenario.noteInput);
+        const auto run = runAudioThread (processor, playHead, 400, scenario.incoming);
         processor.setPlayHead (nullptr);
 
         EXPECT_EQ (run.allocations, 0u);

@@ -1,7 +1,7 @@
-#include "processor/KWPadsPresetsModel.h"
+#include "panels/sequencer/KWPadsPresetsModel.h"
 
+#include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetRows.h"
 
 KWPadsPresetsModel::KWPadsPresetsModel (KWManager& owner)
     : manager (&owner), presets (&owner.presetsManager)

@@ -4,9 +4,9 @@
 
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
+#include "panels/sequencer/KWRhythmicPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
-#include "processor/KWRhythmicPresetsModel.h"
 
 namespace
 {

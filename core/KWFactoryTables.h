@@ -6,7 +6,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/KWRhythmicPreset.h"
+#include "core/KWRhythmicPreset.h"
 
 /** One action that a MIDI controller can be mapped to. */
 struct KWMidiAction

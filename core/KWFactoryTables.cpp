@@ -1,4 +1,4 @@
-#include "processor/KWFactoryTables.h"
+#include "core/KWFactoryTables.h"
 
 // The three tables are defined in this one file so that they are built in this order and
 // destroyed in the reverse order at exit.

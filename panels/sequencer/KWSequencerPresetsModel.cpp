@@ -1,10 +1,10 @@
-#include "processor/KWSequencerPresetsModel.h"
+#include "panels/sequencer/KWSequencerPresetsModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/KWMidiFileWriter.h"
+#include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetRows.h"
 
 namespace
 {

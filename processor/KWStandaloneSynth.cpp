@@ -1,4 +1,4 @@
-#include "standalone/KWStandaloneSynth.h"
+#include "processor/KWStandaloneSynth.h"
 
 // JUCE's polynomial constants do not fit a float exactly; clang says so where sin<float> is made.
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wimplicit-const-int-float-conversion")

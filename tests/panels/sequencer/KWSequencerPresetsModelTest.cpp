@@ -7,9 +7,9 @@
 #include "engine/KWMidiFileWriter.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
+#include "panels/sequencer/KWSequencerPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
-#include "processor/KWSequencerPresetsModel.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "processor/KWSessionPresetsModel.h"
+#include "panels/sequencer/KWSessionPresetsModel.h"
 
+#include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetRows.h"
 
 KWSessionPresetsModel::KWSessionPresetsModel (KWManager& owner)
     : manager (&owner), presets (&owner.presetsManager)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "standalone/KWStandaloneSynth.h"
+#include "helpers/TestPlayHead.h"
+#include "processor/KWProcessor.h"
+#include "processor/KWStandaloneSynth.h"
 
 #include <cmath>
 
@@ -155,4 +157,50 @@ TEST (KWStandaloneSynth, VoiceCountNeverGoesBelowZero)
     synth.voiceEnded();
     EXPECT_EQ (synth.getActiveVoiceCount(), 0);
     EXPECT_EQ (synth.voiceGain(), 1.0f);
+}
+
+namespace
+{
+/** A chord whose voices all start at once, on three notes from `note` (major triad). */
+KWChord timedTriad (int note)
+{
+    KWChord chord;
+    chord.mode = KWChordMode::time;
+    chord.note = (std::uint8_t) note;
+    for (auto& inversion : chord.inversions)
+        inversion.enabled = 1;
+    return chord;
+}
+
+constexpr int notifyOnly = KWValue<int>::notify;
+} // namespace
+
+TEST (KWProcessorPreview, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
+{
+    struct WrapperType
+    {
+        WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Standalone; }
+        ~WrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined; }
+    } standalone;
+
+    KWProcessor processor;
+    TestPlayHead playHead;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (44100.0, 512);
+    processor.manager.sequencer.enabled.setValue (true, notifyOnly);
+
+    auto& renderer = processor.manager.renderer;
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    renderer.userScheduler = KWNoteScheduler::fromChord (timedTriad (60), 1, 44100, renderer.noteLengths);
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (midi.getNumEvents(), 3) << "the host still gets the MIDI the synth plays";
+    EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
+
+    processor.setPlayHead (nullptr);
 }

@@ -1,7 +1,7 @@
-#include "processor/KWRhythmicPresetsModel.h"
+#include "panels/sequencer/KWRhythmicPresetsModel.h"
 
+#include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetRows.h"
 
 namespace
 {

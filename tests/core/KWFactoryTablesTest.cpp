@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/KWFactoryTables.h"
+#include "core/KWFactoryTables.h"
 
 TEST (FactoryTables, NotePresetsHoldTheEighteenDegreeSets)
 {

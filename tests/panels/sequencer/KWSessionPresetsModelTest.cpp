@@ -5,10 +5,10 @@
 #include "helpers/MessagePump.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
+#include "panels/sequencer/KWPadsPresetsModel.h"
+#include "panels/sequencer/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
-#include "processor/KWPadsPresetsModel.h"
 #include "processor/KWProcessor.h"
-#include "processor/KWSessionPresetsModel.h"
 
 namespace
 {
