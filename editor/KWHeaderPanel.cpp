@@ -1,0 +1,11 @@
+#include "editor/KWHeaderPanel.h"
+
+#include "processor/KWManager.h"
+
+KWHeaderPanel::KWHeaderPanel (KWManager& managerToUse)
+    : manager (managerToUse)
+{
+    juce::ignoreUnused (manager);
+}
+
+KWHeaderPanel::~KWHeaderPanel() = default;
