@@ -361,7 +361,10 @@ void KWMainView::showOverlay (int kind, bool shown)
     const auto& settings = overlayKinds[(size_t) kind];
     auto* panel = getOverlayPanel (kind);
 
-    closeOverlay();
+    // A flag bound false while another overlay is open (a new view built with that one's flag on)
+    // only parks its own panel; it must not close the other.
+    if (shown || openKind == kind || openKind == 0)
+        closeOverlay();
 
     if (shown && settings.usesMaskButton)
         maskButton.setVisible (true);
@@ -383,7 +386,10 @@ void KWMainView::showOverlay (int kind, bool shown)
                 safe->repaint(); });
     }
 
-    openKind = shown ? kind : 0;
+    if (shown)
+        openKind = kind;
+    else if (openKind == kind)
+        openKind = 0;
 
     const auto target = overlayTarget (kind, shown);
 

@@ -152,7 +152,8 @@ void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, i
 void wheel (juce::Component& c, juce::Point<float> at, float deltaY);
 
 /** Files dragged from outside over the window that holds c, through its peer: move (enters and
-    moves), exit, drop. Each returns whether a target accepted the files.
+    moves), exit, drop. Each returns whether a target accepted the files. As with a real drag,
+    every drag ends with an exit or a drop before the next one begins.
 */
 bool fileDragMove (juce::Component& c, const juce::StringArray& files, juce::Point<int> at);
 bool fileDragExit (juce::Component& c, const juce::StringArray& files);
