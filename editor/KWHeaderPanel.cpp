@@ -1,5 +1,6 @@
 #include "editor/KWHeaderPanel.h"
 
+#include "editor/KWColours.h"
 #include "processor/KWManager.h"
 
 KWHeaderPanel::KWHeaderPanel (KWManager& managerToUse)
@@ -9,3 +10,8 @@ KWHeaderPanel::KWHeaderPanel (KWManager& managerToUse)
 }
 
 KWHeaderPanel::~KWHeaderPanel() = default;
+
+void KWHeaderPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (KWColours::panelBackground);
+}

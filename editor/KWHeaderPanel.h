@@ -18,6 +18,9 @@ public:
     explicit KWHeaderPanel (KWManager& managerToUse);
     ~KWHeaderPanel() override;
 
+    /** Fills the whole bar with KWColours::panelBackground; parked overlays lie behind it. */
+    void paint (juce::Graphics& g) override;
+
 private:
     KWManager& manager;
 
