@@ -380,10 +380,7 @@ void KWMainView::showOverlay (int kind, bool shown)
 
     if (shown && settings.delayedRepaintMilliseconds > 0)
     {
-        juce::Timer::callAfterDelay (settings.delayedRepaintMilliseconds, [safe = juce::Component::SafePointer<KWMainView> (this)]
-                                     {
-            if (safe != nullptr)
-                safe->repaint(); });
+        delayedRepaint.schedule (settings.delayedRepaintMilliseconds);
     }
 
     if (shown)

@@ -133,12 +133,33 @@ private:
     std::unique_ptr<KWNotePresetsPanel> notePresetsPanel;
     std::unique_ptr<KWRhythmicPresetsPanel> rhythmicPresetsPanel;
 
+    /** One repaint of the view after a delay; dies with the view, so a late one never runs. */
+    class DelayedRepaint : private juce::Timer
+    {
+    public:
+        explicit DelayedRepaint (juce::Component& ownerToRepaint)
+            : owner (ownerToRepaint) {}
+        ~DelayedRepaint() override { stopTimer(); }
+
+        void schedule (int milliseconds) { startTimer (milliseconds); }
+
+    private:
+        void timerCallback() override
+        {
+            stopTimer();
+            owner.repaint();
+        }
+
+        juce::Component& owner;
+    };
+
     int openKind = 0;
     KWMaskButton maskButton;
     KWMaskComponent maskComponent { KWColours::background, 0.0f };
 
     // Until the constructor ends, overlays are placed by the first layout instead of animated.
     bool built = false;
+    DelayedRepaint delayedRepaint { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWMainView)
 };
