@@ -274,3 +274,22 @@ TEST (KWEditor, OpensAndClosesTwentyTimesWhileAnotherThreadProcessesBlocks)
         t.processor().releaseResources();
     }
 }
+
+TEST (KWEditor, DraggingTheCornerResizesAtFourToThreeAndExpandingReturnsToFullSize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+    auto& corner = *t.editor().resizableCorner;
+
+    GuiTestKit::drag (corner, { 9.0f, 9.0f }, { 9.0f + 1024.0f, 9.0f + 700.0f });
+    EXPECT_EQ (t.editor().getWidth() * 3, t.editor().getHeight() * 4);
+    EXPECT_GT (t.editor().getWidth(), 1024);
+    EXPECT_EQ (storedBounds (t.manager()), t.editor().getLocalBounds());
+    EXPECT_EQ (corner.getBounds(), juce::Rectangle<int> (t.editor().getWidth() - 18, t.editor().getHeight() - 18, 18, 18));
+
+    t.manager().collapsed.setValue (true, notifyOnly);
+    GuiTestKit::finishAnimations();
+    t.manager().collapsed.setValue (false, notifyOnly);
+    GuiTestKit::finishAnimations();
+    EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 1024, 768));
+}
