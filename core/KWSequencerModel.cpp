@@ -87,6 +87,20 @@ void KWSequencerModel::shiftPatterns (int delta)
     zadurOzazid.setValue (robot, notifyFlag);
 }
 
+bool KWSequencerModel::addHumanStepChord (KWChord chord, int step)
+{
+    auto human = humanChords.getValue();
+
+    if (! juce::isPositiveAndBelow (step, (int) human.capacity()) || human.size() >= human.capacity())
+        return false;
+
+    chord.firstStep = (std::uint8_t) step;
+    chord.steps = 1;
+    human.push_back (chord);
+    humanChords.setValue (human, notifyAndUndo);
+    return true;
+}
+
 bool KWSequencerModel::setPadChord (KWChord& chord, int pad)
 {
     if (! juce::isPositiveAndBelow (pad, numPads))

@@ -74,6 +74,11 @@ public:
     */
     bool setPadChord (KWChord& chord, int pad);
 
+    /** Message thread; records undo. Appends `chord` to the user pattern as a one-step chord at
+        `step` (0..63). Returns false, and stores nothing, for a step out of range or a full list.
+    */
+    bool addHumanStepChord (KWChord chord, int step);
+
 private:
     void shiftPatterns (int delta);
 

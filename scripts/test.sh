@@ -27,7 +27,8 @@ run_suite()
     local dir="$1"
     shift
     "$here/scripts/build.sh" "$dir" "$@"
-    (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$jobs")
+    # The interface tests open windows: every suite runs on a virtual display of its own.
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --no-tests=error --parallel "$jobs")
 }
 
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -28,8 +28,8 @@ void KWStandalonePlayhead::setPlaying (bool shouldPlay)
     position.timeInSamples.store (0);
     position.isPlaying.store (shouldPlay);
 
-    if (onPlayingChanged)
-        onPlayingChanged (shouldPlay);
+    if (playStateCallback)
+        playStateCallback (shouldPlay);
 }
 
 void KWStandalonePlayhead::setTempo (double newBpm)
@@ -37,6 +37,7 @@ void KWStandalonePlayhead::setTempo (double newBpm)
     if (! (newBpm > 0.0) || ! std::isfinite (newBpm))
         return;
 
+    const juce::ScopedLock sl (callbackLock);
     const auto oldBpm = position.bpm.load();
 
     if (oldBpm > 0.0)

@@ -33,7 +33,7 @@ public:
     /** Called with the new playing state after Play or Stop, still under the callback lock.
         Set it on the message thread before the transport is used; empty by default.
     */
-    std::function<void (bool)> onPlayingChanged;
+    std::function<void (bool)> playStateCallback;
 
     /** Any thread. Reports the tempo, the sample position and the playing flag. */
     juce::Optional<PositionInfo> getPosition() const override;
@@ -44,12 +44,14 @@ public:
     void transportRewind() override {}
 
     /** Message thread. A change of state restarts the position at sample 0 and calls
-        onPlayingChanged; asking for the current state does nothing.
+        playStateCallback; asking for the current state does nothing.
     */
     void setPlaying (bool shouldPlay);
 
     /** Message thread. Sets the tempo in quarter notes per minute and moves the sample position so
-        that it stays on the same beat. A tempo of 0 or less is ignored.
+        that it stays on the same beat, in double and 64-bit arithmetic. Holds the callback lock
+        meanwhile, so a block reads the new tempo only with the moved position. A tempo of 0 or
+        less, or one that is not finite, is ignored.
     */
     void setTempo (double newBpm);
 

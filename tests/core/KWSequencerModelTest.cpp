@@ -324,3 +324,33 @@ TEST (KWSequencerModel, SetPadChordNeverGrowsAFullListOrTakesABadPad)
     EXPECT_EQ (notes (model.padChords.getValue())[4], 99);
     EXPECT_EQ (notes (model.padChords.getValue())[5], 45);
 }
+
+TEST (KWSequencerModel, AddHumanStepChordAppendsAOneStepChordAsOneUndoStep)
+{
+    KWUndoManager undo;
+    KWSequencerModel model (undo);
+
+    KWChord chord;
+    chord.note = 64;
+    chord.steps = 5;
+    ASSERT_TRUE (model.addHumanStepChord (chord, 7));
+
+    auto human = model.humanChords.getValue();
+    ASSERT_EQ (human.size(), 1u);
+    EXPECT_EQ (human[0].firstStep, 7);
+    EXPECT_EQ (human[0].steps, 1);
+    EXPECT_EQ (human[0].note, 64);
+
+    undo.undo();
+    EXPECT_TRUE (model.humanChords.getValue().empty());
+
+    // Outside 0..63, or with all 64 places taken, nothing is stored.
+    EXPECT_FALSE (model.addHumanStepChord (chord, -1));
+    EXPECT_FALSE (model.addHumanStepChord (chord, 64));
+    EXPECT_TRUE (model.humanChords.getValue().empty());
+
+    for (int step = 0; step < 64; ++step)
+        ASSERT_TRUE (model.addHumanStepChord (chord, step));
+    EXPECT_FALSE (model.addHumanStepChord (chord, 3));
+    EXPECT_EQ (model.humanChords.getValue().size(), 64u);
+}

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "helpers/MessagePump.h"
+#include "helpers/X11Errors.h"
 
 namespace
 {
@@ -424,6 +425,45 @@ TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTh
     ASSERT_NE (changed, nullptr);
     EXPECT_EQ (changed->getStringAttribute ("globalOctave"), "2");
     EXPECT_EQ (changed->getStringAttribute ("enabled"), "1");
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+TEST_F (PluginHostTest, OpensAndClosesItsEditorThroughTheWrapper)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: run the tests under xvfb-run";
+
+    X11Errors::ignoreErrors();
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    HostPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (44100.0, 512);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        // The host's window around the plug-in's view, as a host shows it.
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        MessagePump::runUntil ([&]
+                               { return editor->getWidth() > 0; },
+                               5000);
+        EXPECT_EQ (editor->getWidth(), 1024);
+        EXPECT_EQ (editor->getHeight(), 768);
+
+        playBlock (*instance, playHead);
+        MessagePump::run (50);
+
+        instance->editorBeingDeleted (editor.get());
+        editor.reset();
+        MessagePump::run (20);
+    }
 
     instance->releaseResources();
     instance->setPlayHead (nullptr);

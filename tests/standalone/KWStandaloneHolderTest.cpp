@@ -373,7 +373,7 @@ TEST_F (KWStandaloneHolderTest, PlayAndStopWaitForTheBlockThatIsRunning)
     auto holder = makeStartedHolder();
     bool heldElsewhere = false;
 
-    holder->playhead.onPlayingChanged = [&] (bool)
+    holder->playhead.playStateCallback = [&] (bool)
     {
         std::thread other ([&]
                            {

@@ -42,7 +42,7 @@ TEST (KWStandalonePlayhead, PlayAndStopRestartAtSampleZeroAndRepeatsChangeNothin
     juce::CriticalSection lock;
     KWStandalonePlayhead playhead (lock);
     std::vector<bool> calls;
-    playhead.onPlayingChanged = [&] (bool playing)
+    playhead.playStateCallback = [&] (bool playing)
     { calls.push_back (playing); };
 
     playhead.advance (1000);
@@ -69,7 +69,7 @@ TEST (KWStandalonePlayhead, PlayAndStopHoldTheProcessorCallbackLock)
     KWStandalonePlayhead playhead (lock);
     bool heldElsewhere = false;
 
-    playhead.onPlayingChanged = [&] (bool)
+    playhead.playStateCallback = [&] (bool)
     {
         std::thread other ([&]
                            {

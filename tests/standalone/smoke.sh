@@ -73,7 +73,7 @@ if [ "${1:-}" != "--inner" ]; then
         exit 1
     fi
 
-    echo "PASSED: window shown, audio device opened, quit on SIGTERM, state file written"
+    echo "PASSED: window with the main view shown, audio device opened, quit on SIGTERM, state file written"
     exit 0
 fi
 
@@ -108,6 +108,54 @@ if [ $found -ne 1 ]; then
     cat "$HOME/program.log"
     kill -KILL "$pid" 2>/dev/null
     exit 1
+fi
+
+# The window holds the real main view: at least the editor's 1024 x 768, and its lower area in
+# the palette's darkest surface (checked where ImageMagick can read the screen).
+width=0
+height=0
+for _ in $(seq 1 100); do
+    for window_id in $(xwininfo -root -tree 2>/dev/null | grep '"Tonewisp"' | awk '{ print $1 }'); do
+        info="$(xwininfo -id "$window_id" 2>/dev/null)"
+        w="$(echo "$info" | sed -n 's/^ *Width: *//p')"
+        h="$(echo "$info" | sed -n 's/^ *Height: *//p')"
+        if [ "${w:-0}" -gt "$width" ]; then
+            width="$w"
+            height="$h"
+            left="$(echo "$info" | sed -n 's/^ *Absolute upper-left X: *//p')"
+            top="$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')"
+        fi
+    done
+    if [ "$width" -ge 1024 ] && [ "$height" -ge 768 ]; then
+        break
+    fi
+    sleep 0.1
+done
+if [ "${width:-0}" -lt 1024 ] || [ "${height:-0}" -lt 768 ]; then
+    echo "FAILED: the window is ${width}x${height}, smaller than the editor"
+    kill -KILL "$pid" 2>/dev/null
+    exit 1
+fi
+if command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
+    shot="$HOME/screen.png"
+    lower=""
+    for _ in $(seq 1 50); do
+        if import -window root "$shot" 2>/dev/null; then
+            lower="$(convert "$shot" -format "%[pixel:p{$((left + 20)),$((top + height - 60))}]" info: 2>/dev/null)"
+            case "$lower" in
+                *"29,29,54"*) break ;;
+            esac
+        fi
+        sleep 0.1
+    done
+    case "$lower" in
+        *"29,29,54"*) ;;
+        *)
+            echo "FAILED: the main view's lower area is not drawn (pixel: $lower)"
+            kill -KILL "$pid" 2>/dev/null
+            exit 1
+            ;;
+    esac
 fi
 
 # The default device here is the private JACK server: the program's output ports show it opened.

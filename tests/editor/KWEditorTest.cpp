@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "editor/lookandfeel/KWDefaultLAF.h"
+#include "helpers/GuiTestKit.h"
+#include "processor/KWProcessor.h"
+
+#include <atomic>
+#include <thread>
+
+using GuiTestKit::TestEditor;
+using GuiTestKit::Variant;
+
+namespace
+{
+constexpr int notifyOnly = 1;
+
+juce::Rectangle<int> storedBounds (KWManager& m)
+{
+    return m.editorBounds.getValue();
+}
+
+std::function<void (KWProcessor&)> storing (juce::Rectangle<int> bounds, bool collapsed = false)
+{
+    return [=] (KWProcessor& p)
+    {
+        p.manager.editorBounds.setValue (bounds, notifyOnly);
+        p.manager.collapsed.setValue (collapsed, notifyOnly);
+    };
+}
+} // namespace
+
+TEST (KWEditor, OpensAtTheStoredSizeCorrectedToTheLimitsAndWritesItBack)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    const struct
+    {
+        const char* name;
+        juce::Rectangle<int> stored;
+        juce::Rectangle<int> expected;
+    } cases[] = {
+        { "default", { 0, 0, 1024, 768 }, { 0, 0, 1024, 768 } },
+        { "position is ignored", { 40, 50, 820, 615 }, { 0, 0, 820, 615 } },
+        { "dragged larger", { 0, 0, 2048, 1536 }, { 0, 0, 2048, 1536 } },
+        { "too small", { 0, 0, 100, 75 }, { 0, 0, 256, 192 } },
+        { "too large", { 0, 0, 8000, 6000 }, { 0, 0, 3072, 2304 } },
+        { "not 4:3", { 0, 0, 1000, 500 }, { 0, 0, 1000, 750 } },
+        { "empty", { 0, 0, 0, 0 }, { 0, 0, 256, 192 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestEditor t (Variant::plugin, storing (c.stored));
+        const auto size = t.editor().getLocalBounds();
+
+        EXPECT_EQ (size, c.expected);
+        EXPECT_EQ (storedBounds (t.manager()), c.expected);
+        EXPECT_EQ (t.mainView().getBounds(), size);
+
+        auto* constrainer = t.editor().getConstrainer();
+        ASSERT_NE (constrainer, nullptr);
+        EXPECT_EQ (constrainer->getFixedAspectRatio(), (double) (4.0f / 3.0f));
+        EXPECT_EQ (constrainer->getMinimumWidth(), 256);
+        EXPECT_EQ (constrainer->getMaximumHeight(), 2304);
+        EXPECT_TRUE (t.editor().isResizable());
+    }
+}
+
+TEST (KWEditor, OpensCollapsedWithoutAnimatingAndHasItsCornerResizer)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t (Variant::plugin, storing ({ 0, 0, 820, 615 }, true));
+
+    EXPECT_FALSE (GuiTestKit::isAnimating (t.editor()));
+    EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 820, 615));
+
+    auto* corner = t.editor().resizableCorner.get();
+    ASSERT_NE (corner, nullptr);
+    EXPECT_TRUE (corner->isVisible());
+    EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (802, 597, 18, 18));
+    EXPECT_TRUE (t.editor().isOpaque());
+}
+
+TEST (KWEditor, CollapsesAndExpandsWithTheAnimationAndTheStoredSizeFollows)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t (Variant::plugin, storing ({ 0, 0, 2048, 1536 }));
+    auto& editor = t.editor();
+
+    t.manager().collapsed.setValue (true, notifyOnly);
+    EXPECT_TRUE (GuiTestKit::isAnimating (editor));
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return ! GuiTestKit::isAnimating (editor); }));
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (0, 0, 820, 615));
+    EXPECT_EQ (storedBounds (t.manager()), editor.getLocalBounds());
+    EXPECT_EQ (t.mainView().getBounds(), editor.getLocalBounds());
+
+    // Expanding always returns to the full size, not to the dragged one.
+    t.manager().collapsed.setValue (false, notifyOnly);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return ! GuiTestKit::isAnimating (editor); }));
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (0, 0, 1024, 768));
+    EXPECT_EQ (storedBounds (t.manager()), editor.getLocalBounds());
+}
+
+TEST (KWEditor, ACollapseWhileOneRunsFinishesItFirst)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+    auto& editor = t.editor();
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+
+    t.manager().collapsed.setValue (true, notifyOnly);
+    ASSERT_TRUE (GuiTestKit::isAnimating (editor));
+
+    // The running slide ends at 820x615 at once; the new one starts from there.
+    t.manager().collapsed.setValue (false, notifyOnly);
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (0, 0, 820, 615));
+    EXPECT_EQ (storedBounds (t.manager()), juce::Rectangle<int> (0, 0, 820, 615));
+    EXPECT_TRUE (animator.isAnimating (&editor));
+    EXPECT_EQ (animator.getComponentDestination (&editor).getWidth(), 1024);
+
+    GuiTestKit::finishAnimations();
+    EXPECT_EQ (editor.getLocalBounds(), juce::Rectangle<int> (0, 0, 1024, 768));
+}
+
+TEST (KWEditor, AnOverlayOpeningFinishesARunningCollapse)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+
+    t.manager().collapsed.setValue (true, notifyOnly);
+    ASSERT_TRUE (GuiTestKit::isAnimating (t.editor()));
+    t.manager().settingsVisible.setValue (true, notifyOnly);
+
+    EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 820, 615));
+    EXPECT_FALSE (GuiTestKit::isAnimating (t.editor()));
+}
+
+TEST (KWEditor, ClosingDuringACollapseStoresTheFinalSize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+
+    t.manager().collapsed.setValue (true, notifyOnly);
+    ASSERT_TRUE (GuiTestKit::isAnimating (t.editor()));
+    GuiTestKit::pumpUntil ([&]
+                           { return t.editor().getWidth() < 1024; },
+                           2000);
+
+    t.closeEditor();
+    EXPECT_EQ (storedBounds (t.manager()), juce::Rectangle<int> (0, 0, 820, 615));
+
+    // The next editor opens at that size.
+    t.openEditor();
+    EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 820, 615));
+}
+
+TEST (KWEditor, ALoadedStateCollapsesAnOpenEditorButItsBoundsDoNotMoveIt)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+
+    juce::XmlElement state ("state");
+    t.manager().saveState (state);
+    state.setAttribute ("collapsed", 1);
+    state.setAttribute ("editorBounds", "0 0 2048 1536");
+    t.manager().loadState (&state);
+
+    EXPECT_TRUE (GuiTestKit::isAnimating (t.editor()));
+    GuiTestKit::finishAnimations();
+    EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 820, 615));
+    EXPECT_EQ (storedBounds (t.manager()), juce::Rectangle<int> (0, 0, 820, 615));
+}
+
+TEST (KWEditor, ClosingClosesAnOpenPopupMenuFirst)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+    auto& desktop = juce::Desktop::getInstance();
+    const auto windowsBefore = desktop.getNumComponents();
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "one");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&t.mainView()));
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return desktop.getNumComponents() > windowsBefore; }));
+
+    t.closeEditor();
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return desktop.getNumComponents() == windowsBefore - 1; }));
+}
+
+TEST (KWEditor, TwoEditorsShareOneDefaultLookThatOutlivesTheFirstToClose)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    {
+        TestEditor first;
+        TestEditor second;
+        auto* look = dynamic_cast<KWDefaultLAF*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+        ASSERT_NE (look, nullptr);
+        EXPECT_EQ (&first.mainView().getLookAndFeel(), look);
+        EXPECT_EQ (&second.mainView().getLookAndFeel(), look);
+
+        second.closeEditor();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), look);
+        EXPECT_EQ (&first.mainView().getLookAndFeel(), look);
+
+        // A third editor opened meanwhile still uses the same one.
+        second.openEditor();
+        EXPECT_EQ (&second.mainView().getLookAndFeel(), look);
+    }
+
+    EXPECT_EQ (dynamic_cast<KWDefaultLAF*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST (KWEditor, OpensAndClosesTwentyTimesWhileAnotherThreadProcessesBlocks)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        SCOPED_TRACE (GuiTestKit::nameOf (variant));
+        TestEditor t (variant);
+        t.processor().prepareToPlay (44100.0, 256);
+        t.manager().sequencer.enabled.setValue (true, notifyOnly);
+
+        std::atomic<bool> running { true };
+        std::atomic<int> blocks { 0 };
+        std::thread audio ([&]
+                           {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            int n = 0;
+
+            while (running.load())
+            {
+                midi.clear();
+                if (n % 8 == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 60 + n % 12, (juce::uint8) 100), 0);
+                if (n % 8 == 4)
+                    midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+
+                {
+                    const juce::ScopedLock sl (t.processor().getCallbackLock());
+                    t.processor().processBlock (buffer, midi);
+                }
+
+                ++n;
+                blocks.store (n);
+                std::this_thread::yield();
+            } });
+
+        for (int i = 0; i < 20; ++i)
+        {
+            t.closeEditor();
+            t.openEditor();
+            t.manager().collapsed.setValue (i % 2 == 0, notifyOnly);
+            t.manager().settingsVisible.setValue (i % 3 == 0, notifyOnly);
+            GuiTestKit::pumpBriefly();
+        }
+
+        GuiTestKit::pumpUntil ([&]
+                               { return blocks.load() > 50; });
+        running.store (false);
+        audio.join();
+
+        GuiTestKit::finishAnimations();
+        EXPECT_GT (blocks.load(), 0);
+        EXPECT_TRUE (t.hasEditor());
+        t.processor().releaseResources();
+    }
+}
+
+TEST (KWEditor, DraggingTheCornerResizesAtFourToThreeAndExpandingReturnsToFullSize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t;
+    auto& corner = *t.editor().resizableCorner;
+
+    GuiTestKit::drag (corner, { 9.0f, 9.0f }, { 9.0f + 1024.0f, 9.0f + 700.0f });
+    EXPECT_EQ (t.editor().getWidth() * 3, t.editor().getHeight() * 4);
+    EXPECT_GT (t.editor().getWidth(), 1024);
+    EXPECT_EQ (storedBounds (t.manager()), t.editor().getLocalBounds());
+    EXPECT_EQ (corner.getBounds(), juce::Rectangle<int> (t.editor().getWidth() - 18, t.editor().getHeight() - 18, 18, 18));
+
+    t.manager().collapsed.setValue (true, notifyOnly);
+    GuiTestKit::finishAnimations();
+    t.manager().collapsed.setValue (false, notifyOnly);
+    GuiTestKit::finishAnimations();
+    EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 1024, 768));
+}

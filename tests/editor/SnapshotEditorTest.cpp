@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "helpers/GuiTestKit.h"
+#include "processor/KWProcessor.h"
+
+using GuiTestKit::TestEditor;
+using GuiTestKit::Variant;
+
+namespace
+{
+constexpr int notifyOnly = 1;
+
+KWValue<bool, DummyUndoManager>& overlayFlag (KWManager& m, int kind)
+{
+    switch (kind)
+    {
+        case 1:
+            return m.settingsVisible;
+        case 2:
+            return m.presetsVisible;
+        case 3:
+            return m.infoVisible;
+        case 4:
+            return m.recognizerVisible;
+        case 5:
+            return m.tempoDialogVisible;
+        case 6:
+            return m.notePresetsVisible;
+        default:
+            return m.rhythmicPresetsVisible;
+    }
+}
+
+const char* overlayName (int kind)
+{
+    static const char* names[] = { "", "settings", "presets", "about", "recognizer", "tempo", "note-presets", "rhythmic-presets" };
+    return names[kind];
+}
+} // namespace
+
+TEST (SnapshotEditor, WholeEditorInBothDeliverablesAndBothSizes)
+{
+    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        for (const auto collapsed : { false, true })
+        {
+            TestEditor t (variant, [&] (KWProcessor& p)
+                          {
+                p.manager.collapsed.setValue (collapsed, notifyOnly);
+                p.manager.editorBounds.setValue (collapsed ? juce::Rectangle<int> (0, 0, 820, 615) : juce::Rectangle<int> (0, 0, 1024, 768), notifyOnly); });
+
+            const auto size = juce::String (t.editor().getWidth()) + "x" + juce::String (t.editor().getHeight());
+            EXPECT_EQ (size, collapsed ? "820x615" : "1024x768");
+            EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-" + size));
+        }
+    }
+}
+
+TEST (SnapshotEditor, EachOverlayOpen)
+{
+    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        for (int kind = 1; kind <= 7; ++kind)
+        {
+            TestEditor t (variant);
+            t.manager().sequencer.enabled.setValue (true, notifyOnly);
+            overlayFlag (t.manager(), kind).setValue (true, notifyOnly);
+            GuiTestKit::finishAnimations();
+
+            // The delayed repaint that draws the shadow of the settings and the tempo dialog.
+            GuiTestKit::pumpUntil ([&]
+                                   { return t.mainView().getOverlayPanel (kind)->isVisible(); });
+
+            EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-1024x768-overlay" + juce::String (kind) + "-" + overlayName (kind)));
+        }
+    }
+}
