@@ -262,7 +262,7 @@ void drawSheet (const juce::File& file, int iconSide)
 {
     constexpr int columns = 4;
     const int labelHeight = 16;
-    const int tileW = juce::jmax (2 * iconSide + 30, 220), tileH = iconSide + labelHeight + 16;
+    const int tileW = juce::jmax (4 * iconSide + 20, 220), tileH = iconSide + labelHeight + 16;
     const int rows = ((int) icons().size() + columns - 1) / columns;
 
     juce::Image sheet (juce::Image::ARGB, columns * tileW, rows * tileH, true);
@@ -283,9 +283,12 @@ void drawSheet (const juce::File& file, int iconSide)
         for (int v = 0; v < (icon.twoVariants ? 2 : 1); ++v)
         {
             const bool which = v == 0;
+            // A wide drawing (the logo) gets a wide cell, up to four icon sides.
+            const auto cellW = icon.twoVariants ? (float) iconSide
+                                                : (float) iconSide * juce::jlimit (1.0f, 4.0f, icon.width / icon.height);
             const juce::Rectangle<float> cell ((float) (tile.getX() + 10 + v * (iconSide + 10)),
                                                (float) (tile.getY() + labelHeight + 6),
-                                               (float) iconSide,
+                                               cellW,
                                                (float) iconSide);
 
             if (! which && icon.darkWhenFalse)
