@@ -91,8 +91,8 @@ def ring_pixels (size = 467):
 
 
 def step_glow_pixels (width = 315, height = 300):
-    # The user draws the dot at 1/2.4 of the bitmap's height; the glow is brightest over the dot
-    # and gone at the bitmap's border.
+    # The user draws the dot at 1/2.4 of the bitmap's height; the glow tints the dot, spreads well
+    # beyond it and is gone at the bitmap's border.
     cx, cy = (width - 1) / 2.0, (height - 1) / 2.0
     reach = height / 2.0
     out = bytearray()
@@ -100,9 +100,9 @@ def step_glow_pixels (width = 315, height = 300):
     for y in range (height):
         for x in range (width):
             r = math.hypot (x - cx, y - cy)
-            window = max (0.0, 1.0 - (r / reach) ** 2) ** 2
-            alpha = (0.55 * math.exp (-(r / 62.0) ** 2) + 0.35 * math.exp (-(r / 30.0) ** 2)) * window
-            rgb = mix (VIOLET, LAVENDER, math.exp (-(r / 45.0) ** 2))
+            window = 1.0 - smoothstep (0.72 * reach, reach, r)
+            alpha = 0.62 * math.exp (-(r / 82.0) ** 2) * window
+            rgb = mix (VIOLET, LAVENDER, math.exp (-(r / 60.0) ** 2))
 
             if alpha <= 0.0:
                 out += b"\x00\x00\x00\x00"
