@@ -105,10 +105,10 @@ const juce::Drawable* iconArrowFillDown()
     return drawing.get();
 }
 
-const juce::Drawable* iconMidiSocket (bool light)
+const juce::Drawable* iconMidiSocket (bool offWhite)
 {
     static const auto drawings = makeVariants (KWBinaryData::icon_midi_socket_on_svg, KWBinaryData::icon_midi_socket_on_svgSize, KWBinaryData::icon_midi_socket_off_svg, KWBinaryData::icon_midi_socket_off_svgSize);
-    return drawings.pick (light);
+    return drawings.pick (offWhite);
 }
 
 const juce::Drawable* iconKeyboardArrowRight (bool pressed)

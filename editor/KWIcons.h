@@ -48,8 +48,8 @@ const juce::Drawable* iconArrowFillUp();
 /** A filled arrow pointing down (decrement). */
 const juce::Drawable* iconArrowFillDown();
 
-/** A round five-pin MIDI socket; light for true, white for false. */
-const juce::Drawable* iconMidiSocket (bool light);
+/** A round five-pin MIDI socket; off-white for true, pure white for false. */
+const juce::Drawable* iconMidiSocket (bool offWhite);
 
 /** A tab with an arrow pointing right; the lit face when pressed, the raised two-tone face otherwise. */
 const juce::Drawable* iconKeyboardArrowRight (bool pressed);

@@ -179,27 +179,30 @@ TEST (Icons, RepeatedCallsReturnTheSameDrawing)
 
 TEST (Icons, FirstCallMakesBothVariantsAndLaterCallsMakeNothing)
 {
-    // Run alone (as ctest does) this test is the first to ask for any icon; after other tests in
-    // the same process a getter may already have made its drawings, which adds nothing here.
-    for (auto& icon : icons())
+    // Run alone (as ctest does) this test is the first to ask for any icon and sees every first
+    // call; after other tests in the same process a getter may already have made its drawings.
+    const bool fresh = iconDrawingsMade() == 0;
+
+    for (size_t i = 0; i < icons().size(); ++i)
     {
-        for (bool first : { true, false })
+        const auto& icon = icons()[i];
+        const bool first = i % 2 == 0; // either bool may come first
+        SCOPED_TRACE (juce::String (icon.name) + (first ? " true first" : " false first"));
+
+        const auto before = iconDrawingsMade();
+        const auto* drawing = icon.get (first);
+        const auto made = iconDrawingsMade() - before;
+        const auto expected = icon.twoVariants ? 2 : 1;
+
+        if (fresh || made != 0)
         {
-            SCOPED_TRACE (juce::String (icon.name) + (first ? " true first" : " false first"));
-            const auto before = iconDrawingsMade();
-            icon.get (first);
-            const auto made = iconDrawingsMade() - before;
-
-            if (made != 0)
-            {
-                EXPECT_EQ (made, icon.twoVariants ? 2 : 1);
-            }
-
-            const auto afterFirst = iconDrawingsMade();
-            icon.get (! first);
-            icon.get (first);
-            EXPECT_EQ (iconDrawingsMade(), afterFirst);
+            EXPECT_EQ (made, expected);
         }
+
+        const auto afterFirst = iconDrawingsMade();
+        EXPECT_NE (icon.get (! first), nullptr);
+        EXPECT_EQ (icon.get (first), drawing);
+        EXPECT_EQ (iconDrawingsMade(), afterFirst);
     }
 
     EXPECT_EQ (iconDrawingsMade(), drawingsInTable());
