@@ -101,14 +101,29 @@ juce::Image render (const juce::Drawable& d, const Icon& icon, int longerSide)
     return image;
 }
 
+/** Calls fn (x, y, pixel) for every pixel of an ARGB image (premultiplied, as JUCE keeps it). */
+template <typename Fn>
+void forEachPixel (const juce::Image& image, Fn&& fn)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* line = data.getLinePointer (y);
+
+        for (int x = 0; x < data.width; ++x)
+            fn (x, y, *reinterpret_cast<const juce::PixelARGB*> (line + x * data.pixelStride));
+    }
+}
+
 std::set<juce::uint32> opaqueColours (const juce::Image& image)
 {
     std::set<juce::uint32> colours;
 
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (auto c = image.getPixelAt (x, y); c.getAlpha() == 255)
-                colours.insert (c.getARGB());
+    forEachPixel (image, [&] (int, int, const juce::PixelARGB& p)
+                  {
+                      if (p.getAlpha() == 255)
+                          colours.insert (p.getInARGBMaskOrder()); });
 
     return colours;
 }
@@ -147,10 +162,10 @@ TEST (Icons, EveryGetterReturnsADrawingPlacedByItsViewBox)
             const auto inside = juce::Rectangle<int> (margin, margin, w, h).expanded (1);
             int painted = 0, outside = 0;
 
-            for (int y = 0; y < image.getHeight(); ++y)
-                for (int x = 0; x < image.getWidth(); ++x)
-                    if (image.getPixelAt (x, y).getAlpha() != 0)
-                        ++(inside.contains (x, y) ? painted : outside);
+            forEachPixel (image, [&] (int x, int y, const juce::PixelARGB& p)
+                          {
+                              if (p.getAlpha() != 0)
+                                  ++(inside.contains (x, y) ? painted : outside); });
 
             EXPECT_GT (painted, w * h / 50);
             EXPECT_EQ (outside, 0);
