@@ -367,3 +367,49 @@ TEST (KWComboBoxLAF, PopupItemsSeparatorsAndHeaders)
     laf.drawPopupMenuSectionHeader (g, { 0, 0, 100, 40 }, "Scales");
     EXPECT_TRUE (recorder.allGlyphsIn (KWColours::textDim));
 }
+
+// A second popup prepared before the first window is deleted: the first window going afterwards
+// must leave the second one's shadow in place.
+TEST (KWComboBoxLAF, SecondPopupKeepsItsShadowWhenTheFirstWindowGoes)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    GuiTestKit::TestEditor t;
+    auto& view = t.mainView();
+    KWComboBoxLAF laf (0.5f, juce::Justification::centred);
+    {
+        juce::ComboBox first, second;
+        for (auto* box : { &first, &second })
+        {
+            box->setLookAndFeel (&laf);
+            addItems (*box, 10);
+            view.addAndMakeVisible (*box);
+        }
+        first.setBounds (100, 300, 150, 30);
+        second.setBounds (600, 300, 150, 30);
+
+        first.showPopup();
+        ASSERT_TRUE (GuiTestKit::pumpUntil ([]
+                                            { return openPopup() != nullptr; },
+                                            10000));
+        auto* firstWindow = openPopup();
+        juce::Component::SafePointer<juce::Component> firstAlive (firstWindow);
+
+        // Closed, but deleted only later by the modal manager: the second window is prepared first.
+        first.hidePopup();
+        ASSERT_NE (firstAlive, nullptr);
+        second.showPopup();
+        ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                            { return firstAlive == nullptr && openPopup() != nullptr; },
+                                            10000));
+        EXPECT_NE (openPopup(), firstWindow);
+        EXPECT_EQ (laf.getShadowedWindow(), openPopup());
+        EXPECT_TRUE (laf.hasShadow());
+
+        second.hidePopup();
+        EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                            { return laf.getShadowedWindow() == nullptr; },
+                                            10000));
+        first.setLookAndFeel (nullptr);
+        second.setLookAndFeel (nullptr);
+    }
+}
