@@ -17,6 +17,7 @@
 #include "helpers/GuiTestKit.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -74,7 +75,7 @@ public:
                 auto t = std::make_unique<juce::ToggleButton> ("3");
                 t->setLookAndFeel (&inversion);
                 t->setToggleState (on, juce::dontSendNotification);
-                t->setState (state);
+                pressedOrOver.push_back ({ t.get(), state });
                 cell (juce::String (on ? "on" : "off") + (state == juce::Button::buttonDown ? ", pressed" : ""), std::move (t), 90, 34);
             }
 
@@ -114,6 +115,10 @@ public:
         }
 
         setSize (getWidth(), y + rowHeight + 20);
+
+        // Last: a button showing itself resets its state from the (absent) mouse.
+        for (const auto& [button, state] : pressedOrOver)
+            button->setState (state);
     }
 
     ~Gallery() override
@@ -124,9 +129,9 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        g.fillAll (KWColours::panelDark);
+        g.fillAll (juce::Colour (0xff101020));
 
-        g.setColour (KWColours::background);
+        g.setColour (KWColours::panelDark);
         for (const auto& r : cellAreas)
             g.fillRect (r);
     }
@@ -156,7 +161,7 @@ private:
         b->setLookAndFeel (&laf);
         b->setToggleState (s.on, juce::dontSendNotification);
         b->setEnabled (s.enabled);
-        b->setState (s.state);
+        pressedOrOver.push_back ({ b.get(), s.state });
         return b;
     }
 
@@ -232,6 +237,7 @@ private:
 
     std::vector<std::unique_ptr<juce::Component>> components;
     std::vector<juce::Rectangle<int>> cellAreas;
+    std::vector<std::pair<juce::Button*, juce::Button::ButtonState>> pressedOrOver;
     int x = 250, y = 10, rowHeight = 0;
 };
 } // namespace
