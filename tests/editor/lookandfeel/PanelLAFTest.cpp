@@ -4,6 +4,7 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "editor/lookandfeel/PanelLAF.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/X11Errors.h"
 
 #include <type_traits>
 
@@ -90,4 +91,33 @@ TEST (PanelLAF, NameEditorIsADarkRoundedField)
 
         editor.setLookAndFeel (nullptr);
     }
+}
+
+TEST (PanelLAF, RealPressTurnsTheFaceAccentUntilReleaseAndAToggleDoesNot)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    X11Errors::ignoreErrors();
+
+    PanelLAF laf;
+    juce::Component window;
+    juce::TextButton button ("SAVE");
+    button.setLookAndFeel (&laf);
+    button.setClickingTogglesState (true);
+    window.setBounds (0, 0, 240, 80);
+    button.setBounds (20, 20, 200, 50);
+    window.addAndMakeVisible (button);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    GuiTestKit::mouseDown (button, { 100.0f, 25.0f });
+    EXPECT_TRUE (button.isDown());
+    EXPECT_TRUE (colourIs (GuiTestKit::render (button), 12, 25, KWColours::accent));
+
+    GuiTestKit::mouseUp (button, { 100.0f, 25.0f });
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_FALSE (button.isDown());
+    EXPECT_TRUE (colourIs (GuiTestKit::render (button), 12, 25, KWColours::gridButton));
+
+    window.removeFromDesktop();
+    button.setLookAndFeel (nullptr);
 }
