@@ -36,7 +36,7 @@ juce::Path KWRecognizerButtonLAF::dashedOutline (int w, int h)
 
     const float pattern[] = { 0.7f * length / (float) numDashes, 0.3f * length / (float) numDashes };
 
-    // Too small to be added to the running position, a dash would never move it on either.
+    // A dash that underflowed to zero would never move the dashing on.
     if (! (pattern[0] > 0.0f && pattern[1] > 0.0f))
         return dashed;
 
