@@ -4,6 +4,7 @@
 #include "editor/widgets/KWCheckableComboBox.h"
 #include "editor/widgets/KWCheckableComboBoxArpLook.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/TestMouse.h"
 
 #include <memory>
 #include <string>
@@ -274,7 +275,9 @@ TEST (KWCheckableComboBox, ClosingTheBoxOrTheEditorWithThePopupOpenIsSafe)
         f.box.reset();
         // The row outlives the box inside the popup until the popup is gone; clicks on it find no
         // owner, and the popup's late result finds no box.
-        row->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row->getTriggerButton(), &row->getTriggerButton(), juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
+        row->mouseUp (TestMouse::event (row->getTriggerButton()));
+        row->mouseUp (TestMouse::event (*row));
+        row->mouseDoubleClick (TestMouse::event (row->getTriggerButton()));
         EXPECT_TRUE (GuiTestKit::pumpUntil ([]
                                             { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
         EXPECT_TRUE (f.recorder.calls.empty());
