@@ -119,7 +119,7 @@ void KWCheckableComboBox::KWCheckableComponent::mouseExit (const juce::MouseEven
 
 //==================================================================================================
 KWCheckableComboBox::KWCheckableComboBox (bool withTriggersToUse)
-    : popupLookAndFeel (std::make_shared<juce::LookAndFeel_V4>())
+    : popupLookAndFeel (std::make_shared<KWComboBoxLAF> (0.5f, juce::Justification::centred))
     , withTriggers (withTriggersToUse)
 {
     menu.setLookAndFeel (popupLookAndFeel.get());

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/lookandfeel/KWComboBoxLAF.h"
+#include "editor/lookandfeel/TriggerButtonLAF.h"
+
 #include <memory>
 #include <vector>
 
@@ -60,7 +63,7 @@ public:
         juce::Component::SafePointer<KWCheckableComboBox> owner;
         int index;
         juce::String text;
-        juce::LookAndFeel_V4 triggerLookAndFeel;
+        TriggerButtonLAF triggerLookAndFeel;
         juce::TextButton triggerButton;
         bool hasTrigger;
         // The mouse is over the row or its trigger (from the enter and exit events, which also
@@ -123,7 +126,7 @@ private:
     void popupClosed (int result);
 
     // Shared with the popup's callback, so the popup never outlives the look that draws it.
-    std::shared_ptr<juce::LookAndFeel_V4> popupLookAndFeel;
+    std::shared_ptr<KWComboBoxLAF> popupLookAndFeel;
     juce::PopupMenu menu;
     std::vector<Item> items;
     bool popupOpen = false;

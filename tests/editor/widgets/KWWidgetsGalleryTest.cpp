@@ -38,7 +38,7 @@ public:
 
     void add (const juce::String& label, const juce::Image& tile)
     {
-        const auto labelW = juce::Font (13.0f).getStringWidth (label) + 4;
+        const auto labelW = juce::Font (13.0f).getStringWidth (label) + 24;
         const auto tileW = juce::jmax (tile.getWidth(), labelW) + 2 * pad;
         const auto tileH = tile.getHeight() + 2 * pad + labelH;
 
