@@ -38,7 +38,7 @@ public:
 
     void add (const juce::String& label, const juce::Image& tile)
     {
-        const auto labelW = juce::Font (13.0f).getStringWidth (label) + 24;
+        const auto labelW = juce::roundToInt (juce::Font (13.0f).getStringWidthFloat (label) * 1.25f) + 8;
         const auto tileW = juce::jmax (tile.getWidth(), labelW) + 2 * pad;
         const auto tileH = tile.getHeight() + 2 * pad + labelH;
 
@@ -52,7 +52,7 @@ public:
         g.drawRect (frame);
         g.setColour (juce::Colours::white);
         g.setFont (13.0f);
-        g.drawText (label, frame.getX() + pad, frame.getY() + 2, tileW - 2 * pad, labelH - 2, juce::Justification::centredLeft);
+        g.drawText (label, frame.getX() + pad, frame.getY() + 2, tileW - 2 * pad, labelH - 2, juce::Justification::centredLeft, false);
         g.drawImageAt (tile, frame.getX() + pad, frame.getY() + labelH + pad);
 
         x += tileW + gap;
