@@ -1,0 +1,83 @@
+#include "editor/widgets/KWPresetList.h"
+
+#include "editor/KWColours.h"
+#include "editor/KWDrawingHelpers.h"
+#include "editor/KWFonts.h"
+#include "editor/KWLayout.h"
+
+KWPresetList::KWPresetList (const juce::String& captionText)
+    : caption (captionText)
+{
+    nameEditor = std::make_unique<juce::TextEditor>();
+    nameEditor->setColour (juce::TextEditor::backgroundColourId, KWColours::surface);
+    nameEditor->setColour (juce::CaretComponent::caretColourId, KWColours::text);
+    nameEditor->setJustification (juce::Justification::centredLeft);
+
+    saveButton = std::make_unique<juce::TextButton> ("SAVE");
+    saveButton->setLookAndFeel (this);
+
+    presetListBox = std::make_unique<juce::ListBox>();
+    presetListBox->setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+
+    captionLabel = std::make_unique<juce::Label> ("captionLabel", caption);
+    captionLabel->setColour (juce::Label::textColourId, KWColours::text);
+    captionLabel->setJustificationType (juce::Justification::centred);
+    glow.setGlowProperties (3.0f, KWColours::white.withAlpha ((juce::uint8) 0x33));
+    captionLabel->setComponentEffect (&glow);
+
+    addAndMakeVisible (*nameEditor);
+    addAndMakeVisible (*saveButton);
+    addAndMakeVisible (*presetListBox);
+    addAndMakeVisible (*captionLabel);
+}
+
+KWPresetList::~KWPresetList()
+{
+    saveButton->setLookAndFeel (nullptr);
+    captionLabel->setComponentEffect (nullptr);
+    captionLabel.reset();
+    presetListBox.reset();
+    saveButton.reset();
+    nameEditor.reset();
+}
+
+void KWPresetList::resized()
+{
+    const auto area = getLocalBounds();
+    captionLabel->setBounds (KWLayout::proportional (area, 0.0f, 0.046f, 1.0f, 0.02f));
+    nameEditor->setBounds (KWLayout::proportional (area, 0.0f, 0.088f, 1.0f, 0.055f));
+    saveButton->setBounds (KWLayout::proportional (area, 0.0f, 0.153f, 1.0f, 0.055f));
+    presetListBox->setBounds (KWLayout::proportional (area, 0.0f, 0.2299f, 1.0f, 0.7584f));
+
+    const auto H = (float) getHeight();
+    nameEditor->applyFontToAllText (fontBold (0.40f * (float) nameEditor->getHeight(), 0.1f));
+    presetListBox->setRowHeight (juce::jmax (1, (int) (0.04f * H)));
+    captionLabel->setFont (fontBold (0.02f * H, 0.1f));
+}
+
+void KWPresetList::paint (juce::Graphics& g)
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    g.setColour (KWColours::surface);
+    g.fillRoundedRectangle (0.0f, 0.2182f * H, W, 0.7709f * H, 0.025f * W);
+    g.fillRoundedRectangle (nameEditor->getBounds().toFloat(), 0.02f * W);
+}
+
+void KWPresetList::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool down)
+{
+    const auto bounds = button.getLocalBounds().toFloat();
+    const auto h = bounds.getHeight();
+
+    drawGradientOutline (g, bounds, 10, 3.0f);
+    g.setColour (down ? KWColours::accent : KWColours::background);
+    g.fillRoundedRectangle (bounds.reduced (0.05f * h), 0.1f * h);
+}
+
+void KWPresetList::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setFont (fontBold (0.35f * (float) button.getHeight(), 0.1f));
+    g.setColour (KWColours::text);
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1, 1.0f);
+}
