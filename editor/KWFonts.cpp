@@ -13,22 +13,40 @@ juce::Font derived (const juce::Font& base, float height, float extraKerning)
 {
     return base.withHeight (height).withExtraKerningFactor (extraKerning);
 }
+
+/** The three base fonts, made once on first use. Released when JUCE shuts down rather than at
+    static destruction, so the typefaces and their glyph caches are gone before JUCE's leak
+    counters (statics made after them) are destroyed and report them.
+*/
+class EmbeddedFonts : public juce::DeletedAtShutdown
+{
+public:
+    EmbeddedFonts()
+        : bold (baseFontFor (KWBinaryData::LeagueSpartanBold_otf, KWBinaryData::LeagueSpartanBold_otfSize)), semiBold (baseFontFor (KWBinaryData::InterDisplaySemiBold_otf, KWBinaryData::InterDisplaySemiBold_otfSize)), extraBold (baseFontFor (KWBinaryData::InterDisplayExtraBold_otf, KWBinaryData::InterDisplayExtraBold_otfSize))
+    {
+    }
+
+    ~EmbeddedFonts() override { clearSingletonInstance(); }
+
+    const juce::Font bold, semiBold, extraBold;
+
+    JUCE_DECLARE_SINGLETON (EmbeddedFonts, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (EmbeddedFonts)
 } // namespace
 
 juce::Font fontBold (float height, float extraKerning)
 {
-    static const juce::Font base = baseFontFor (KWBinaryData::LeagueSpartanBold_otf, KWBinaryData::LeagueSpartanBold_otfSize);
-    return derived (base, height, extraKerning);
+    return derived (EmbeddedFonts::getInstance()->bold, height, extraKerning);
 }
 
 juce::Font fontSemiBold (float height, float extraKerning)
 {
-    static const juce::Font base = baseFontFor (KWBinaryData::InterDisplaySemiBold_otf, KWBinaryData::InterDisplaySemiBold_otfSize);
-    return derived (base, height, extraKerning);
+    return derived (EmbeddedFonts::getInstance()->semiBold, height, extraKerning);
 }
 
 juce::Font fontExtraBold (float height, float extraKerning)
 {
-    static const juce::Font base = baseFontFor (KWBinaryData::InterDisplayExtraBold_otf, KWBinaryData::InterDisplayExtraBold_otfSize);
-    return derived (base, height, extraKerning);
+    return derived (EmbeddedFonts::getInstance()->extraBold, height, extraKerning);
 }

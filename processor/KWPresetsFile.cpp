@@ -4,6 +4,7 @@
 #include <chrono>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "core/KWAtomicFile.h"
@@ -18,10 +19,29 @@ constexpr int maxSteps = 64;
 /** In-process half of the presets lock: juce::InterProcessLock's file locks belong to the whole
     process, so two instances in one host would otherwise both get it.
 */
-std::timed_mutex& processLock()
+std::mutex& processLock()
 {
-    static std::timed_mutex mutex;
+    static std::mutex mutex;
     return mutex;
+}
+
+/** Polls instead of std::timed_mutex::try_lock_for, whose clock-based wait ThreadSanitizer does
+    not see (it then reports the unlock as one of a lock never taken).
+*/
+bool tryLockFor (std::unique_lock<std::mutex>& lock, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+
+    for (;;)
+    {
+        if (lock.try_lock())
+            return true;
+
+        if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 }
 
 const char* const sectionTags[] = { "SessionPresets", "SequencerPresets", "PadPresets", "RhythmicPresets" };
@@ -169,10 +189,10 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
 {
     const auto timeout = juce::jmax (0, lockTimeoutMs);
     const auto start = juce::Time::getMillisecondCounter();
-    std::unique_lock<std::timed_mutex> inProcess (processLock(), std::defer_lock);
+    std::unique_lock<std::mutex> inProcess (processLock(), std::defer_lock);
 
     // Without the lock nothing is written: the caller keeps the change and tries again.
-    if (! inProcess.try_lock_for (std::chrono::milliseconds (timeout)))
+    if (! tryLockFor (inProcess, timeout))
         return failure ("Another instance is saving presets.", true);
 
     juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
