@@ -351,3 +351,38 @@ TEST (SnapshotPads, EditorWithThePadsShown)
     EXPECT_EQ (f.t.editor().getWidth(), 1024);
     EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "pads-1024x768"));
 }
+
+TEST (KWPadsPanel, ReleasingOverAnotherPadStillEndsTheHeldChord)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PadsFixture f ({ padChord (2, 60), padChord (3, 64) });
+    BlockDriver driver (f.t.processor(), 512);
+    driver.run (1);
+
+    auto& held = f.pad (2);
+    GuiTestKit::mouseDown (held, held.getLocalBounds().getCentre().toFloat());
+    const auto on = notesOf (driver.run (2), true);
+    ASSERT_FALSE (on.empty());
+
+    // Over the neighbouring pad, in the held pad's coordinates.
+    const auto over = held.getLocalPoint (&f.pad (3), f.pad (3).getLocalBounds().getCentre()).toFloat();
+    GuiTestKit::mouseMove (held, over);
+    GuiTestKit::mouseUp (held, over);
+    const auto later = driver.run (2);
+    EXPECT_EQ (notesOf (later, false).size(), on.size());
+    EXPECT_TRUE (notesOf (later, true).empty()) << "the other pad was not started";
+    EXPECT_EQ (f.padList().size(), 2u);
+}
+
+TEST (KWPadsPanel, ClearAllOnEmptyPadsStillRecordsAStepThatChangesNothing)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PadsFixture f;
+
+    const auto before = f.manager().undoManager.getIndex();
+    GuiTestKit::click (f.button ("Clear All"));
+    EXPECT_NE (f.manager().undoManager.getIndex(), before);
+    EXPECT_TRUE (f.manager().undoManager.canUndo());
+    f.manager().undoManager.undo();
+    EXPECT_TRUE (f.padList().empty());
+}
