@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/lookandfeel/KWHeaderButtonLAF.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -14,16 +16,30 @@ public:
     KWTempoDialog();
     ~KWTempoDialog() override;
 
+    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** The tempo field. */
     juce::TextEditor& getTempoEditor() noexcept { return tempoEditor; }
 
-    /** Called with the typed number when it is confirmed; installed by the owner. */
+    /** The confirming "Set" button. */
+    juce::TextButton& getSetButton() noexcept { return setButton; }
+
+    /** The leading number of the text ("120.5.3" gives 120.5, an empty text 0). */
+    static double parseTempo (const juce::String& text);
+
+    /** Called with the typed number when it is confirmed; installed by the owner. Only a tempo
+        the transport accepts (20 to 999) is handed on: anything else leaves the field as typed.
+    */
     std::function<void (double)> onTempoSet;
 
 private:
+    void onSetClicked();
+    void onReturnKey();
+
+    KWHeaderButtonLAF buttonLook { 0 };
     juce::TextEditor tempoEditor;
+    juce::TextButton setButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWTempoDialog)
 };

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "editor/KWColours.h"
+#include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "helpers/GuiTestKit.h"
+#include "panels/sequencer/KWInfoPanel.h"
+#include "processor/KWProcessor.h"
+
+using GuiTestKit::TestEditor;
+using GuiTestKit::Variant;
+
+namespace
+{
+constexpr int notifyOnly = 1;
+}
+
+TEST (KWInfoPanel, TheCloseAreaCoversItAndTheLinkLiesOnItsBand)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    KWInfoPanel panel;
+    panel.setSize (1024, 768);
+    panel.setVisible (true);
+
+    EXPECT_EQ (panel.getCloseArea().getBounds(), panel.getLocalBounds());
+    EXPECT_EQ (panel.getCloseArea().getButtonText(), "");
+    EXPECT_EQ (panel.getWebLink().getBounds(), juce::Rectangle<int> (0, 499, 1024, 77));
+    EXPECT_EQ (panel.getWebLink().getURL().toString (false), juce::String (KWInfoPanel::webAddress));
+    EXPECT_EQ (panel.getComponentAt (512, 540), &panel.getWebLink());
+    EXPECT_EQ (panel.getComponentAt (512, 100), &panel.getCloseArea());
+    EXPECT_EQ (panel.getComponentAt (512, 600), &panel.getCloseArea());
+
+    EXPECT_EQ (GuiTestKit::colourAt (panel, 3, 100), KWColours::background);
+    EXPECT_EQ (GuiTestKit::colourAt (panel, 3, 760), KWColours::background);
+    EXPECT_TRUE (KWInfoPanel::noticeText (2031).contains ("2031"));
+}
+
+TEST (KWInfoPanel, AClickOnItsTextClosesIt)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    for (const auto at : { 0.1f, 0.3f, 0.6f, 0.9f })
+    {
+        SCOPED_TRACE (at);
+        TestEditor t (Variant::plugin);
+        t.manager().infoVisible.setValue (true, notifyOnly);
+        GuiTestKit::finishAnimations();
+        auto& panel = t.mainView().getInfoPanel();
+        ASSERT_TRUE (panel.isShowing());
+
+        GuiTestKit::click (panel, { 0.5f * (float) panel.getWidth(), at * (float) panel.getHeight() });
+        EXPECT_FALSE (t.manager().infoVisible.getValue());
+        EXPECT_EQ (t.mainView().getOpenKind(), 0);
+    }
+}
+
+TEST (SnapshotOverlays, About)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
+    TestEditor t (Variant::plugin);
+    t.manager().infoVisible.setValue (true, notifyOnly);
+    GuiTestKit::finishAnimations();
+    EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), "about"));
+}
