@@ -139,6 +139,7 @@ void KWHeaderPanel::buttonClicked (juce::Button* button)
     else if (button == reset.get())
     {
         manager.resetAll();
+        followTempoWithTransport();
     }
     else if (button == tempoValue.get())
     {
@@ -160,6 +161,7 @@ void KWHeaderPanel::buttonClicked (juce::Button* button)
     else if (button == undo.get())
     {
         manager.undoManager.undo();
+        followTempoWithTransport();
     }
     else if (button == panic.get())
     {
@@ -241,6 +243,14 @@ void KWHeaderPanel::setFineRange (double bpm)
 
     if (high > low)
         tempoSlider->setNormalisableRange ({ low, high, fineInterval });
+}
+
+void KWHeaderPanel::followTempoWithTransport()
+{
+    // The standalone renderer takes its tempo from the play head at every block: a tempo restored
+    // by undo or reset must reach the play head too, or the next block would bring the old one back.
+    if (manager.processor != nullptr)
+        KWStandaloneTempo::moveTransport (manager.processor->getPlayHead(), manager.renderer.bpm.getValue());
 }
 
 void KWHeaderPanel::showTempo (double bpm)

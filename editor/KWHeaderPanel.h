@@ -56,6 +56,7 @@ private:
     void setCoarseRange();
     void setFineRange (double bpm);
     void showTempo (double bpm);
+    void followTempoWithTransport();
 
     KWManager& manager;
     const bool standalone;

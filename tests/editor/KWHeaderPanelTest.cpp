@@ -223,6 +223,7 @@ TEST (KWHeaderPanel, AStandaloneDragMovesTheTempoAndTheTransportAndIsOneUndoStep
     EXPECT_EQ (slider.getValue(), 90.0);
     EXPECT_EQ (header.getTempoValue().getButtonText(), "90");
     EXPECT_FALSE (t.manager().undoManager.canUndo()) << "the whole drag is one step";
+    EXPECT_EQ (head->position.bpm.load(), 90.0) << "the standalone renderer reads its tempo from the play head";
 }
 
 TEST (KWHeaderPanel, AWheelMoveIsOneUndoStep)
@@ -305,16 +306,29 @@ TEST (KWHeaderPanel, ResetIsOneUndoStep)
         auto& m = t.manager();
         m.renderer.bpm.setValue (150.0, notifyOnly);
         m.dice.root.setValue (5, notifyOnly);
+        auto* head = t.standalonePlayhead();
+        if (head != nullptr)
+            head->setTempo (150.0);
 
         GuiTestKit::click (child (t.mainView().getHeader(), "Reset"));
         EXPECT_EQ (m.renderer.bpm.getValue(), 90.0);
         EXPECT_EQ (m.dice.root.getValue(), 0);
         EXPECT_EQ (t.mainView().getHeader().getTempoValue().getButtonText(), "90");
 
-        m.undoManager.undo();
+        // The standalone renderer reads its tempo from the play head, so the play head follows.
+        if (head != nullptr)
+        {
+            EXPECT_EQ (head->position.bpm.load(), 90.0);
+        }
+
+        GuiTestKit::click (t.mainView().getHeader().getUndoButton());
         EXPECT_EQ (m.renderer.bpm.getValue(), 150.0);
         EXPECT_EQ (m.dice.root.getValue(), 5);
         EXPECT_FALSE (m.undoManager.canUndo());
+        if (head != nullptr)
+        {
+            EXPECT_EQ (head->position.bpm.load(), 150.0);
+        }
     }
 }
 
