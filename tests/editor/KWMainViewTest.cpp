@@ -228,7 +228,7 @@ TEST (KWMainView, ClicksOutsideAnOpenOverlayCloseItButTheHeaderStillGetsItsClick
         GuiTestKit::finishAnimations();
         ASSERT_TRUE (view.getMaskButton().isVisible());
 
-        GuiTestKit::click (view.getHeader());
+        GuiTestKit::click (view.getHeader(), { 250.0f, 32.0f }); // a spot between the logo and "Reset"
         EXPECT_TRUE (flag->getValue()) << "a click on the header does not close the overlay";
 
         // The lower left of the view lies outside every one of the three panels.
