@@ -1,4 +1,5 @@
 #include "editor/lookandfeel/KWComboBoxLAF.h"
+#include "editor/lookandfeel/KWSmallComboPopup.h"
 
 #include "editor/KWColours.h"
 #include "editor/KWDrawingHelpers.h"
@@ -93,21 +94,7 @@ juce::Font KWComboBoxLAF::getPopupMenuFont()
 
 void KWComboBoxLAF::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth, int& idealHeight)
 {
-    auto font = getPopupMenuFont();
-
-    if (standardMenuItemHeight > 0)
-    {
-        idealHeight = standardMenuItemHeight;
-
-        if (font.getHeight() > (float) standardMenuItemHeight / 1.3f)
-            font.setHeight ((float) standardMenuItemHeight / 1.3f);
-    }
-    else
-    {
-        idealHeight = juce::roundToInt (font.getHeight() * 1.3f);
-    }
-
-    idealWidth = (int) std::ceil (font.getStringWidthFloat (text)) + idealHeight;
+    KWSmallComboPopup::idealItemSize (getPopupMenuFont(), text, standardMenuItemHeight, idealWidth, idealHeight);
 
     if (isSeparator)
         idealHeight = juce::jmax (4, (int) ((float) idealHeight * 0.2f));
