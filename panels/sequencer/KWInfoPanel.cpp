@@ -37,7 +37,7 @@ KWInfoPanel::~KWInfoPanel() = default;
 juce::String KWInfoPanel::noticeText (int year)
 {
     return juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + juce::String (year)
-           + " Tonewisp. Free software under the GNU General Public License v3.";
+           + " Kestrelwave. Tonewisp is free software under the GNU General Public License v3.";
 }
 
 void KWInfoPanel::paint (juce::Graphics& g)
@@ -55,12 +55,12 @@ void KWInfoPanel::paint (juce::Graphics& g)
         { 0.0f, 0.355f, 0.03f, Face::bold, KWColours::accent, nullptr },
         { 0.216f, 0.055f, 0.02f, Face::bold, KWColours::textDim, "Developers" },
         { 0.271f, 0.015f, 0.02f, Face::bold, KWColours::text, "The Tonewisp developers" },
-        { 0.286f, 0.055f, 0.02f, Face::bold, KWColours::text, "Built with JUCE (GPLv3, Debian's juce-modules-source)" },
+        { 0.286f, 0.055f, 0.02f, Face::bold, KWColours::text, "Built with JUCE (GPLv3), Boost (Boost Software License) and FFTW (GPL)" },
         { 0.342f, 0.055f, 0.02f, Face::bold, KWColours::textDim, "UI + Visual Design" },
         { 0.397f, 0.015f, 0.02f, Face::bold, KWColours::text, "The Tonewisp designers" },
         { 0.412f, 0.055f, 0.02f, Face::bold, KWColours::text, "Fonts: League Spartan and Inter (SIL Open Font License 1.1)" },
         { 0.499f, 0.015f, 0.02f, Face::bold, KWColours::textDim, "Administrative Assistant" },
-        { 0.514f, 0.055f, 0.02f, Face::bold, KWColours::text, "Also built with Boost (Boost Software License) and FFTW (GPL)" },
+        { 0.514f, 0.055f, 0.02f, Face::bold, KWColours::text, "The Kestrelwave team" },
         { 0.579f, 0.055f, 0.02f, Face::bold, KWColours::text, "Special thanks to all Beta testers!" },
         { 0.669f, 0.04f, 0.02f, Face::bold, KWColours::textDim, nullptr },
         { 0.709f, 0.04f, 0.02f, Face::semiBold, KWColours::textDim, nullptr },
