@@ -464,6 +464,16 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
             rebuilt.absolute = step.absolute;
             step = rebuilt;
             pattern.setValue (chords, notify);
+
+            // The renderer learns of a pattern change from its listeners, which wait for the
+            // timers off the message thread.
+            if (! canDeliverOnThisThread())
+            {
+                if (target.list == 0)
+                    context.renderer.markGeneratedSequenceChanged();
+                else
+                    context.renderer.markUserSequenceChanged();
+            }
             break;
         }
 

@@ -8,6 +8,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/KWChord.h"
+#include "core/KWDeferNotifications.h"
 #include "core/KWListener.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
@@ -139,6 +140,20 @@ public:
     */
     template <typename T>
     void storeToSelection (const T& newValue, KWValue<T, KWUndoManager>& diceValue, bool isFlag);
+
+    /** Writes a value the dice drew into its mirror. Where the mirror's listeners wait for its
+        timer (the audio thread), the target takes the value at once too: a dice action fired by a
+        controller is heard from that block on, and the later write-back of one group, which
+        reloads every mirror from the target, finds the other groups already stored.
+    */
+    template <typename T>
+    void storeDrawn (KWValue<T, DummyUndoManager>& mirror, KWValue<T, KWUndoManager>& diceValue, const T& newValue)
+    {
+        mirror.setValue (newValue, KWValue<T, DummyUndoManager>::notify);
+
+        if (! canDeliverOnThisThread())
+            storeToSelection (newValue, diceValue, false);
+    }
 
 private:
     // The selection, packed so that both threads change it with one atomic operation: bits 0..31

@@ -160,7 +160,7 @@ void KWDiceModel::diceInversions()
         return;
 
     adapter.snapshotForUndo();
-    adapter.inversions.setValue (drawInversions (adapter.inversions.getValue(), true), notify);
+    adapter.storeDrawn (adapter.inversions, inversions, drawInversions (adapter.inversions.getValue(), true));
 }
 
 void KWDiceModel::diceVelocities()
@@ -169,7 +169,7 @@ void KWDiceModel::diceVelocities()
         return;
 
     adapter.snapshotForUndo();
-    adapter.velocities.setValue (drawVoices (velocityRange.getValue(), &randomInRange), notify);
+    adapter.storeDrawn (adapter.velocities, velocities, drawVoices (velocityRange.getValue(), &randomInRange));
 }
 
 void KWDiceModel::diceTimings()
@@ -178,7 +178,7 @@ void KWDiceModel::diceTimings()
         return;
 
     adapter.snapshotForUndo();
-    adapter.timings.setValue (drawVoices (timingRange.getValue(), &randomInRange), notify);
+    adapter.storeDrawn (adapter.timings, timings, drawVoices (timingRange.getValue(), &randomInRange));
 }
 
 void KWDiceModel::diceSyncTimings()
@@ -187,15 +187,15 @@ void KWDiceModel::diceSyncTimings()
         return;
 
     adapter.snapshotForUndo();
-    adapter.syncTimings.setValue (drawVoices (syncTimingRange.getValue(), &randomSyncTiming), notify);
+    adapter.storeDrawn (adapter.syncTimings, syncTimings, drawVoices (syncTimingRange.getValue(), &randomSyncTiming));
 }
 
 void KWDiceModel::diceArpeggiator()
 {
     adapter.snapshotForUndo();
-    adapter.arpeggiatorMode.setValue ((KWArpeggiatorMode) nextInt (numArpeggiatorModes), notify);
-    adapter.arpeggiatorNoteLength.setValue ((KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue()), notify);
-    adapter.arpeggiatorSwing.setValue (nextInt (128), notify);
+    adapter.storeDrawn (adapter.arpeggiatorMode, arpeggiatorMode, (KWArpeggiatorMode) nextInt (numArpeggiatorModes));
+    adapter.storeDrawn (adapter.arpeggiatorNoteLength, arpeggiatorNoteLength, (KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue()));
+    adapter.storeDrawn (adapter.arpeggiatorSwing, arpeggiatorSwing, nextInt (128));
 }
 
 void KWDiceModel::diceChord()

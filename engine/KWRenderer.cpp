@@ -147,10 +147,15 @@ void KWRenderer::renderBlock (juce::MidiBuffer& midi, int numSamples, const Posi
     incomingWriter.clear();
 
     for (const auto metadata : midi)
+    {
         if (isNoteOrController (metadata.data, metadata.numBytes))
+        {
             incomingWriter.add (metadata.data, metadata.numBytes, metadata.samplePosition);
-    // An empty block keeps the keyboard's queued keys for the next one.
-    keyboardState.processNextMidiBuffer (incoming, 0, numSamples, numSamples > 0);
+            keyboardHandOver.followIncoming (metadata.data, metadata.numBytes);
+        }
+    }
+
+    keyboardHandOver.takePresses (incomingWriter, numSamples);
 
     outputWriter.clear();
 
@@ -1035,7 +1040,10 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
     {
         case globalDice:
             if (pressed)
+            {
                 dice.diceGlobal();
+                syncSequences();
+            }
             return;
         case infinityOnOff:
             sequencer.infinityEnabled.setValue (pressed, notifyOnly);
@@ -1054,15 +1062,24 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
             return;
         case inversionsDice:
             if (pressed)
+            {
                 dice.diceInversions();
+                syncSequences();
+            }
             return;
         case velocityDice:
             if (pressed)
+            {
                 dice.diceVelocities();
+                syncSequences();
+            }
             return;
         case timingDice:
             if (pressed)
+            {
                 dice.diceTimings();
+                syncSequences();
+            }
             return;
         case sequencerDice:
             if (pressed)
@@ -1081,6 +1098,10 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
         context.host.loadSequencerPresetForPad (code - firstLoadPreset);
+        // The loaded patterns play from this sample on, not from the listeners' next tick.
+        generatedSequenceChanged.exchange (true);
+        userSequenceChanged.exchange (true);
+        syncSequences();
         return;
     }
 

@@ -13,6 +13,7 @@
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
 #include "engine/KWEngineContext.h"
+#include "engine/KWKeyboardHandOver.h"
 #include "engine/KWMidiAppender.h"
 #include "engine/KWNoteScheduler.h"
 
@@ -150,7 +151,11 @@ public:
     //==============================================================================================
     using ChordPair = std::pair<bool, KWChord>;
 
+    /** The on-screen keyboard's state. Message thread only: its presses reach the audio thread,
+        and the incoming notes it shows come back, through keyboardHandOver.
+    */
     juce::MidiKeyboardState keyboardState;
+    KWKeyboardHandOver keyboardHandOver { keyboardState };
     KWValue<KWKeyBitset, DummyUndoManager> heldKeys;
     KWValue<int, DummyUndoManager> currentStep;
     KWValue<double, KWUndoManager> bpm { 90.0 };

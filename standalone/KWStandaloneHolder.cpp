@@ -35,7 +35,7 @@ std::unique_ptr<KWProcessor> createStandaloneProcessor()
 } // namespace
 
 KWStandaloneHolder::KWStandaloneHolder (bool openAudioDevice)
-    : processor (createStandaloneProcessor()), playhead (processor->getCallbackLock()), shouldOpenAudioDevice (openAudioDevice)
+    : processor (createStandaloneProcessor()), shouldOpenAudioDevice (openAudioDevice)
 {
     stateFile = getStateFileLocation();
 

@@ -2,32 +2,37 @@
 
 #include <cmath>
 
-KWStandalonePlayhead::KWStandalonePlayhead (const juce::CriticalSection& processorCallbackLock)
-    : callbackLock (processorCallbackLock)
-{
-}
+KWStandalonePlayhead::KWStandalonePlayhead() = default;
 
 KWStandalonePlayhead::~KWStandalonePlayhead() = default;
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> KWStandalonePlayhead::getPosition() const
 {
     PositionInfo info;
-    info.setBpm (position.bpm.load());
-    info.setTimeInSamples (position.timeInSamples.load());
-    info.setIsPlaying (position.isPlaying.load());
+
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
+        info.setBpm (position.bpm.load());
+        info.setTimeInSamples (position.timeInSamples.load());
+        info.setIsPlaying (position.isPlaying.load());
+    }
+
     return info;
 }
 
 void KWStandalonePlayhead::setPlaying (bool shouldPlay)
 {
-    const juce::ScopedLock sl (callbackLock);
+    {
+        const juce::SpinLock::ScopedLockType sl (lock);
 
-    if (position.isPlaying.load() == shouldPlay)
-        return;
+        if (position.isPlaying.load() == shouldPlay)
+            return;
 
-    position.timeInSamples.store (0);
-    position.isPlaying.store (shouldPlay);
+        position.timeInSamples.store (0);
+        position.isPlaying.store (shouldPlay);
+    }
 
+    // Outside the lock: the callback updates the interface.
     if (playStateCallback)
         playStateCallback (shouldPlay);
 }
@@ -37,29 +42,22 @@ void KWStandalonePlayhead::setTempo (double newBpm)
     if (! (newBpm > 0.0) || ! std::isfinite (newBpm))
         return;
 
-    const juce::ScopedLock sl (callbackLock);
+    const juce::SpinLock::ScopedLockType sl (lock);
     const auto oldBpm = position.bpm.load();
 
+    // Computed in double throughout, so the beat stays exact far beyond the 2^24 samples a float
+    // can count.
     if (oldBpm > 0.0)
-    {
-        // Computed in double throughout, so the beat stays exact far beyond the 2^24 samples a
-        // float can count; a concurrent advance is kept by the compare-and-swap.
-        auto current = position.timeInSamples.load();
-
-        for (;;)
-        {
-            const auto moved = (juce::int64) std::floor ((double) current * oldBpm / newBpm);
-
-            if (position.timeInSamples.compare_exchange_weak (current, moved))
-                break;
-        }
-    }
+        position.timeInSamples.store ((juce::int64) std::floor ((double) position.timeInSamples.load() * oldBpm / newBpm));
 
     position.bpm.store (newBpm);
 }
 
 void KWStandalonePlayhead::advance (int numSamples) noexcept
 {
-    if (numSamples > 0)
-        position.timeInSamples.fetch_add (numSamples);
+    if (numSamples <= 0)
+        return;
+
+    const juce::SpinLock::ScopedLockType sl (lock);
+    position.timeInSamples.store (position.timeInSamples.load() + numSamples);
 }

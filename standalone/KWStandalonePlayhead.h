@@ -9,18 +9,20 @@
 
     Only the tempo, the sample position and the playing flag are ever reported. The processor
     reads them on the audio thread, Play/Stop and tempo edits write them on the message thread and
-    the device callback advances the position, so each field is an atomic of its own.
+    the device callback advances the position. Each field is an atomic of its own; a spin lock held
+    only for the copy or the store of a change keeps a block from reading half of one (a new
+    playing state with the old position, a new tempo with the unmoved position), and the message
+    thread never holds a lock that the audio thread takes while it calls anybody.
 */
 class KWStandalonePlayhead : public juce::AudioPlayHead
 {
 public:
-    /** The lock that the audio processor player holds around every block; Play/Stop takes it so
-        a block never sees half a transport change.
-    */
-    explicit KWStandalonePlayhead (const juce::CriticalSection& processorCallbackLock);
+    KWStandalonePlayhead();
     ~KWStandalonePlayhead() override;
 
-    /** The reported fields; every one starts at zero (stopped). */
+    /** The reported fields; every one starts at zero (stopped). Written only through the
+        operations below.
+    */
     struct Position
     {
         std::atomic<double> bpm { 0.0 };
@@ -30,12 +32,12 @@ public:
 
     Position position;
 
-    /** Called with the new playing state after Play or Stop, still under the callback lock.
-        Set it on the message thread before the transport is used; empty by default.
+    /** Called on the message thread with the new playing state after Play or Stop, once the
+        change is stored. Set it on the message thread; empty by default.
     */
     std::function<void (bool)> playStateCallback;
 
-    /** Any thread. Reports the tempo, the sample position and the playing flag. */
+    /** Any thread. Reports the tempo, the sample position and the playing flag of one moment. */
     juce::Optional<PositionInfo> getPosition() const override;
 
     bool canControlTransport() override { return false; }
@@ -49,19 +51,19 @@ public:
     void setPlaying (bool shouldPlay);
 
     /** Message thread. Sets the tempo in quarter notes per minute and moves the sample position so
-        that it stays on the same beat, in double and 64-bit arithmetic. Holds the callback lock
-        meanwhile, so a block reads the new tempo only with the moved position. A tempo of 0 or
-        less, or one that is not finite, is ignored.
+        that it stays on the same beat, in double and 64-bit arithmetic; a block reads the new
+        tempo only with the moved position. A tempo of 0 or less, or one that is not finite, is
+        ignored.
     */
     void setTempo (double newBpm);
 
-    /** Device thread, after every block, playing or not. Never blocks: it takes no lock, so a
-        Play/Stop that lands between a block and its advance leaves the position one block past 0.
+    /** Device thread, after every block, playing or not. Never waits longer than another
+        thread's store of a change.
     */
     void advance (int numSamples) noexcept;
 
 private:
-    const juce::CriticalSection& callbackLock;
+    mutable juce::SpinLock lock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWStandalonePlayhead)
 };

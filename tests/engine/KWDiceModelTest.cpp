@@ -396,7 +396,7 @@ TEST_F (DiceModel, ResetAllRestoresDefaultsAsOneStepButKeepsTheSyncTimingSwitche
     EXPECT_EQ (dice.arpeggiatorNoteLengthTriggered.getValue(), std::bitset<12> (3));
 }
 
-TEST_F (DiceModel, DiceFiredOnTheAudioThreadReachTheSettingsByTimerWithoutUndo)
+TEST_F (DiceModel, DiceFiredOnTheAudioThreadReachTheSettingsAtOnceWithoutUndo)
 {
     dice.diceTimings();
     const auto afterTimings = dice.timings.getValue();
@@ -408,10 +408,13 @@ TEST_F (DiceModel, DiceFiredOnTheAudioThreadReachTheSettingsByTimerWithoutUndo)
                            dice.diceVelocities(); });
     audio.join();
 
+    // The settings hold the drawn values at once (a controller's dice are heard in their own
+    // block); the mirror's later write-back changes nothing.
     const auto defaults = KWDiceModel::VoiceValues { { 100, 100, 100, 100, 100 } };
-    EXPECT_EQ (dice.velocities.getValue(), defaults) << "the write-back waits for the mirror's timer";
-    EXPECT_TRUE (MessagePump::runUntil ([&]
-                                        { return dice.velocities.getValue() != defaults; }));
+    const auto drawn = dice.velocities.getValue();
+    EXPECT_NE (drawn, defaults);
+    MessagePump::run (100);
+    EXPECT_EQ (dice.velocities.getValue(), drawn);
 
     // Had the audio thread's press left a step, this undo would restore only the velocities.
     manager.undoManager.undo();

@@ -4,6 +4,7 @@
 
 #include "core/KWRandom.h"
 #include "helpers/EngineRig.h"
+#include "helpers/MessagePump.h"
 
 namespace
 {
@@ -144,4 +145,52 @@ TEST (KWRendererControllers, TriggerPadPressesOnPressAndReleasesOnAnyValue)
     EXPECT_TRUE (released[0].message.isNoteOff());
 
     EXPECT_TRUE (f.send (triggerPad3Cc - 1, 127).empty()) << "a pad without a chord plays nothing";
+}
+
+TEST (KWRendererControllers, GlobalDiceIsHeardInItsOwnBlockAndEveryGroupItDrawsArrives)
+{
+    constexpr int globalDiceCc = 14;
+    Instance f;
+    auto& dice = f.rig.dice;
+    dice.chordMode.setValue (KWChordMode::time, notify);
+    dice.velocityRange.setValue (juce::Range<int> (20, 40), notify);
+    MessagePump::run (60);
+
+    const auto velocitiesBefore = dice.velocities.getValue();
+    const auto timingsBefore = dice.timings.getValue();
+
+    // The dice fire, then a key is played later in the same block: no message-thread tick runs
+    // between the two.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, globalDiceCc, 127), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
+    auto events = f.driver.process (midi);
+    const auto later = f.driver.run (40);
+    events.insert (events.end(), later.begin(), later.end());
+
+    const auto velocitiesDrawn = dice.velocities.getValue();
+    const auto timingsDrawn = dice.timings.getValue();
+    EXPECT_NE (velocitiesDrawn, velocitiesBefore);
+    EXPECT_NE (timingsDrawn, timingsBefore);
+
+    int noteOns = 0;
+
+    for (const auto& e : events)
+    {
+        if (! e.message.isNoteOn())
+            continue;
+
+        ++noteOns;
+        EXPECT_GE (e.message.getVelocity(), 20) << "the drawn velocities, not the old ones";
+        EXPECT_LE (e.message.getVelocity(), 40);
+    }
+
+    EXPECT_GE (noteOns, 3);
+
+    // The mirrors' write-backs arrive one group after another; none undoes another.
+    MessagePump::run (200);
+    EXPECT_EQ (dice.velocities.getValue(), velocitiesDrawn);
+    EXPECT_EQ (dice.timings.getValue(), timingsDrawn);
+    EXPECT_EQ (dice.adapter.velocities.getValue(), velocitiesDrawn);
+    EXPECT_EQ (dice.adapter.timings.getValue(), timingsDrawn);
 }

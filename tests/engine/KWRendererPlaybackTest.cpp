@@ -339,3 +339,48 @@ TEST (KWRendererPads, RestartRequestEndsThePadChordAndPadsDoNotCountAsPlayedChor
     f.blockWith ({ { 3, juce::MidiMessage::noteOff (1, 60) } });
     EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "only a note-on that plays a chord sets it";
 }
+
+namespace
+{
+/** Loads a fixed user pattern for any pad, as the presets manager does on the audio thread. */
+struct PresetLoadingRig : EngineRig
+{
+    void loadSequencerPresetForPad (int padIndex) override
+    {
+        EngineRig::loadSequencerPresetForPad (padIndex);
+        sequencer.humanChords.setValue (preset, notify);
+    }
+
+    KWChordList64 preset;
+};
+} // namespace
+
+TEST (KWRendererSequencer, PresetLoadedByControllerPlaysWithoutWaitingForTheMessageThread)
+{
+    // "Load Preset" for pad 0 is action row 10 of a fresh instance's mappings.
+    constexpr int loadPresetPad0Cc = 14 + 10;
+    getThreadRandom().setSeed (7);
+    PresetLoadingRig rig;
+    rig.preset = { singleNote (1, 4, 55) };
+    EngineDriver driver (rig, 512);
+
+    rig.sequencer.humanChords.setValue ({ singleNote (0, 16, 48) }, notify);
+    rig.sequencer.enabled.setValue (true, notify);
+    driver.playHead.playing = true;
+    driver.run (2);
+
+    // No message-thread tick runs from here on: an offline render goes as fast as it can.
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, loadPresetPad0Cc, 127), 100);
+    auto events = driver.process (midi);
+    const auto later = driver.run (20);
+    events.insert (events.end(), later.begin(), later.end());
+
+    EXPECT_EQ (rig.padPresetsLoaded, (std::vector<int> { 0 }));
+    const auto notes = notesOf (events);
+    ASSERT_EQ (notes.size(), 2u) << "the old chord ends, the loaded one starts at its step";
+    EXPECT_EQ (notes[0], (Note { 1024 + 100, 0x80, 48 }));
+    EXPECT_EQ (notes[1].status, 0x90);
+    EXPECT_EQ (notes[1].pitch, 55);
+    EXPECT_NEAR ((double) notes[1].sample, 5512.5, 1.0) << "step 1 of the loaded pattern";
+}

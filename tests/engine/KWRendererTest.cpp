@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 #include <vector>
 
@@ -326,8 +329,53 @@ TEST (KWRenderer, KeyboardEventsEnterTheIncomingMidi)
     juce::MidiBuffer host;
     host.addEvent (juce::MidiMessage::noteOn (2, 70, (juce::uint8) 100), 200);
     f.driver.process (host);
-    EXPECT_TRUE (f.renderer().keyboardState.isNoteOn (2, 70)) << "the keyboard follows incoming notes";
     EXPECT_EQ ((*f.renderer().incoming.cbegin()).samplePosition, 200);
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return f.renderer().keyboardState.isNoteOn (2, 70); }))
+        << "the keyboard follows incoming notes on the message thread";
+    f.driver.run (1);
+    EXPECT_EQ (f.renderer().incoming.getNumEvents(), 0) << "a followed note is not played again";
+}
+
+TEST (KWRenderer, BlocksRunWhileTheKeyboardStateIsBusyOnTheMessageThread)
+{
+    // The keyboard state holds its lock around its listener calls; a block processed meanwhile
+    // must neither wait for it nor miss the press once it is made.
+    struct Busy : juce::MidiKeyboardState::Listener
+    {
+        std::function<void()> onNoteOn;
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { onNoteOn(); }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+    };
+
+    Fixture f;
+    Busy busy;
+    bool blockFinished = false;
+    int pressesTaken = 0;
+    const auto countPresses = [&]
+    {
+        for (const auto metadata : f.renderer().incoming)
+            pressesTaken += metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() == 64 ? 1 : 0;
+    };
+
+    busy.onNoteOn = [&]
+    {
+        auto block = std::async (std::launch::async, [&]
+                                 { f.driver.run (1); });
+        blockFinished = block.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
+
+        if (blockFinished)
+            countPresses();
+    };
+
+    f.renderer().keyboardState.addListener (&busy);
+    f.renderer().keyboardState.noteOn (1, 64, 0.8f);
+    f.renderer().keyboardState.removeListener (&busy);
+    ASSERT_TRUE (blockFinished);
+
+    f.driver.run (1);
+    countPresses();
+    EXPECT_EQ (pressesTaken, 1);
 }
 
 TEST (KWRenderer, SequencerSwitchedOffStopsItsChordAtTheNextSample)

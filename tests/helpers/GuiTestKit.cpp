@@ -46,7 +46,7 @@ TestEditor::TestEditor (Variant variantToUse, const std::function<void (KWProces
 
     if (variant == Variant::standalone)
     {
-        playhead = std::make_unique<KWStandalonePlayhead> (processorPtr->getCallbackLock());
+        playhead = std::make_unique<KWStandalonePlayhead>();
         playhead->setTempo (processorPtr->manager.renderer.bpm.getValue());
         processorPtr->setPlayHead (playhead.get());
     }

@@ -8,6 +8,8 @@
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
 
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -368,23 +370,19 @@ TEST_F (KWStandaloneHolderTest, RunsWithoutAnAudioDevice)
     EXPECT_TRUE (holder->stateFile.existsAsFile());
 }
 
-TEST_F (KWStandaloneHolderTest, PlayAndStopWaitForTheBlockThatIsRunning)
+TEST_F (KWStandaloneHolderTest, PlayAndStopNeverWaitForTheBlockThatIsRunning)
 {
     auto holder = makeStartedHolder();
-    bool heldElsewhere = false;
-
+    bool callbackRan = false;
     holder->playhead.playStateCallback = [&] (bool)
-    {
-        std::thread other ([&]
-                           {
-            auto& lock = holder->processor->getCallbackLock();
-            heldElsewhere = ! lock.tryEnter();
+    { callbackRan = true; };
 
-            if (! heldElsewhere)
-                lock.exit(); });
-        other.join();
-    };
-
-    holder->playhead.setPlaying (true);
-    EXPECT_TRUE (heldElsewhere) << "Play/Stop holds the lock the player takes around every block";
+    // A long block holds the player's lock; the transport changes without waiting for it.
+    auto& lock = holder->processor->getCallbackLock();
+    const juce::ScopedLock blockRunning (lock);
+    auto play = std::async (std::launch::async, [&]
+                            { holder->playhead.setPlaying (true); });
+    ASSERT_EQ (play.wait_for (std::chrono::seconds (20)), std::future_status::ready);
+    EXPECT_TRUE (holder->playhead.position.isPlaying.load());
+    EXPECT_TRUE (callbackRan);
 }

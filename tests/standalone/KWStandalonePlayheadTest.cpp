@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "standalone/KWStandalonePlayhead.h"
 
 #include <thread>
@@ -24,8 +27,7 @@ Reported report (const KWStandalonePlayhead& playhead)
 
 TEST (KWStandalonePlayhead, StartsStoppedAtSampleZeroAndCannotBeControlledByTheProcessor)
 {
-    juce::CriticalSection lock;
-    KWStandalonePlayhead playhead (lock);
+    KWStandalonePlayhead playhead;
 
     const auto r = report (playhead);
     EXPECT_EQ (r.bpm, 0.0);
@@ -39,8 +41,7 @@ TEST (KWStandalonePlayhead, StartsStoppedAtSampleZeroAndCannotBeControlledByTheP
 
 TEST (KWStandalonePlayhead, PlayAndStopRestartAtSampleZeroAndRepeatsChangeNothing)
 {
-    juce::CriticalSection lock;
-    KWStandalonePlayhead playhead (lock);
+    KWStandalonePlayhead playhead;
     std::vector<bool> calls;
     playhead.playStateCallback = [&] (bool playing)
     { calls.push_back (playing); };
@@ -63,25 +64,28 @@ TEST (KWStandalonePlayhead, PlayAndStopRestartAtSampleZeroAndRepeatsChangeNothin
     EXPECT_EQ (calls, (std::vector<bool> { true, false }));
 }
 
-TEST (KWStandalonePlayhead, PlayAndStopHoldTheProcessorCallbackLock)
+TEST (KWStandalonePlayhead, PlayStateCallbackRunsWithTheTransportFreeForTheAudioThread)
 {
-    juce::CriticalSection lock;
-    KWStandalonePlayhead playhead (lock);
-    bool heldElsewhere = false;
+    KWStandalonePlayhead playhead;
+    bool blockReadIt = false;
+    juce::AudioPlayHead::PositionInfo seen;
 
     playhead.playStateCallback = [&] (bool)
     {
-        std::thread other ([&]
-                           {
-            heldElsewhere = ! lock.tryEnter();
+        // A block starting while the interface handles the change reads the new state at once.
+        auto block = std::async (std::launch::async, [&]
+                                 { return *playhead.getPosition(); });
+        blockReadIt = block.wait_for (std::chrono::seconds (20)) == std::future_status::ready;
 
-            if (! heldElsewhere)
-                lock.exit(); });
-        other.join();
+        if (blockReadIt)
+            seen = block.get();
     };
 
+    playhead.advance (4096);
     playhead.setPlaying (true);
-    EXPECT_TRUE (heldElsewhere);
+    ASSERT_TRUE (blockReadIt);
+    EXPECT_TRUE (seen.getIsPlaying());
+    EXPECT_EQ (seen.getTimeInSamples().orFallback (-1), 0);
 }
 
 TEST (KWStandalonePlayhead, TempoChangeKeepsTheBeat)
@@ -106,8 +110,7 @@ TEST (KWStandalonePlayhead, TempoChangeKeepsTheBeat)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        juce::CriticalSection lock;
-        KWStandalonePlayhead playhead (lock);
+        KWStandalonePlayhead playhead;
         playhead.setTempo (c.oldBpm);
         playhead.advance ((int) c.at);
 
@@ -120,8 +123,7 @@ TEST (KWStandalonePlayhead, TempoChangeKeepsTheBeat)
 
 TEST (KWStandalonePlayhead, IgnoresATempoThatIsNotPositive)
 {
-    juce::CriticalSection lock;
-    KWStandalonePlayhead playhead (lock);
+    KWStandalonePlayhead playhead;
     playhead.setTempo (120.0);
     playhead.advance (4410);
 

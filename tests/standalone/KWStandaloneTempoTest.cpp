@@ -35,8 +35,7 @@ TEST (KWStandaloneTempo, AcceptsOnlyFiniteTemposFromTwentyToNineNineNine)
 
 TEST (KWStandaloneTempo, MovesOnlyTheStandalonePlayHeadAndOnlyToAnAcceptableTempo)
 {
-    juce::CriticalSection lock;
-    KWStandalonePlayhead playhead (lock);
+    KWStandalonePlayhead playhead;
     playhead.setTempo (120.0);
     playhead.advance (44100);
 
@@ -54,10 +53,9 @@ TEST (KWStandaloneTempo, MovesOnlyTheStandalonePlayHeadAndOnlyToAnAcceptableTemp
     EXPECT_TRUE (KWStandaloneTempo::moveTransport (nullptr, 60.0));
 }
 
-TEST (KWStandalonePlayhead, ABlockUnderTheCallbackLockSeesTempoAndPositionAsOnePair)
+TEST (KWStandalonePlayhead, ABlockSeesTempoAndPositionAsOnePair)
 {
-    juce::CriticalSection lock;
-    KWStandalonePlayhead playhead (lock);
+    KWStandalonePlayhead playhead;
     playhead.setTempo (100.0);
     // 37 · 2^24 samples at 100 bpm are exactly 100 · 2^24 at 37 bpm: the two valid pairs.
     const juce::int64 k = 1 << 24;
@@ -70,7 +68,6 @@ TEST (KWStandalonePlayhead, ABlockUnderTheCallbackLockSeesTempoAndPositionAsOneP
                        {
         while (running.load() || reads.load() < 1000)
         {
-            const juce::ScopedLock sl (lock);
             const auto info = playhead.getPosition();
             const auto bpm = *info->getBpm();
             const auto time = *info->getTimeInSamples();
