@@ -121,6 +121,32 @@ TEST (KWRhythmicPresetsPanel, FactoryClickSetsTheRhythmAndOneUndoRestoresThePatt
     EXPECT_FALSE (manager.undoManager.canUndo()) << "one click, one step";
 }
 
+TEST (KWRhythmicPresetsPanel, ClickingTheLitRhythmAgainGeneratesOnceMoreAsAnotherUndoStep)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    RhythmsFixture f;
+    auto& manager = f.manager();
+    auto& sequencer = manager.sequencer;
+
+    KWChord marker;
+    marker.firstStep = 2;
+    marker.steps = 5;
+    marker.note = 11;
+    sequencer.zadurOzazid.setValue ({ marker }, notifyOnly);
+    const auto before = layoutOf (sequencer.zadurOzazid.getValue());
+
+    GuiTestKit::click (f.panel().getFactoryButton (7));
+    GuiTestKit::click (f.panel().getFactoryButton (7));
+    EXPECT_EQ (f.lit(), std::vector<int> { 7 });
+
+    manager.undoManager.undo();
+    ASSERT_TRUE (manager.undoManager.canUndo());
+    manager.undoManager.undo();
+    EXPECT_EQ (layoutOf (sequencer.zadurOzazid.getValue()), before);
+    EXPECT_FALSE (manager.undoManager.canUndo());
+    EXPECT_EQ (f.rhythm(), 7);
+}
+
 TEST (KWRhythmicPresetsPanel, DoubleClickOnAFactoryButtonChoosesItAndClosesTheOverlay)
 {
     GUI_TEST_REQUIRE_DISPLAY();
