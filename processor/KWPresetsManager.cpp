@@ -159,7 +159,8 @@ bool KWPresetsManager::save()
 
 KWPresetsFile::Change KWPresetsManager::withSlotBindings (KWPresetsFile::Change change) const
 {
-    // A slot chosen in the list reaches the file with the next save or delete of any preset.
+    // Every write carries this instance's slot bindings: a slot chosen in the list is written by
+    // save() at once, and any later save or delete keeps it.
     return [slotBindings = KWPresetsFile::setSequencerPadIndexes (sequencerPresets.getValue()), change = std::move (change)] (KWPresetsFile::Contents& contents)
     {
         slotBindings (contents);

@@ -1,11 +1,141 @@
 #include "panels/sequencer/KWPresetsPanel.h"
 
+#include "editor/KWColours.h"
+#include "editor/KWIcons.h"
+#include "panels/sequencer/KWPadsPresetsModel.h"
+#include "panels/sequencer/KWSequencerPresetsModel.h"
+#include "panels/sequencer/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
+
+namespace
+{
+constexpr int notifyOnly = 1;
+
+/** Each channel moved toward white by the factor, truncated. */
+juce::Colour brightened (juce::Colour c, float factor)
+{
+    const auto channel = [factor] (juce::uint8 v)
+    { return (juce::uint8) (255.0f - (255.0f - (float) v) / factor); };
+
+    return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
+}
+} // namespace
 
 KWPresetsPanel::KWPresetsPanel (KWManager& managerToUse)
     : manager (managerToUse)
 {
-    juce::ignoreUnused (manager);
+    closeButton = std::make_unique<KWRoundDrawableButton> (iconClose (true), iconClose (false));
+    closeButton->setColours (brightened (KWColours::surface, 1.01f), KWColours::surface);
+
+    sessionColumn = std::make_unique<KWPresetList> ("SAVE SESSION");
+    sequencerColumn = std::make_unique<KWPresetList> ("SAVE SEQUENCER");
+    padsColumn = std::make_unique<KWPresetList> ("SAVE PADS");
+
+    auto& presets = manager.presetsManager;
+    sessionColumn->getPresetListBox().setModel (presets.sessionPresetsModel.get());
+    sequencerColumn->getPresetListBox().setModel (presets.sequencerPresetsModel.get());
+    padsColumn->getPresetListBox().setModel (presets.padsPresetsModel.get());
+
+    closeButton->addListener (this);
+
+    for (auto* column : { sessionColumn.get(), sequencerColumn.get(), padsColumn.get() })
+        column->getSaveButton().addListener (this);
+
+    for (auto* column : { sessionColumn.get(), sequencerColumn.get(), padsColumn.get() })
+        addAndMakeVisible (*column);
+
+    addAndMakeVisible (*closeButton);
+
+    connectModel();
 }
 
-KWPresetsPanel::~KWPresetsPanel() = default;
+KWPresetsPanel::~KWPresetsPanel()
+{
+    // No list change may reach the columns while they go.
+    unbindAll();
+
+    padsColumn.reset();
+    sequencerColumn.reset();
+    sessionColumn.reset();
+    closeButton.reset();
+}
+
+void KWPresetsPanel::connectModel()
+{
+    auto& presets = manager.presetsManager;
+    presets.sessionPresets.bind (this, [this]
+                                 { onPresetListsChanged(); });
+    presets.sequencerPresets.bind (this, [this]
+                                   { onPresetListsChanged(); });
+    presets.padsPresets.bind (this, [this]
+                              { onPresetListsChanged(); });
+    presets.padsSaveRequested.connect (this, [this]
+                                       { onPadsSaveRequested(); });
+}
+
+void KWPresetsPanel::onPresetListsChanged()
+{
+    for (auto* column : { sessionColumn.get(), sequencerColumn.get(), padsColumn.get() })
+        column->getPresetListBox().updateContent();
+}
+
+void KWPresetsPanel::onPadsSaveRequested()
+{
+    padsColumn->getNameEditor().grabKeyboardFocus();
+}
+
+void KWPresetsPanel::buttonClicked (juce::Button* button)
+{
+    if (button == closeButton.get())
+    {
+        if (manager.presetsVisible.getValue())
+            manager.presetsVisible.setValue (false, notifyOnly);
+
+        return;
+    }
+
+    auto& presets = manager.presetsManager;
+
+    for (auto* column : { sessionColumn.get(), sequencerColumn.get(), padsColumn.get() })
+    {
+        if (button != &column->getSaveButton())
+            continue;
+
+        auto& editor = column->getNameEditor();
+        const auto name = editor.getText();
+
+        if (name.isEmpty())
+            return;
+
+        if (column == sessionColumn.get())
+            presets.saveSessionPreset (name);
+        else if (column == sequencerColumn.get())
+            presets.saveSequencerPreset (name, KWSequencerPreset::noPad);
+        else
+            presets.savePadsPreset (name);
+
+        editor.setText ({}, true);
+        return;
+    }
+}
+
+void KWPresetsPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (KWColours::background);
+}
+
+void KWPresetsPanel::resized()
+{
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto c = 0.0275f * W;
+
+    closeButton->setBounds (juce::roundToInt (0.97f * W - c / 2.0f),
+                            juce::roundToInt (0.025f * H - c / 2.0f),
+                            juce::roundToInt (c),
+                            juce::roundToInt (c));
+
+    sessionColumn->setBoundsRelative (0.009f, 0.0f, 0.3168f, 0.9883f);
+    sequencerColumn->setBoundsRelative (0.3396f, 0.0f, 0.3212f, 0.9883f);
+    padsColumn->setBoundsRelative (0.6748f, 0.0f, 0.3168f, 0.9883f);
+}

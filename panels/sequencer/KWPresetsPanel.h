@@ -1,25 +1,55 @@
 #pragma once
 
+#include <memory>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/KWListener.h"
+#include "editor/widgets/KWPresetList.h"
+#include "editor/widgets/KWRoundDrawableButton.h"
 
 class KWManager;
 
-/** The overlay with the session, sequence and pads preset lists (overlay kind 2).
+/** The overlay with the session, sequence and pads preset lists (overlay kind 2): three columns
+    ("SAVE SESSION", "SAVE SEQUENCER", "SAVE PADS"), each with a name field, "SAVE" and the list
+    of its presets, and a close button.
 
-    Built by the main view with the model root, which it reaches only through its values, signals
-    and operations. Message thread only.
+    The panel keeps no preset data: the list boxes read the presets manager's lists through its
+    list models and are refreshed whenever any of the lists changes. Message thread only.
 */
 class KWPresetsPanel : public juce::Component,
-                       public KWListener
+                       public KWListener,
+                       public juce::Button::Listener
 {
 public:
     explicit KWPresetsPanel (KWManager& managerToUse);
     ~KWPresetsPanel() override;
 
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** A column's "SAVE" saves a preset of its kind under the typed name (nothing for an empty
+        name) and empties the field; the close button hides the overlay.
+    */
+    void buttonClicked (juce::Button* button) override;
+
+    KWRoundDrawableButton& getCloseButton() const noexcept { return *closeButton; }
+    KWPresetList& getSessionColumn() const noexcept { return *sessionColumn; }
+    KWPresetList& getSequencerColumn() const noexcept { return *sequencerColumn; }
+    KWPresetList& getPadsColumn() const noexcept { return *padsColumn; }
+
 private:
+    void connectModel();
+    /** Updates all three list boxes, whichever list changed. */
+    void onPresetListsChanged();
+    /** Gives the keyboard focus to the pads column's name field. */
+    void onPadsSaveRequested();
+
     KWManager& manager;
+    std::unique_ptr<KWRoundDrawableButton> closeButton;
+    std::unique_ptr<KWPresetList> sessionColumn;
+    std::unique_ptr<KWPresetList> sequencerColumn;
+    std::unique_ptr<KWPresetList> padsColumn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsPanel)
 };

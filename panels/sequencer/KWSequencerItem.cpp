@@ -1,54 +1,55 @@
 #include "panels/sequencer/KWSequencerItem.h"
 
-KWSequencerItem::MidiButton::MidiButton()
-    : juce::TextButton ("MIDI")
+#include "editor/KWColours.h"
+#include "editor/KWFonts.h"
+#include "editor/KWIcons.h"
+
+namespace
 {
+constexpr int noSlot = 16;
 }
 
-void KWSequencerItem::MidiButton::mouseDown (const juce::MouseEvent& e)
-{
-    dragStartedThisPress = false;
-    juce::TextButton::mouseDown (e);
-}
-
-void KWSequencerItem::MidiButton::mouseDrag (const juce::MouseEvent& e)
-{
-    juce::TextButton::mouseDrag (e);
-
-    if (dragStartedThisPress || ! e.mouseWasDraggedSinceMouseDown())
-        return;
-
-    dragStartedThisPress = true;
-
-    if (onDragStart != nullptr)
-        onDragStart();
-}
-
-//==================================================================================================
 KWSequencerItem::KWSequencerItem()
 {
+    // Clicks on the row itself go to the list box underneath: it selects and double-clicks rows.
+    setInterceptsMouseClicks (false, true);
+
+    padCombo.setLookAndFeel (&padComboLookAndFeel);
     padCombo.addItem ("-", 1);
 
-    for (int i = 1; i <= 16; ++i)
+    for (int i = 1; i <= noSlot; ++i)
         padCombo.addItem (juce::String (i), i + 1);
+
+    arrowGlyph.setImages (iconKeyboardArrowLeft (false));
+    dragButton.setImages (iconMidiSocket (false), nullptr, iconMidiSocket (true));
+    deleteButton.setImages (iconDelete (false), nullptr, iconDelete (true));
 
     // Listener lists rather than onChange/onClick: a handler may delete this row, and the
     // controls check for that after each listener.
     padCombo.addListener (this);
-    midiButton.addListener (this);
+    dragButton.addListener (this);
     deleteButton.addListener (this);
-    midiButton.onDragStart = [this]
-    { notifyMidiDragStarted(); };
+    dragButton.addMouseListener (this, false);
 
-    midiButton.setTooltip ("Click to export, drag to drop as a MIDI file");
+    dragButton.setTooltip ("Click to export, drag to drop as a MIDI file");
     deleteButton.setTooltip ("Delete");
 
     addAndMakeVisible (padCombo);
-    addAndMakeVisible (midiButton);
+    addAndMakeVisible (arrowGlyph);
+    addAndMakeVisible (dragButton);
     addAndMakeVisible (deleteButton);
 }
 
-KWSequencerItem::~KWSequencerItem() = default;
+KWSequencerItem::~KWSequencerItem()
+{
+    padCombo.setLookAndFeel (nullptr);
+}
+
+void KWSequencerItem::addListener (Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
 
 template <typename Call>
 void KWSequencerItem::callListeners (Call&& call)
@@ -91,7 +92,7 @@ void KWSequencerItem::notifyDeleteClicked()
 
 void KWSequencerItem::buttonClicked (juce::Button* button)
 {
-    if (button == &midiButton)
+    if (button == &dragButton)
         notifyExportClicked();
     else if (button == &deleteButton)
         notifyDeleteClicked();
@@ -102,25 +103,61 @@ void KWSequencerItem::comboBoxChanged (juce::ComboBox* combo)
     if (combo != &padCombo)
         return;
 
-    padIndex = padCombo.getSelectedItemIndex() - 1;
+    const auto position = padCombo.getSelectedItemIndex();
+
+    // No selection (-1) is not a slot either.
+    if (position < 0)
+        return;
+
+    padIndex = position == 0 ? noSlot : position - 1;
     notifyPadIndexChanged();
+}
+
+void KWSequencerItem::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &dragButton)
+        dragStartedThisPress = false;
+}
+
+void KWSequencerItem::mouseDrag (const juce::MouseEvent& e)
+{
+    // The press must first move past the framework's drag distance, so a shaky click stays a click.
+    if (e.eventComponent != &dragButton || dragStartedThisPress || ! e.mouseWasDraggedSinceMouseDown())
+        return;
+
+    dragStartedThisPress = true;
+    notifyMidiDragStarted();
 }
 
 void KWSequencerItem::paint (juce::Graphics& g)
 {
-    const auto text = findColour (juce::ListBox::textColourId);
-    g.setColour (loaded ? text.interpolatedWith (juce::Colours::orange, 0.8f) : text);
-    g.setFont (juce::Font (14.0f));
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
 
-    auto area = getLocalBounds().reduced (8, 0);
-    area.removeFromRight (getHeight() * 2 + 60);
-    g.drawFittedText (name, area, juce::Justification::centredLeft, 1);
+    g.setColour (selected ? KWColours::accent : KWColours::text);
+    g.setFont (fontBold (0.51f * H, 0.1f));
+    g.drawFittedText (name,
+                      juce::roundToInt (4.3f * H),
+                      0,
+                      juce::roundToInt (juce::jmax (0.0f, W - 4.3f * H)),
+                      juce::roundToInt (H),
+                      juce::Justification::centredLeft,
+                      1,
+                      0.0f);
 }
 
 void KWSequencerItem::resized()
 {
-    auto area = getLocalBounds();
-    deleteButton.setBounds (area.removeFromRight (getHeight()).reduced (2));
-    midiButton.setBounds (area.removeFromRight (getHeight() + 16).reduced (2));
-    padCombo.setBounds (area.removeFromRight (56).reduced (2));
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto s = 0.8f * H;
+    const auto top = 0.1f * H;
+
+    const auto place = [] (juce::Component& c, float x, float y, float w, float h)
+    { c.setBounds (juce::Rectangle<float> (x, y, w, h).toNearestInt()); };
+
+    place (padCombo, 0.5f * s, top + 0.05f * s, 1.8f * s, 0.9f * s);
+    place (arrowGlyph, 2.96f * s, top + 0.06f * s, 0.63f * s, 0.88f * s);
+    place (dragButton, 11.8f * s, top, 0.9f * s, s);
+    place (deleteButton, 13.0f * s + 0.03f * W, top, 0.85f * s, s);
 }

@@ -56,17 +56,17 @@ juce::Component* KWSequencerPresetsModel::refreshComponentForRow (int rowNumber,
         item = new KWSequencerItem();
     }
 
-    item->listeners.addIfNotAlreadyThere (this);
+    item->addListener (this);
 
     const auto& preset = list[(std::size_t) rowNumber];
     item->name = preset.name;
     item->row = rowNumber;
     item->padIndex = preset.padIndex;
-    item->loaded = preset.loaded;
+    item->selected = preset.loaded;
 
-    // Asynchronous, so a changed selection comes back as padIndexChanged with the same slot.
+    // Showing the stored slot is no choice of the user's: nothing is reported back.
     const auto id = preset.padIndex >= 0 && preset.padIndex < KWSequencerPreset::noPad ? preset.padIndex + 2 : comboNone;
-    item->padCombo.setSelectedId (id, juce::sendNotificationAsync);
+    item->padCombo.setSelectedId (id, juce::dontSendNotification);
     item->repaint();
     return item;
 }
@@ -95,8 +95,18 @@ void KWSequencerPresetsModel::padIndexChanged (KWSequencerItem* item)
     if (! KWPresetRows::isRowOf (row, list.size()) || position < 0)
         return;
 
-    list[(std::size_t) row].padIndex = position != 0 ? position - 1 : KWSequencerPreset::noPad;
+    const auto padIndex = position != 0 ? position - 1 : KWSequencerPreset::noPad;
+    auto& preset = list[(std::size_t) row];
+
+    if (preset.padIndex == padIndex)
+        return;
+
+    preset.padIndex = padIndex;
     presets->sequencerPresets.setValue (list, decltype (presets->sequencerPresets)::notify);
+
+    // Written at once, so a binding is never lost when the program ends before the next save.
+    // A write that fails is kept and tried again by the presets manager.
+    presets->save();
 }
 
 void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
@@ -114,7 +124,7 @@ void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
     // Nothing is dragged when the file could not be written: a host would import a stale or
     // half-written file.
     if (written != juce::File() && startExternalDrag != nullptr)
-        startExternalDrag (written, &item->midiButton);
+        startExternalDrag (written, &item->dragButton);
 }
 
 void KWSequencerPresetsModel::exportClicked (KWSequencerItem* item)

@@ -13,7 +13,7 @@ class KWPresetsManager;
 
 /** The sequencer list of the presets overlay: one row per sequencer preset, with its slot, a MIDI
     button and a delete button. A double click loads the preset and closes the overlay; choosing
-    a slot stores it in the list (the presets file is not rewritten). The MIDI button exports the
+    a slot stores it in the list and writes the presets file. The MIDI button exports the
     preset as a MIDI file: a save dialog in the standalone program, a file dragged out in the
     plug-ins. Message thread only.
 */
@@ -42,7 +42,9 @@ public:
     /** Rows that are not in the list do nothing. */
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
 
-    /** Stores the slot chosen in the row's combo box ("-": none). */
+    /** Stores the slot chosen in the row's combo box ("-": none) and writes the presets file;
+        choosing the slot the preset already has does nothing.
+    */
     void padIndexChanged (KWSequencerItem* item) override;
     /** Plug-ins only: writes the preset to a file in the temporary folder and drags it out; when
         the file could not be written no drag starts.

@@ -1,7 +1,15 @@
 #include "panels/sequencer/KWSessionItem.h"
 
+#include "editor/KWColours.h"
+#include "editor/KWFonts.h"
+#include "editor/KWIcons.h"
+
 KWSessionItem::KWSessionItem()
 {
+    // Clicks on the row itself go to the list box underneath: it selects and double-clicks rows.
+    setInterceptsMouseClicks (false, true);
+
+    deleteButton.setImages (iconDelete (false), nullptr, iconDelete (true));
     deleteButton.setTooltip ("Delete");
     // Through the button's listener list rather than onClick: the handler may delete this row,
     // and the button checks for that after each listener.
@@ -39,13 +47,27 @@ void KWSessionItem::notifyDeleteClicked()
 
 void KWSessionItem::paint (juce::Graphics& g)
 {
-    g.setColour (selected ? findColour (juce::ListBox::textColourId).interpolatedWith (juce::Colours::orange, 0.8f)
-                          : findColour (juce::ListBox::textColourId));
-    g.setFont (juce::Font (14.0f));
-    g.drawFittedText (name, getLocalBounds().reduced (8, 0).withTrimmedRight (getHeight()), juce::Justification::centredLeft, 1);
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    g.setColour (selected ? KWColours::accent : KWColours::text);
+    g.setFont (fontBold (0.6f * H, 0.1f));
+    g.drawFittedText (name,
+                      juce::roundToInt (H),
+                      0,
+                      juce::roundToInt (juce::jmax (0.0f, W - H)),
+                      juce::roundToInt (H),
+                      juce::Justification::centredLeft,
+                      1,
+                      0.0f);
 }
 
 void KWSessionItem::resized()
 {
-    deleteButton.setBounds (getLocalBounds().removeFromRight (getHeight()).reduced (2));
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+
+    // The square of side 0.8 H whose left edge is 1.6 H from the right, shrunk a little.
+    const auto side = juce::roundToInt (0.74f * H);
+    deleteButton.setBounds (juce::roundToInt (W - 1.57f * H), juce::roundToInt (0.13f * H), side, side);
 }

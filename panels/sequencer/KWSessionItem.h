@@ -4,10 +4,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The row of the session, pads and user-rhythm lists: the preset's name and a delete button.
+/** The row of the session, pads and user-rhythm lists: the preset's name and a delete button
+    ("remove").
 
     The list models write the public fields before handing the row to the list box; the row only
-    paints them. Message thread only.
+    paints them. The row itself takes no mouse clicks (its button does), so the list box selects
+    rows and reports double clicks to its model. Message thread only.
 */
 class KWSessionItem : public juce::Component,
                       private juce::Button::Listener
@@ -43,10 +45,10 @@ public:
     juce::String name;
     /** The list position the row stands for. */
     std::int32_t row = 0;
-    /** Paints the name in the highlight colour while true. */
+    /** Paints the name in the accent colour while true. */
     bool selected = false;
 
-    juce::TextButton deleteButton { "x" };
+    juce::DrawableButton deleteButton { "remove", juce::DrawableButton::ImageFitted };
 
 private:
     void buttonClicked (juce::Button* button) override;

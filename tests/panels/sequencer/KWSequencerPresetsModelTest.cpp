@@ -103,17 +103,17 @@ TEST_F (SequencerPresetsModel, RowShowsNameSlotAndLoadedMark)
     EXPECT_EQ (first.row, 0);
     EXPECT_EQ (first.padIndex, 16);
     EXPECT_EQ (first.padCombo.getText(), "-");
-    EXPECT_FALSE (first.loaded);
-    EXPECT_TRUE (first.listeners.contains (&model));
+    EXPECT_FALSE (first.selected);
+    EXPECT_TRUE (first.getListeners().contains (&model));
 
     auto& second = row (1);
     EXPECT_EQ (second.padCombo.getText(), "1");
-    EXPECT_TRUE (second.loaded);
+    EXPECT_TRUE (second.selected);
 
     // Refreshing again neither registers the model twice nor makes a new component.
     auto* before = &second;
     EXPECT_EQ (&row (1), before);
-    EXPECT_EQ (second.listeners.size(), 1);
+    EXPECT_EQ (second.getListeners().size(), 1);
 
     EXPECT_EQ (model.refreshComponentForRow (2, false, rows[0].release()), nullptr);
 }

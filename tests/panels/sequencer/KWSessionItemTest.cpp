@@ -57,3 +57,17 @@ TEST (SessionItem, ListenerThatDeletesTheRowEndsTheCalls)
     EXPECT_EQ (item, nullptr);
     EXPECT_EQ (calls, (std::vector<int> { 2 }));
 }
+
+TEST (SessionItem, DeleteButtonSitsNearTheRightEdgeAndTheRowPassesClicksOn)
+{
+    KWSessionItem item;
+    item.setBounds (0, 0, 300, 30);
+
+    EXPECT_EQ (item.deleteButton.getName(), "remove");
+    EXPECT_EQ (item.deleteButton.getBounds(), juce::Rectangle<int> (253, 4, 22, 22));
+
+    bool self = true, children = false;
+    item.getInterceptsMouseClicks (self, children);
+    EXPECT_FALSE (self);
+    EXPECT_TRUE (children);
+}

@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "helpers/GuiTestKit.h"
+#include "helpers/ScopedTempHome.h"
+#include "panels/sequencer/KWPresetsPanel.h"
+#include "panels/sequencer/KWSequencerItem.h"
+#include "panels/sequencer/KWSequencerPresetsModel.h"
+#include "panels/sequencer/KWSessionItem.h"
+#include "processor/KWManager.h"
+#include "processor/KWProcessor.h"
+
+using GuiTestKit::TestEditor;
+using GuiTestKit::Variant;
+
+namespace
+{
+constexpr int notifyOnly = 1;
+
+/** An editor with the presets overlay open, HOME in a fresh folder (the presets file is below it). */
+struct PresetsFixture
+{
+    PresetsFixture()
+    {
+        // A new view starts with this overlay closed; it opens through its flag.
+        manager().presetsVisible.setValue (true, notifyOnly);
+        GuiTestKit::finishAnimations();
+        GuiTestKit::pumpUntil ([this]
+                               { return panel().getBounds() == t.mainView().overlayTarget (2, true); },
+                               5000);
+        EXPECT_EQ (panel().getBounds(), t.mainView().overlayTarget (2, true));
+    }
+
+    KWManager& manager() const { return t.manager(); }
+    KWPresetsManager& presets() const { return t.manager().presetsManager; }
+    KWPresetsPanel& panel() const { return t.mainView().getPresetsPanel(); }
+
+    template <typename Row>
+    Row* rowOf (KWPresetList& column, int r) const
+    {
+        auto& list = column.getPresetListBox();
+        list.updateContent();
+        return dynamic_cast<Row*> (list.getComponentForRowNumber (r));
+    }
+
+    ScopedTempHome home;
+    TestEditor t { Variant::plugin };
+};
+
+/** Saves through a column as a user does: the name typed, then "SAVE" clicked. */
+void saveThrough (KWPresetList& column, const juce::String& name)
+{
+    column.getNameEditor().setText (name, true);
+    GuiTestKit::click (column.getSaveButton());
+}
+} // namespace
+
+TEST (KWPresetsPanel, ThreeColumnsWithTheirCaptionsAndACloseButtonThatHidesTheOverlay)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& panel = f.panel();
+
+    const auto columns = GuiTestKit::findAllByType<KWPresetList> (panel);
+    ASSERT_EQ (columns.size(), 3u);
+    EXPECT_EQ (columns[0]->getCaption(), "SAVE SESSION");
+    EXPECT_EQ (columns[1]->getCaption(), "SAVE SEQUENCER");
+    EXPECT_EQ (columns[2]->getCaption(), "SAVE PADS");
+    EXPECT_LT (columns[0]->getRight(), columns[1]->getX());
+    EXPECT_LT (columns[1]->getRight(), columns[2]->getX());
+
+    auto& close = panel.getCloseButton();
+    EXPECT_EQ (close.getWidth(), close.getHeight());
+    EXPECT_GT (close.getX(), columns[2]->getX());
+
+    GuiTestKit::click (close);
+    EXPECT_FALSE (f.manager().presetsVisible.getValue());
+}
+
+TEST (KWPresetsPanel, SaveWithANameAppendsAndClearsTheFieldWithoutOneSavesNothing)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& panel = f.panel();
+    auto& presets = f.presets();
+
+    struct Case
+    {
+        const char* name;
+        KWPresetList& column;
+        std::function<std::vector<juce::String>()> names;
+    };
+
+    const auto namesOf = [] (const auto& list)
+    {
+        std::vector<juce::String> names;
+        for (const auto& p : list)
+            names.push_back (p.name);
+        return names;
+    };
+
+    const Case cases[] = {
+        { "sessions", panel.getSessionColumn(), [&]
+          { return namesOf (presets.sessionPresets.getValue()); } },
+        { "sequences", panel.getSequencerColumn(), [&]
+          { return namesOf (presets.sequencerPresets.getValue()); } },
+        { "pads", panel.getPadsColumn(), [&]
+          { return namesOf (presets.padsPresets.getValue()); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        saveThrough (c.column, "");
+        EXPECT_TRUE (c.names().empty());
+        EXPECT_EQ (c.column.getPresetListBox().getModel()->getNumRows(), 0);
+
+        saveThrough (c.column, "First");
+        saveThrough (c.column, "Second");
+        EXPECT_EQ (c.names(), (std::vector<juce::String> { "First", "Second" }));
+        EXPECT_TRUE (c.column.getNameEditor().getText().isEmpty());
+        EXPECT_NE (f.rowOf<juce::Component> (c.column, 1), nullptr);
+    }
+
+    // A new sequence is bound to no slot.
+    EXPECT_EQ (presets.sequencerPresets.getValue()[0].padIndex, KWSequencerPreset::noPad);
+    auto* row = f.rowOf<KWSequencerItem> (panel.getSequencerColumn(), 0);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->padCombo.getText(), "-");
+}
+
+TEST (KWPresetsPanel, PadBindingChosenInARowIsInThePresetsFileAtOnce)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& column = f.panel().getSequencerColumn();
+    saveThrough (column, "Verse");
+    saveThrough (column, "Chorus");
+
+    struct Case
+    {
+        const char* text;
+        int padIndex;
+    };
+
+    for (const auto& c : { Case { "3", 2 }, Case { "16", 15 }, Case { "-", KWSequencerPreset::noPad } })
+    {
+        SCOPED_TRACE (c.text);
+        auto* row = f.rowOf<KWSequencerItem> (column, 1);
+        ASSERT_NE (row, nullptr);
+
+        for (int i = 0; i < row->padCombo.getNumItems(); ++i)
+            if (row->padCombo.getItemText (i) == c.text)
+                row->padCombo.setSelectedId (row->padCombo.getItemId (i), juce::sendNotificationSync);
+
+        EXPECT_EQ (f.presets().sequencerPresets.getValue()[1].padIndex, c.padIndex);
+
+        // Another instance starting now reads the binding from the file: nothing waits for a
+        // later save, so nothing is lost when this one ends first.
+        KWProcessor other;
+        const auto stored = other.manager.presetsManager.sequencerPresets.getValue();
+        ASSERT_EQ (stored.size(), 2u);
+        EXPECT_EQ (stored[1].padIndex, c.padIndex);
+        EXPECT_EQ (stored[0].padIndex, KWSequencerPreset::noPad);
+    }
+}
+
+TEST (KWPresetsPanel, DoubleClickOnARowLoadsItAndClosesTheDeleteButtonDeletesWithoutLoading)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& manager = f.manager();
+    auto& column = f.panel().getSessionColumn();
+
+    manager.sequencer.steps.setValue (12, notifyOnly);
+    saveThrough (column, "Twelve");
+    manager.sequencer.steps.setValue (20, notifyOnly);
+    saveThrough (column, "Twenty");
+
+    // The delete button of row 0 removes that preset and loads nothing.
+    auto* first = f.rowOf<KWSessionItem> (column, 0);
+    ASSERT_NE (first, nullptr);
+    GuiTestKit::click (first->deleteButton);
+    ASSERT_EQ (f.presets().sessionPresets.getValue().size(), 1u);
+    EXPECT_EQ (f.presets().sessionPresets.getValue()[0].name, "Twenty");
+    EXPECT_EQ (manager.sequencer.steps.getValue(), 20);
+    EXPECT_TRUE (manager.presetsVisible.getValue());
+
+    manager.sequencer.steps.setValue (7, notifyOnly);
+    auto* remaining = f.rowOf<KWSessionItem> (column, 0);
+    ASSERT_NE (remaining, nullptr);
+    EXPECT_EQ (remaining->name, "Twenty");
+
+    // Clicks on the row reach the list box through the row.
+    GuiTestKit::doubleClick (*remaining, { 5.0f, 5.0f });
+    EXPECT_EQ (manager.sequencer.steps.getValue(), 20);
+    EXPECT_FALSE (manager.presetsVisible.getValue());
+}
+
+TEST (KWPresetsPanel, LoadedSequenceRowIsHighlightedWhateverRowIsSelected)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& column = f.panel().getSequencerColumn();
+    saveThrough (column, "A");
+    saveThrough (column, "B");
+
+    column.getPresetListBox().selectRow (0);
+    auto* a = f.rowOf<KWSequencerItem> (column, 0);
+    auto* b = f.rowOf<KWSequencerItem> (column, 1);
+    ASSERT_TRUE (a != nullptr && b != nullptr);
+    EXPECT_FALSE (a->selected);
+    EXPECT_TRUE (b->selected);
+}
+
+TEST (KWPresetsPanel, DraggingTheMidiButtonWritesOneFileAndStartsOneDragPerPress)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& column = f.panel().getSequencerColumn();
+    saveThrough (column, "Drag me");
+
+    juce::Array<juce::File> dragged;
+    auto& model = *f.presets().sequencerPresetsModel;
+    const auto previous = model.startExternalDrag;
+    model.startExternalDrag = [&dragged] (const juce::File& file, juce::Component*)
+    { dragged.add (file); };
+
+    auto* row = f.rowOf<KWSequencerItem> (column, 0);
+    ASSERT_NE (row, nullptr);
+    auto& button = row->dragButton;
+    const auto centre = button.getLocalBounds().getCentre().toFloat();
+
+    // Many drag events in each press, as X11 keeps sending them while the file is dragged.
+    GuiTestKit::drag (button, centre, centre + juce::Point<float> (-120.0f, 0.0f), 12);
+    ASSERT_EQ (dragged.size(), 1);
+    EXPECT_TRUE (dragged[0].existsAsFile());
+    EXPECT_GT (dragged[0].getSize(), 0);
+
+    GuiTestKit::drag (button, centre, centre + juce::Point<float> (-120.0f, 0.0f), 12);
+    EXPECT_EQ (dragged.size(), 2);
+
+    // A plain click starts no drag (in a plug-in it does nothing at all).
+    GuiTestKit::click (button);
+    EXPECT_EQ (dragged.size(), 2);
+
+    for (const auto& file : dragged)
+        file.deleteFile();
+
+    model.startExternalDrag = previous;
+}
+
+TEST (KWPresetsPanel, PadsSaveRequestPutsTheFocusInThePadsNameField)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    f.presets().padsSaveRequested.emit();
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return f.panel().getPadsColumn().getNameEditor().hasKeyboardFocus (false); },
+                                        5000));
+}
+
+TEST (SnapshotPresets, OverlayWithSavedRows)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
+    PresetsFixture f;
+    auto& panel = f.panel();
+
+    for (const auto* name : { "Late night session", "Morning" })
+        saveThrough (panel.getSessionColumn(), name);
+
+    for (const auto* name : { "Verse groove", "Chorus lift", "Bridge" })
+        saveThrough (panel.getSequencerColumn(), name);
+
+    saveThrough (panel.getPadsColumn(), "Warm pads");
+
+    if (auto* row = f.rowOf<KWSequencerItem> (panel.getSequencerColumn(), 0))
+        row->padCombo.setSelectedId (4, juce::sendNotificationSync);
+
+    panel.getSessionColumn().getPresetListBox().selectRow (1);
+    GuiTestKit::pumpBriefly();
+
+    EXPECT_EQ (f.t.editor().getWidth(), 1024);
+    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "presets-1024x768"));
+
+    f.t.editor().setSize (800, 600);
+    GuiTestKit::finishAnimations();
+    GuiTestKit::pumpBriefly();
+    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "presets-800x600"));
+}
