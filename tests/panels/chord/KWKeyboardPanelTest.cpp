@@ -301,6 +301,19 @@ TEST (KWKeyboardPanel, PluginsShowTheDragSourcesAndTheStandaloneThePlayToggle)
     EXPECT_EQ (play->getButtonText(), "Play");
 }
 
+TEST (KWKeyboardPanel, SpaceBarIsTheShortcutOfPlay)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    StripFixture f (Variant::standalone);
+    auto* play = f.panel().getPlayButton();
+    ASSERT_NE (play, nullptr);
+
+    // The framework fires a button's shortcut from the keyboard's real state, which a synthetic
+    // key press does not change; so the registration is what is checked here.
+    EXPECT_TRUE (play->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (play->getClickingTogglesState());
+}
+
 TEST (KWKeyboardPanel, PlayStateCallbackIsClearedWhenTheStripGoes)
 {
     GUI_TEST_REQUIRE_DISPLAY();
