@@ -2,18 +2,33 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <vector>
+
 #include "core/KWListener.h"
+#include "editor/KWExternalDrag.h"
+#include "editor/lookandfeel/KWDragButtonLAF.h"
+#include "editor/lookandfeel/KWTransportToggleLAF.h"
+#include "editor/lookandfeel/ShowPresetsLAF.h"
+#include "editor/widgets/KWMidiKeyboard.h"
+#include "panels/chord/KWBottomPresetSelector.h"
+#include "processor/KWSequencerPreset.h"
 
 class KWManager;
+class KWStandalonePlayhead;
 
-/** The strip along the bottom of the main view: the chord name, the on-screen keyboard, the
-    preset row and the drag or play buttons.
+/** The strip along the bottom of the main view: the name of the sounding chord, the on-screen
+    keyboard with its octave buttons, "PRESETS" sliding up the row of sixteen sequence slots, and
+    either the MIDI drag sources "DRAG CHORD" / "DRAG SEQ" (plug-ins) or the "Play" transport
+    toggle (standalone program).
 
     Built by the main view with the model root, which it reaches only through its values, signals
-    and operations. Message thread only.
+    and operations; only whether the slot row is shown is its own. Message thread only.
 */
 class KWKeyboardPanel : public juce::Component,
-                        public KWListener
+                        public KWListener,
+                        public juce::Button::Listener,
+                        public juce::Timer
 {
 public:
     explicit KWKeyboardPanel (KWManager& managerToUse);
@@ -23,10 +38,69 @@ public:
         it with the pads and the sequencer.
     */
     juce::Label& getChordNameLabel() noexcept { return chordName; }
+    KWMidiKeyboard& getKeyboard() noexcept { return *keyboard; }
+    KWBottomPresetSelector& getPresetRow() noexcept { return *presetRow; }
+    /** "Play" in the standalone program; null in the plug-ins. */
+    juce::TextButton* getPlayButton() noexcept { return playButton.get(); }
+    bool isSelectorShown() const noexcept { return selectorShown; }
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics&) override {}
+    void resized() override;
+    /** Drags from "DRAG CHORD" / "DRAG SEQ": the file is written and its drag started on the first
+        drag event of a press only.
+    */
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void buttonClicked (juce::Button* button) override;
+    /** Every 100 ms: the chord name shows at full strength while a chord sounds and then fades
+        out over 1.5 s.
+    */
+    void timerCallback() override;
 
 private:
+    void connectModel();
+    void chordChanged();
+    void onSequencerPresetsChanged (const std::vector<KWSequencerPreset>& presets);
+    void onKeyboardStartNoteChanged (int start);
+    void onSequencerEnabledChanged (bool enabled);
+    void onPlayClicked();
+    void onPlayStateChanged (bool playing);
+
+    void scrollBy (int semitones);
+    void toggleSelector();
+    void slotClicked (int index);
+    void dragChord();
+    void dragSequence();
+    /** The rectangles of the keyboard and the slot row with the row shown or hidden. */
+    juce::Rectangle<int> keyboardBounds (bool shown, bool truncate) const;
+    juce::Rectangle<int> presetRowBounds (bool shown, bool truncate) const;
+    /** The processor's standalone play head, or null (plug-ins). */
+    KWStandalonePlayhead* standalonePlayhead() const;
+
     KWManager& manager;
+
+    ShowPresetsLAF showPresetsLook;
+    KWDragButtonLAF dragButtonLook;
+    KWTransportToggleLAF transportLook;
+
+    /** The label's component effect; made before the label, gone after it. */
+    juce::GlowEffect glow;
     juce::Label chordName { "chordName", "CMaj7" };
+    juce::TextButton presetsButton { "PRESETS" };
+    juce::DrawableButton scrollLeft { "scrollLeft", juce::DrawableButton::ImageFitted };
+    juce::DrawableButton scrollRight { "scrollRight", juce::DrawableButton::ImageFitted };
+    juce::TextButton dragChordButton { "DRAG CHORD" };
+    juce::TextButton dragSeqButton { "DRAG SEQ" };
+    std::unique_ptr<juce::TextButton> playButton;
+    std::unique_ptr<KWMidiKeyboard> keyboard;
+    std::unique_ptr<KWBottomPresetSelector> presetRow;
+
+    bool selectorShown = false;
+    bool chordSounding = false;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fade;
+    KWExternalDrag dragGate;
+    /** The play head whose state callback this strip installed; cleared on destruction. */
+    KWStandalonePlayhead* installedPlayhead = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWKeyboardPanel)
 };
