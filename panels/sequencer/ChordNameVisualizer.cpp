@@ -69,10 +69,8 @@ void ChordNameVisualizer::enablementChanged()
     {
         label->setColour (juce::Label::textColourId, KWColours::text.withAlpha ((juce::uint8) 0));
 
-        // Restart from nothing; a sounding chord's target of 1 still shows it at the next tick.
-        const auto target = opacity.getTargetValue();
-        opacity.setCurrentAndTargetValue (0.0f);
-        opacity.setTargetValue (target);
+        // Restart from nothing; a sounding chord's target of 1 shows it in full at the next tick.
+        opacity.restartFromZeroKeepingTarget();
         startTimer (tickPeriod);
     }
     else

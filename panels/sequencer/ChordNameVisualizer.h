@@ -43,7 +43,17 @@ private:
     KWManager& manager;
     juce::GlowEffect glow;
     std::unique_ptr<juce::Label> label;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> opacity;
+    /** A linear ramp that can start again from nothing while keeping where it heads. */
+    struct Opacity : juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>
+    {
+        void restartFromZeroKeepingTarget() noexcept
+        {
+            currentValue = 0.0f;
+            countdown = 0;
+        }
+    };
+
+    Opacity opacity;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordNameVisualizer)
 };

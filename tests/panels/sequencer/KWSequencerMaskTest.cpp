@@ -63,6 +63,26 @@ TEST (KWSequencerMask, RingAndNameSitInTheMiddleAndTheCornersStayUncovered)
     EXPECT_EQ (GuiTestKit::colourAt (f.host, 30, 90), KWColours::background);
 }
 
+TEST (KWSequencerMask, TakesTheClicksOverItsArea)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Fixture f;
+    juce::TextButton below ("below");
+    int clicks = 0;
+    below.onClick = [&clicks]
+    { ++clicks; };
+    f.host.addAndMakeVisible (below);
+    below.setBounds (100, 200, 100, 40);
+    f.mask->toFront (false);
+
+    GuiTestKit::click (below);
+    EXPECT_EQ (clicks, 0);
+    f.mask->setVisible (false);
+    GuiTestKit::click (below);
+    EXPECT_EQ (clicks, 1) << "the button itself works";
+    f.host.removeChildComponent (&below);
+}
+
 TEST (ChordNameVisualizer, ShowsAChordAtOnceAndFadesItOutAfterItStops)
 {
     GUI_TEST_REQUIRE_DISPLAY();
@@ -72,8 +92,13 @@ TEST (ChordNameVisualizer, ShowsAChordAtOnceAndFadesItOutAfterItStops)
 
     f.play (true);
     EXPECT_EQ (f.display().getLabel().getText(), KWChordNaming::getChordName (minorTriad()));
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
-                                        { return f.alpha() == 255; }));
+    std::vector<int> rising;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            rising.push_back (f.alpha());
+                                            return f.alpha() == 255; }));
+    for (auto a : rising)
+        EXPECT_TRUE (a == 0 || a == 255) << "shown in full at once: " << a;
 
     f.play (false);
     std::vector<int> seen;
@@ -122,9 +147,13 @@ TEST (ChordNameVisualizer, FadeAndRingRunOnlyWhileEnabled)
     EXPECT_TRUE (f.display().isFading());
     EXPECT_TRUE (circle.isAnimating());
     EXPECT_LE (circle.getFrameCounter(), 1) << "the ring starts again from angle 0";
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
-                                        { return f.alpha() == 255; }))
-        << "a sounding chord shows at the next tick";
+    std::vector<int> seen;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            seen.push_back (f.alpha());
+                                            return f.alpha() == 255; }));
+    for (auto a : seen)
+        EXPECT_TRUE (a == 0 || a == 255) << "a sounding chord shows in full at the next tick, without a fade: " << a;
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&circle]
                                         { return circle.getFrameCounter() > 3; }));
 }

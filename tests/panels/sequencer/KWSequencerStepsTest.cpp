@@ -236,6 +236,72 @@ TEST (KWSequencerRow, AStretchEndsTrimmedOnRelease)
     EXPECT_EQ (undo.getIndex(), (depth + 1) % KWUndoManager::numSteps) << "one undo step per gesture";
 }
 
+TEST (KWSequencerRow, StretchingKeepsAtLeastOneStepWithinTheSteps)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const struct
+    {
+        const char* name;
+        bool leftEdge;
+        float toStep; // pointer position in steps of W / 16
+        Span expected;
+    } cases[] = {
+        { "left edge out to step 1", true, 1.2f, { 1, 5 } },
+        { "left edge past the end stops one step before it", true, 9.0f, { 5, 1 } },
+        { "left edge past the start of the row", true, -3.0f, { 0, 6 } },
+        { "right edge past the start stops one step after it", false, 1.0f, { 4, 1 } },
+        { "right edge past the last step", false, 30.0f, { 4, 12 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        f.sequencer().humanChords.setValue ({ chordAt (4, 2) }, notifyOnly);
+        auto& row = f.human();
+        const auto r = row.getHitRectangle (4, 2);
+        const juce::Point<float> from (c.leftEdge ? r.getX() + 2.0f : r.getRight() - 2.0f, r.getCentreY());
+        ASSERT_EQ (row.hitChord (from).zone, c.leftEdge ? KWSequencerRow::stretchLeft : KWSequencerRow::stretchRight);
+
+        const auto stepWidth = (float) row.getWidth() / 16.0f;
+        GuiTestKit::drag (row, from, { c.toStep * stepWidth, from.y });
+        EXPECT_EQ (spansOf (f.sequencer().humanChords.getValue()), (std::vector<Span> { c.expected }));
+    }
+}
+
+TEST (KWSequencerRow, DoubleClickOrRightClickDeletesAndARightClickOnAnEmptyCellAddsNothing)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Fixture f;
+    f.sequencer().zadurOzazid.setValue ({ chordAt (0, 4), chordAt (4, 4, 72) }, notifyOnly);
+    f.playChord (chordAt (0, 0));
+
+    GuiTestKit::doubleClick (f.robot(), Fixture::middleOf (f.robot(), 0, 4));
+    const auto robot = f.sequencer().zadurOzazid.getValue();
+    ASSERT_EQ (robot.size(), 1u);
+    EXPECT_EQ (robot[0].note, 72);
+    EXPECT_NE (f.manager().dice.adapter.selector.getValue().kind, 2) << "the deleted chord is no longer a target";
+
+    const auto index = f.manager().undoManager.getIndex();
+    GuiTestKit::rightClick (f.human(), Fixture::cellCentre (f.human(), 5));
+    EXPECT_TRUE (f.sequencer().humanChords.getValue().empty());
+    EXPECT_EQ (f.manager().undoManager.getIndex(), index) << "no undo step either";
+}
+
+TEST (KWSequencerRow, ANewGeneratedPatternFadesTheRobotRowIn)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Fixture f;
+    f.manager().dice.sequenceGenerated.emit();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
+                                        { return GuiTestKit::isAnimating (f.robot()); }));
+    EXPECT_LT (f.robot().getAlpha(), 1.0f);
+    EXPECT_EQ (f.human().getAlpha(), 1.0f) << "the user's row stays";
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
+                                        { return ! GuiTestKit::isAnimating (f.robot()); }));
+    EXPECT_EQ (f.robot().getAlpha(), 1.0f);
+}
+
 TEST (KWSequencerRow, AClickSelectsThatStepAsTheAdaptersTarget)
 {
     GUI_TEST_REQUIRE_DISPLAY();
