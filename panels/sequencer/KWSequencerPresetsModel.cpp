@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "editor/KWExternalDrag.h"
 #include "engine/KWMidiFileWriter.h"
 #include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
@@ -18,7 +19,7 @@ KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
     { chooser.launchAsync (exportDialogFlags, std::move (callback)); };
 
     startExternalDrag = [] (const juce::File& file, juce::Component* source)
-    { juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray { file.getFullPathName() }, false, source); };
+    { KWExternalDrag::startFileDrag (file, source); };
 }
 
 KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;

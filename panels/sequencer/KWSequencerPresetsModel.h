@@ -84,7 +84,8 @@ public:
 
     /** Opens the dialog; replaced in tests. By default launchAsync with exportDialogFlags. */
     std::function<void (juce::FileChooser&, std::function<void (const juce::FileChooser&)>)> launchChooser;
-    /** Hands a written file to the host's drag and drop; replaced in tests. */
+    /** Hands a written file to the host's drag and drop (by default through KWExternalDrag, the
+        editor's one way out); replaced in tests. */
     std::function<void (const juce::File&, juce::Component*)> startExternalDrag;
 
     /** True in the standalone program (JUCE's record of the plug-in client in use). */
