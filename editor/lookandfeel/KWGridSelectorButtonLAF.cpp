@@ -32,6 +32,17 @@ void KWGridSelectorButtonLAF::drawButtonBackground (juce::Graphics& g, juce::But
         drawGradientOutline (g, { -0.04f * h, -0.04f * h, w + 0.08f * h, h + 0.08f * h }, 10, 3.0f);
 
     g.setColour (on ? KWColours::text : KWColours::textDim);
-    g.setFont (fontBold ((float) fontPercent * h / 100.0f, 0.1f));
-    g.drawFittedText (button.getButtonText(), 0, 0, juce::roundToInt (w), juce::roundToInt (h), juce::Justification::centred, 1, 0.0f);
+    const auto text = button.getButtonText();
+    auto font = fontBold ((float) fontPercent * h / 100.0f, 0.1f);
+
+    // A caption wider than its cell even when squeezed as far as the framework squeezes text
+    // would be cut off with an ellipsis ("I  VI  VII" in a small window): it is drawn smaller.
+    const auto squeezed = font.getStringWidthFloat (text) * juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto available = 0.9f * w;
+
+    if (squeezed > available)
+        font = font.withHeight (font.getHeight() * available / squeezed);
+
+    g.setFont (font);
+    g.drawFittedText (text, 0, 0, juce::roundToInt (w), juce::roundToInt (h), juce::Justification::centred, 1, 0.0f);
 }

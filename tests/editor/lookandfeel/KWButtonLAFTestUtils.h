@@ -77,6 +77,7 @@ public:
     {
         glyphColours.push_back (fill.colour);
         glyphHeights.push_back (font.getHeight());
+        glyphNumbers.push_back (glyphNumber);
         juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
     }
 
@@ -93,6 +94,7 @@ public:
 
     std::vector<juce::Colour> glyphColours;
     std::vector<float> glyphHeights;
+    std::vector<int> glyphNumbers;
 
 private:
     juce::FillType fill;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KWButtonLAFTestUtils.h"
 #include "editor/KWColours.h"
+#include "editor/KWFonts.h"
 #include "editor/lookandfeel/KWGridSelectorButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 
@@ -59,4 +62,36 @@ TEST (KWGridSelectorButtonLAF, CellColoursTextAndOutlineFollowTheState)
         button.setState (juce::Button::buttonNormal);
         button.setLookAndFeel (nullptr);
     }
+}
+
+TEST (KWGridSelectorButtonLAF, ACaptionTooWideForItsCellIsDrawnSmallerNotCutOff)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    KWGridSelectorButtonLAF laf (40, false);
+    // "I  VI  VII" in a cell of a 1024 x 768 editor's note presets grid.
+    juce::TextButton button ("I  VI  VII");
+    button.setSize (77, 75);
+    button.setLookAndFeel (&laf);
+
+    juce::Image image (juce::Image::ARGB, 77, 75, true);
+    GlyphRecorder recorder (image);
+    juce::Graphics g (recorder);
+    laf.drawButtonBackground (g, button, {}, false, false);
+
+    juce::Array<int> dot;
+    juce::Array<float> xs;
+    fontBold (30.0f, 0.1f).getGlyphPositions (".", dot, xs);
+    ASSERT_FALSE (dot.isEmpty());
+
+    EXPECT_EQ (recorder.glyphNumbers.size(), 6u) << "every letter, no ellipsis";
+    EXPECT_EQ (std::count (recorder.glyphNumbers.begin(), recorder.glyphNumbers.end(), dot[0]), 0);
+    EXPECT_LT (recorder.glyphHeights.front(), 0.4f * 75.0f);
+
+    // A caption that fits keeps the look's size.
+    button.setButtonText ("12");
+    GlyphRecorder fitting (image);
+    juce::Graphics g2 (fitting);
+    laf.drawButtonBackground (g2, button, {}, false, false);
+    EXPECT_NEAR (fitting.glyphHeights.front(), 30.0f, 0.01f);
+    button.setLookAndFeel (nullptr);
 }
