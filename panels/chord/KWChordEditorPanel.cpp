@@ -58,6 +58,7 @@ KWChordEditorPanel::KWChordEditorPanel (KWManager& managerToUse)
     chordsCombo = std::make_unique<KWCheckableComboBoxWithArrows>();
     chordDiceButton = diceButton();
     chordTriggerButton = triggerButton (true);
+    inversionsEditor = std::make_unique<KWInversionsEditor> (manager.dice);
 
     octaveCombo->setName ("octave");
     rootsCombo->setName ("roots");
@@ -94,6 +95,7 @@ KWChordEditorPanel::KWChordEditorPanel (KWManager& managerToUse)
                                 static_cast<juce::Component*> (chordsCombo.get()),
                                 static_cast<juce::Component*> (chordDiceButton.get()),
                                 static_cast<juce::Component*> (chordTriggerButton.get()),
+                                static_cast<juce::Component*> (inversionsEditor.get()),
                                 static_cast<juce::Component*> (octaveCombo.get()) })
         addAndMakeVisible (c);
 
@@ -118,6 +120,7 @@ KWChordEditorPanel::~KWChordEditorPanel()
     unbindAll();
     globalDiceButton->setLookAndFeel (nullptr);
 
+    inversionsEditor.reset();
     chordTriggerButton.reset();
     chordDiceButton.reset();
     chordsCombo.reset();
@@ -391,6 +394,7 @@ void KWChordEditorPanel::resized()
     place (*chordsCombo, 0.796f, 0.09f, 0.117f, 0.1f);
     place (*chordDiceButton, 0.923f, 0.09f, 0.031f, 0.098f);
     place (*chordTriggerButton, 0.962f, 0.09f, 0.031f, 0.098f);
+    inversionsEditor->setBounds (getInversionsEditorBounds());
 }
 
 void KWChordEditorPanel::paint (juce::Graphics& g)

@@ -9,6 +9,7 @@
 #include "editor/widgets/KWCheckableComboBox.h"
 #include "editor/widgets/KWRoundedDrawableButton.h"
 #include "panels/chord/KWCheckableComboBoxWithArrows.h"
+#include "panels/chord/KWInversionsEditor.h"
 
 class KWManager;
 
@@ -46,6 +47,7 @@ public:
     KWRoundedDrawableButton& getScaleDiceButton() noexcept { return *scaleDiceButton; }
     KWRoundedDrawableButton& getChordDiceButton() noexcept { return *chordDiceButton; }
     juce::TextButton& getGlobalDiceButton() noexcept { return *globalDiceButton; }
+    KWInversionsEditor& getInversionsEditor() noexcept { return *inversionsEditor; }
 
     void checkableComboBoxSelectionChanged (KWCheckableComboBox* combo) override;
     void checkableComboBoxItemChecked (KWCheckableComboBox* combo) override;
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<KWCheckableComboBoxWithArrows> chordsCombo;
     std::unique_ptr<KWRoundedDrawableButton> chordDiceButton;
     std::unique_ptr<KWRoundedDrawableButton> chordTriggerButton;
+    std::unique_ptr<KWInversionsEditor> inversionsEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWChordEditorPanel)
 };
