@@ -1,0 +1,8 @@
+#include "panels/chord/KWSyncTimingEditor.h"
+
+KWSyncTimingEditor::KWSyncTimingEditor (KWDiceModel& diceModel)
+    : KWVoiceGroupEditor (diceModel, syncTimingFamily())
+{
+}
+
+KWSyncTimingEditor::~KWSyncTimingEditor() = default;

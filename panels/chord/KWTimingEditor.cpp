@@ -1,0 +1,8 @@
+#include "panels/chord/KWTimingEditor.h"
+
+KWTimingEditor::KWTimingEditor (KWDiceModel& diceModel)
+    : KWVoiceGroupEditor (diceModel, timingFamily())
+{
+}
+
+KWTimingEditor::~KWTimingEditor() = default;
