@@ -59,6 +59,7 @@ KWChordEditorPanel::KWChordEditorPanel (KWManager& managerToUse)
     chordDiceButton = diceButton();
     chordTriggerButton = triggerButton (true);
     inversionsEditor = std::make_unique<KWInversionsEditor> (manager.dice);
+    velocityEditor = std::make_unique<KWVelocityEditor> (manager.dice);
 
     octaveCombo->setName ("octave");
     rootsCombo->setName ("roots");
@@ -96,6 +97,7 @@ KWChordEditorPanel::KWChordEditorPanel (KWManager& managerToUse)
                                 static_cast<juce::Component*> (chordDiceButton.get()),
                                 static_cast<juce::Component*> (chordTriggerButton.get()),
                                 static_cast<juce::Component*> (inversionsEditor.get()),
+                                static_cast<juce::Component*> (velocityEditor.get()),
                                 static_cast<juce::Component*> (octaveCombo.get()) })
         addAndMakeVisible (c);
 
@@ -120,6 +122,7 @@ KWChordEditorPanel::~KWChordEditorPanel()
     unbindAll();
     globalDiceButton->setLookAndFeel (nullptr);
 
+    velocityEditor.reset();
     inversionsEditor.reset();
     chordTriggerButton.reset();
     chordDiceButton.reset();
@@ -395,6 +398,7 @@ void KWChordEditorPanel::resized()
     place (*chordDiceButton, 0.923f, 0.09f, 0.031f, 0.098f);
     place (*chordTriggerButton, 0.962f, 0.09f, 0.031f, 0.098f);
     inversionsEditor->setBounds (getInversionsEditorBounds());
+    place (*velocityEditor, 0.3399f, 0.3253f, 0.3216f, 0.63f);
 }
 
 void KWChordEditorPanel::paint (juce::Graphics& g)

@@ -10,6 +10,7 @@
 #include "editor/widgets/KWRoundedDrawableButton.h"
 #include "panels/chord/KWCheckableComboBoxWithArrows.h"
 #include "panels/chord/KWInversionsEditor.h"
+#include "panels/chord/KWVelocityEditor.h"
 
 class KWManager;
 
@@ -48,6 +49,7 @@ public:
     KWRoundedDrawableButton& getChordDiceButton() noexcept { return *chordDiceButton; }
     juce::TextButton& getGlobalDiceButton() noexcept { return *globalDiceButton; }
     KWInversionsEditor& getInversionsEditor() noexcept { return *inversionsEditor; }
+    KWVelocityEditor& getVelocityEditor() noexcept { return *velocityEditor; }
 
     void checkableComboBoxSelectionChanged (KWCheckableComboBox* combo) override;
     void checkableComboBoxItemChecked (KWCheckableComboBox* combo) override;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<KWRoundedDrawableButton> chordDiceButton;
     std::unique_ptr<KWRoundedDrawableButton> chordTriggerButton;
     std::unique_ptr<KWInversionsEditor> inversionsEditor;
+    std::unique_ptr<KWVelocityEditor> velocityEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWChordEditorPanel)
 };

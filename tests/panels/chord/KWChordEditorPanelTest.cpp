@@ -125,6 +125,10 @@ TEST (KWChordEditorPanel, ChildrenTakeTheirShareOfThePanel)
     expectAt (p.getScalesCombo(), 0.242f, 0.09f, 0.117f, 0.1f);
     expectAt (p.getOctaveCombo(), 0.63f, 0.09f, 0.0734f, 0.1f);
     expectAt (p.getChordTriggerButton(), 0.962f, 0.09f, 0.031f, 0.098f);
+    expectAt (p.getInversionsEditor(), 0.0127f, 0.3253f, 0.3218f, 0.63f);
+    expectAt (p.getVelocityEditor(), 0.3399f, 0.3253f, 0.3216f, 0.63f);
+    EXPECT_TRUE (p.getInversionsEditor().isVisible());
+    EXPECT_TRUE (p.getVelocityEditor().isVisible());
 
     auto& dice = p.getGlobalDiceButton();
     EXPECT_EQ (dice.getWidth(), dice.getHeight());
