@@ -424,3 +424,37 @@ TEST (KWChordEditorPanel, AChordTypeChosenInThePanelIsHeard)
     EXPECT_EQ (played.size(), 3u);
     EXPECT_EQ (played, pitchesOf (f.dice().createChord (60)));
 }
+
+TEST (KWChordEditorPanel, DoubleClickOnARowsCheckToggle)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    struct Case
+    {
+        std::bitset<12> start;
+        bool triggerAfter;
+        bool allAfter;
+    };
+
+    // All checked: cleared, the trigger kept. Only item 3 checked: the first click switches the
+    // trigger off, the all-toggle then finds one item and clears it. None checked: the second
+    // click empties the set again (trigger off), the all-toggle checks everything.
+    for (const auto& c : { Case { std::bitset<12>().set(), true, false },
+                           Case { std::bitset<12> (1u << 3), false, false },
+                           Case { std::bitset<12>(), false, true } })
+    {
+        SCOPED_TRACE (c.start.to_string());
+        PanelFixture f;
+        auto& roots = f.panel().getRootsCombo();
+        f.dice().rootsTriggered.setValue (c.start, notifyOnly);
+        f.dice().rootTrigger.setValue (true, notifyOnly);
+
+        f.open (roots, 3);
+        GuiTestKit::doubleClick (roots.getRow (3)->getTriggerButton());
+
+        EXPECT_EQ (f.dice().rootTrigger.getValue(), c.triggerAfter);
+        EXPECT_EQ (f.dice().rootsTriggered.getValue().all(), c.allAfter);
+        EXPECT_EQ (f.dice().rootsTriggered.getValue().none(), ! c.allAfter);
+        EXPECT_EQ (roots.isItemChecked (3), c.allAfter) << "the rows mirror the set";
+    }
+}
