@@ -2,6 +2,7 @@
 
 #include "core/KWTheoryTables.h"
 #include "editor/KWLayout.h"
+#include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWSyncTimingEditor.h"
 #include "panels/chord/KWTimingEditor.h"
@@ -490,4 +491,40 @@ TEST (KWVoiceGroupEditor, LockDiceAndResetActOnTheFamilysGroup)
         const auto reset = family.synced ? 12 : (family.values == &KWChordConfigurationAdapter::velocities ? 100 : 0);
         EXPECT_EQ (values.getValue(), (VoiceValues { { reset, reset, reset, reset, reset } }));
     }
+}
+
+TEST (KWVoiceGroupEditor, AVelocityEditIsHeardOnTheNextNote)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Fixture f (kinds[0].make);
+    f.dice().chordMode.setValue (KWChordMode::time, notifyOnly);
+    f.dice().timings.setValue ({}, notifyOnly);
+    f.adapter().chord.setValue (firstChordTypeWithNotes (3), notifyOnly);
+
+    GuiTestKit::drag (f.row (4), f.along (4, 0.5f), f.along (4, 0.3f));
+    const auto edited = f.dice().velocities.getValue()[0];
+    ASSERT_NE (edited, 100);
+
+    BlockDriver driver (f.processor, 512);
+    driver.run (1);
+    juce::MidiBuffer in;
+    in.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    auto out = driver.process (in);
+    const auto more = driver.run (2);
+    out.insert (out.end(), more.begin(), more.end());
+
+    int lowest = 128, velocityOfLowest = -1, count = 0;
+    for (const auto& e : out)
+        if (e.message.isNoteOn())
+        {
+            ++count;
+            if (e.message.getNoteNumber() < lowest)
+            {
+                lowest = e.message.getNoteNumber();
+                velocityOfLowest = e.message.getVelocity();
+            }
+        }
+
+    EXPECT_EQ (count, 3) << "a three-note chord";
+    EXPECT_EQ (velocityOfLowest, edited) << "voice 1 sounds with the edited velocity";
 }
