@@ -60,6 +60,7 @@ KWChordEditorPanel::KWChordEditorPanel (KWManager& managerToUse)
     chordTriggerButton = triggerButton (true);
     inversionsEditor = std::make_unique<KWInversionsEditor> (manager.dice);
     velocityEditor = std::make_unique<KWVelocityEditor> (manager.dice);
+    arpTimeEditor = std::make_unique<KWArpTimeEditor> (manager.dice);
 
     octaveCombo->setName ("octave");
     rootsCombo->setName ("roots");
@@ -98,6 +99,7 @@ KWChordEditorPanel::KWChordEditorPanel (KWManager& managerToUse)
                                 static_cast<juce::Component*> (chordTriggerButton.get()),
                                 static_cast<juce::Component*> (inversionsEditor.get()),
                                 static_cast<juce::Component*> (velocityEditor.get()),
+                                static_cast<juce::Component*> (arpTimeEditor.get()),
                                 static_cast<juce::Component*> (octaveCombo.get()) })
         addAndMakeVisible (c);
 
@@ -122,6 +124,7 @@ KWChordEditorPanel::~KWChordEditorPanel()
     unbindAll();
     globalDiceButton->setLookAndFeel (nullptr);
 
+    arpTimeEditor.reset();
     velocityEditor.reset();
     inversionsEditor.reset();
     chordTriggerButton.reset();
@@ -399,6 +402,7 @@ void KWChordEditorPanel::resized()
     place (*chordTriggerButton, 0.962f, 0.09f, 0.031f, 0.098f);
     inversionsEditor->setBounds (getInversionsEditorBounds());
     place (*velocityEditor, 0.3399f, 0.3253f, 0.3216f, 0.63f);
+    place (*arpTimeEditor, 0.666f, 0.3253f, 0.334f, 0.63f);
 }
 
 void KWChordEditorPanel::paint (juce::Graphics& g)

@@ -8,6 +8,7 @@
 #include "editor/lookandfeel/KWDiceButtonLAF.h"
 #include "editor/widgets/KWCheckableComboBox.h"
 #include "editor/widgets/KWRoundedDrawableButton.h"
+#include "panels/chord/KWArpTimeEditor.h"
 #include "panels/chord/KWCheckableComboBoxWithArrows.h"
 #include "panels/chord/KWInversionsEditor.h"
 #include "panels/chord/KWVelocityEditor.h"
@@ -50,6 +51,7 @@ public:
     juce::TextButton& getGlobalDiceButton() noexcept { return *globalDiceButton; }
     KWInversionsEditor& getInversionsEditor() noexcept { return *inversionsEditor; }
     KWVelocityEditor& getVelocityEditor() noexcept { return *velocityEditor; }
+    KWArpTimeEditor& getArpTimeEditor() noexcept { return *arpTimeEditor; }
 
     void checkableComboBoxSelectionChanged (KWCheckableComboBox* combo) override;
     void checkableComboBoxItemChecked (KWCheckableComboBox* combo) override;
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<KWRoundedDrawableButton> chordTriggerButton;
     std::unique_ptr<KWInversionsEditor> inversionsEditor;
     std::unique_ptr<KWVelocityEditor> velocityEditor;
+    std::unique_ptr<KWArpTimeEditor> arpTimeEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWChordEditorPanel)
 };

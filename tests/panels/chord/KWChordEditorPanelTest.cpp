@@ -127,6 +127,8 @@ TEST (KWChordEditorPanel, ChildrenTakeTheirShareOfThePanel)
     expectAt (p.getChordTriggerButton(), 0.962f, 0.09f, 0.031f, 0.098f);
     expectAt (p.getInversionsEditor(), 0.0127f, 0.3253f, 0.3218f, 0.63f);
     expectAt (p.getVelocityEditor(), 0.3399f, 0.3253f, 0.3216f, 0.63f);
+    expectAt (p.getArpTimeEditor(), 0.666f, 0.3253f, 0.334f, 0.63f);
+    EXPECT_TRUE (p.getArpTimeEditor().isVisible());
     EXPECT_TRUE (p.getInversionsEditor().isVisible());
     EXPECT_TRUE (p.getVelocityEditor().isVisible());
 
