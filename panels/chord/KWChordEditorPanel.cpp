@@ -11,6 +11,7 @@
 namespace
 {
 constexpr int notifyOnly = 1;
+constexpr int undoOnly = 2;
 constexpr int notifyAndUndo = 3;
 
 template <size_t N>
@@ -278,7 +279,7 @@ void KWChordEditorPanel::checkableComboBoxItemChecked (KWCheckableComboBox* comb
         if (set.none() && dice.rootTrigger.getValue())
             dice.rootTrigger.setValue (false, notifyAndUndo);
 
-        dice.rootsTriggered.setValue (set, KWValue<bool>::undoable);
+        dice.rootsTriggered.setValue (set, undoOnly);
     }
     else if (combo == scalesCombo.get())
     {
@@ -287,7 +288,7 @@ void KWChordEditorPanel::checkableComboBoxItemChecked (KWCheckableComboBox* comb
         if (set.none() && dice.scaleTrigger.getValue())
             dice.scaleTrigger.setValue (false, notifyAndUndo);
 
-        dice.scalesTriggered.setValue (set, KWValue<bool>::undoable);
+        dice.scalesTriggered.setValue (set, undoOnly);
     }
     else if (combo == chordsCombo.get())
     {
@@ -296,7 +297,7 @@ void KWChordEditorPanel::checkableComboBoxItemChecked (KWCheckableComboBox* comb
         if (set.none() && dice.chordTrigger.getValue())
             dice.chordTrigger.setValue (false, notifyAndUndo);
 
-        dice.chordsTriggered.setValue (set, KWValue<bool>::undoable);
+        dice.chordsTriggered.setValue (set, undoOnly);
     }
 }
 
