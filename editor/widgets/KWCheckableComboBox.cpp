@@ -240,12 +240,16 @@ void KWCheckableComboBox::popupClosed (int result)
     if (result > 0 && isInside (result - 1) && result - 1 != selectedIndex)
     {
         selectedIndex = result - 1;
-
-        for (int i = listeners.size(); --i >= 0;)
-            listeners.getUnchecked (i)->checkableComboBoxSelectionChanged (this);
+        sendSelectionChanged();
     }
 
     repaint();
+}
+
+void KWCheckableComboBox::sendSelectionChanged()
+{
+    for (int i = listeners.size(); --i >= 0;)
+        listeners.getUnchecked (i)->checkableComboBoxSelectionChanged (this);
 }
 
 //==================================================================================================

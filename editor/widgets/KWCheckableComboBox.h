@@ -113,6 +113,9 @@ protected:
     /** The selected item's text and the arrow, over the box's face. */
     void paintTextAndArrow (juce::Graphics& g);
 
+    /** Tells every listener that another item was chosen (for selections made by a subclass). */
+    void sendSelectionChanged();
+
 private:
     struct Item
     {
