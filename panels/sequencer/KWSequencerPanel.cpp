@@ -65,6 +65,8 @@ KWSequencerPanel::KWSequencerPanel (KWManager& managerToUse)
     , clearRobotButton (makeImageButton ("deleteRobot", juce::DrawableButton::ImageStretched, iconDelete (false), iconDelete (true), nullptr))
     , clearHumanButton (makeImageButton ("deleteHuman", juce::DrawableButton::ImageStretched, iconDelete (false), iconDelete (true), nullptr))
     , stepRangeSlider (std::make_unique<KWRangeSlider>())
+    , grid (std::make_unique<KWSequencerSteps> (manager))
+    , sequencerMask (std::make_unique<KWSequencerMask> (manager))
     , chordsCountMask (std::make_unique<KWMaskComponent> (KWColours::panelDark.withAlpha ((juce::uint8) 0xcc), 50.0f))
     , titleLabel (std::make_unique<juce::Label> ("sequencerLabel", "SEQUENCER"))
     , titleGlow (std::make_unique<juce::GlowEffect>())
@@ -135,7 +137,8 @@ KWSequencerPanel::KWSequencerPanel (KWManager& managerToUse)
     titleLabel->setColour (juce::Label::textColourId, KWColours::text);
     titleLabel->setComponentEffect (titleGlow.get());
 
-    // The mask takes the clicks that fall on it, so the covered box cannot be used.
+    // Later children lie on top: the chord-count mask takes the clicks over its box, and the title,
+    // the switch, the dice and the pads buttons stay above the cover of a sequencer switched off.
     for (auto* c : std::initializer_list<juce::Component*> { stepsBox.get(),
                                                              noteLengthBox.get(),
                                                              rhythmButton.get(),
@@ -152,8 +155,10 @@ KWSequencerPanel::KWSequencerPanel (KWManager& managerToUse)
                                                              clearRobotButton.get(),
                                                              clearHumanButton.get(),
                                                              stepRangeSlider.get(),
+                                                             grid.get(),
                                                              chordsCountMask.get(),
                                                              progRandSwitch.get(),
+                                                             sequencerMask.get(),
                                                              diceButton.get(),
                                                              titleLabel.get(),
                                                              onOffSwitch.get(),
@@ -171,6 +176,8 @@ KWSequencerPanel::~KWSequencerPanel()
     // Children go first, in reverse order of declaration; their looks after them.
     titleLabel.reset();
     chordsCountMask.reset();
+    sequencerMask.reset();
+    grid.reset();
     stepRangeSlider->setLookAndFeel (nullptr);
     stepRangeSlider.reset();
     clearHumanButton.reset();
@@ -275,6 +282,11 @@ void KWSequencerPanel::stepsChanged()
 void KWSequencerPanel::sequencerEnabledChanged (bool enabled)
 {
     onOffSwitch->setSelectedIndex (enabled ? 1 : 0);
+
+    // The cover's ring and chord name animate only while they show.
+    sequencerMask->setVisible (! enabled);
+    sequencerMask->getCircle().setEnabled (! enabled);
+    sequencerMask->getNameDisplay().setEnabled (! enabled);
 
     titleGlow->setGlowProperties (3.0f, enabled ? juce::Colours::white.withAlpha ((juce::uint8) 0x33) : juce::Colours::transparentWhite);
     titleLabel->repaint();
@@ -577,6 +589,8 @@ void KWSequencerPanel::resized()
     place (*copyHumanButton, 0.959f, 0.7678f, 0.0085f, 0.0531f);
     place (*clearRobotButton, 0.9815f, 0.5984f, 0.0095f, 0.0531f);
     place (*clearHumanButton, 0.9815f, 0.7678f, 0.0095f, 0.0531f);
+    place (*grid, 0.0629f, 0.595f, 0.879f, 0.3184f);
+    sequencerMask->setBounds (area);
 
     const auto side = juce::jmax (0, juce::jmin ((int) (0.044f * W), (int) (0.171f * H)));
     diceButton->setBounds ((int) (0.0084f * W), (int) (0.023f * H), side, side);

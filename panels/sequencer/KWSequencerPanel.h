@@ -16,12 +16,15 @@
 #include "editor/widgets/KWSliderBox.h"
 #include "panels/chord/KWChordNoteSelector.h"
 #include "panels/sequencer/KWRhythmicPresetButton.h"
+#include "panels/sequencer/KWSequencerMask.h"
+#include "panels/sequencer/KWSequencerSteps.h"
 
 class KWManager;
 
 /** The step sequencer: its switch, step count, step length, key selection with its play order,
-    rhythm, chord count, infinity loop, active range, the two patterns' switches, copy and clear
-    buttons, and rotation while a rotate button is held.
+    rhythm, chord count, infinity loop, active range, the step grid with both patterns, the two
+    patterns' switches, copy and clear buttons, rotation while a rotate button is held, and the
+    cover with the played chord's name while the sequencer is off.
 
     Every control writes the model at once and every shown value follows the model through its
     bindings; the panel keeps no state besides the direction of a held rotate button.
@@ -102,6 +105,8 @@ public:
     KWRhythmicPresetButton& getRhythmButton() noexcept { return *rhythmButton; }
     KWRangeSlider& getStepRangeSlider() noexcept { return *stepRangeSlider; }
     KWMaskComponent& getChordsCountMask() noexcept { return *chordsCountMask; }
+    KWSequencerSteps& getGrid() noexcept { return *grid; }
+    KWSequencerMask& getSequencerMask() noexcept { return *sequencerMask; }
     juce::TextButton& getDiceButton() noexcept { return *diceButton; }
     juce::TextButton& getPadsButton() noexcept { return *padsButton; }
     juce::Label& getTitleLabel() noexcept { return *titleLabel; }
@@ -140,6 +145,8 @@ private:
     std::unique_ptr<juce::DrawableButton> clearRobotButton;
     std::unique_ptr<juce::DrawableButton> clearHumanButton;
     std::unique_ptr<KWRangeSlider> stepRangeSlider;
+    std::unique_ptr<KWSequencerSteps> grid;
+    std::unique_ptr<KWSequencerMask> sequencerMask;
     std::unique_ptr<KWMaskComponent> chordsCountMask;
     int rotateDirection = 0;
     std::unique_ptr<juce::Label> titleLabel;

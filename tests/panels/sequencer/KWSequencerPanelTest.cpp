@@ -567,3 +567,50 @@ TEST (KWSequencerPanel, RandEachClickDealsTheNotesAgainAsAStepOfItsOwn)
     EXPECT_EQ (dealt.count, 2);
     EXPECT_EQ (f.manager().undoManager.getIndex(), (lastStep + 2) % KWUndoManager::numSteps);
 }
+
+TEST (KWSequencerPanel, WhileOffTheCoverBlocksTheControlsButNotTheSwitch)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    SequencerFixture f ([] (KWManager& m)
+                        {
+        m.sequencer.enabled.setValue (false, notifyOnly);
+        m.sequencer.zadurOzazid.setValue ({ stepChord (0, 2) }, notifyOnly); });
+    auto& p = f.panel();
+    auto& cover = p.getSequencerMask();
+
+    EXPECT_TRUE (cover.isVisible());
+    EXPECT_EQ (cover.getBounds(), p.getLocalBounds());
+    EXPECT_TRUE (cover.getCircle().isEnabled()) << "the ring turns while it shows";
+    EXPECT_TRUE (cover.getNameDisplay().isEnabled());
+
+    const auto steps = f.model().steps.getValue();
+    GuiTestKit::click (p.getStepsBox().getUpButton());
+    EXPECT_EQ (f.model().steps.getValue(), steps) << "the cover takes the click";
+    GuiTestKit::click (f.named ("deleteRobot"));
+    EXPECT_EQ (f.model().zadurOzazid.getValue().size(), 1u);
+
+    GuiTestKit::click (p.getOnOffSwitch().getButton (1));
+    EXPECT_TRUE (f.model().enabled.getValue());
+    EXPECT_FALSE (cover.isVisible());
+    EXPECT_FALSE (cover.getCircle().isEnabled());
+    EXPECT_FALSE (cover.getNameDisplay().isEnabled());
+    EXPECT_TRUE (p.getDiceButton().isEnabled());
+
+    GuiTestKit::click (p.getStepsBox().getUpButton());
+    EXPECT_EQ (f.model().steps.getValue(), steps + 1);
+}
+
+TEST (KWSequencerPanel, TheDiceButtonGeneratesANewPatternAsOneUndoStep)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    SequencerFixture f ([] (KWManager& m)
+                        { m.sequencer.zadurOzazid.setValue ({}, notifyOnly); });
+    SignalProbe generated (f.manager().dice.sequenceGenerated);
+
+    GuiTestKit::click (f.panel().getDiceButton());
+    EXPECT_EQ (generated.count, 1);
+    EXPECT_FALSE (f.model().zadurOzazid.getValue().empty());
+
+    f.manager().undoManager.undo();
+    EXPECT_TRUE (f.model().zadurOzazid.getValue().empty());
+}
