@@ -198,6 +198,7 @@ TEST (KWSequencerPanel, AStepCountChangeRepairsCountAndRange)
         { "a range past the end shrinks to the last step", 4, 3, { 10, 20 }, 3, { 3, 3 } },
         { "what fits stays", 12, 4, { 2, 9 }, 4, { 2, 9 } },
         { "a count above the steps comes down", 2, 5, { 0, 1 }, 2, { 0, 1 } },
+        { "a loaded single step keeps a slider of some width", 1, 4, { 0, 5 }, 1, { 0, 0 } },
     };
 
     SequencerFixture f;
@@ -212,6 +213,8 @@ TEST (KWSequencerPanel, AStepCountChangeRepairsCountAndRange)
 
         EXPECT_EQ (f.model().chordsCount.getValue(), c.expectedCount);
         EXPECT_EQ (f.model().activeRange.getValue(), c.expectedRange);
+        EXPECT_EQ (f.panel().getStepRangeSlider().getMaximum(), (double) juce::jmax (1, c.steps - 1));
+        EXPECT_EQ (f.panel().getChordsCountBox().getRange(), juce::Range<int> (1, c.steps));
     }
 }
 
@@ -530,8 +533,13 @@ TEST (KWSequencerPanel, ButtonsWriteTheirFlags)
     GuiTestKit::click (p.getCyclesBox().getIconButton());
     EXPECT_TRUE (f.model().infinityEnabled.getValue());
 
-    GuiTestKit::doubleClick (p.getStepRangeSlider());
-    EXPECT_EQ (f.model().activeRange.getValue(), juce::Range<int> (0, f.model().steps.getValue() - 1));
+    for (const auto steps : { 2, 64 })
+    {
+        f.model().steps.setValue (steps, notifyOnly);
+        f.model().activeRange.setValue ({ 1, 1 }, notifyOnly);
+        GuiTestKit::doubleClick (p.getStepRangeSlider());
+        EXPECT_EQ (f.model().activeRange.getValue(), juce::Range<int> (0, steps - 1)) << steps;
+    }
 
     GuiTestKit::click (p.getPadsButton());
     EXPECT_TRUE (m.padsVisible.getValue());
