@@ -217,6 +217,16 @@ void KWSequencerRow::onStepsChanged (int n)
 void KWSequencerRow::chordsChanged (const KWChordList64& list)
 {
     cancelComponentAnimation (this);
+
+    // A pattern replaced from elsewhere during a gesture (a new generated pattern, an undo) ends
+    // the drag: its indices belong to the old pattern, and the release must not mix the two.
+    if (dragMode != noDrag && ! addedByPress)
+    {
+        dragMode = noDrag;
+        dragIndex = -1;
+        dragChord = KWChord();
+    }
+
     chords = list;
     repaint();
 }

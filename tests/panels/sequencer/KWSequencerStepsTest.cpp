@@ -302,6 +302,43 @@ TEST (KWSequencerRow, ANewGeneratedPatternFadesTheRobotRowIn)
     EXPECT_EQ (f.robot().getAlpha(), 1.0f);
 }
 
+TEST (KWSequencerRow, APatternReplacedDuringADragIsKeptWhole)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Fixture f;
+    f.sequencer().zadurOzazid.setValue ({ chordAt (0, 2), chordAt (2, 2) }, notifyOnly);
+    auto& row = f.robot();
+    const auto from = Fixture::middleOf (row, 0, 2);
+    const auto stepWidth = (float) row.getWidth() / 16.0f;
+
+    ASSERT_EQ (row.hitChord (from).zone, KWSequencerRow::move);
+    const KWChordList64 fresh { chordAt (0, 4, 50), chordAt (4, 4, 52), chordAt (8, 4, 54) };
+
+    // A new pattern arrives at the first drag event, as from the infinity loop.
+    struct Replacer : juce::MouseListener
+    {
+        void mouseDrag (const juce::MouseEvent&) override
+        {
+            if (std::exchange (pending, false))
+                bank->setValue (pattern, notifyOnly);
+        }
+
+        KWSequencerModel::Value<KWChordList64>* bank = nullptr;
+        KWChordList64 pattern;
+        bool pending = true;
+    } replacer;
+    replacer.bank = &f.sequencer().zadurOzazid;
+    replacer.pattern = fresh;
+    row.addMouseListener (&replacer, false);
+
+    GuiTestKit::drag (row, from, from + juce::Point<float> (3.0f * stepWidth, 0.0f));
+    row.removeMouseListener (&replacer);
+    ASSERT_FALSE (replacer.pending);
+
+    EXPECT_EQ (spansOf (f.sequencer().zadurOzazid.getValue()), spansOf (fresh));
+    EXPECT_EQ (f.sequencer().zadurOzazid.getValue()[0].note, 50);
+}
+
 TEST (KWSequencerRow, AClickSelectsThatStepAsTheAdaptersTarget)
 {
     GUI_TEST_REQUIRE_DISPLAY();
