@@ -279,10 +279,12 @@ TEST (KWMainView, PadsAndTheSequencerSwitchCloseTheLowerOverlays)
         GuiTestKit::finishAnimations();
     }
 
-    // The sequencer switched off closes only the rhythmic presets.
+    // The sequencer switched off closes the note presets (through the sequencer panel) and the
+    // rhythmic presets (the view itself).
     m.notePresetsVisible.setValue (true, notifyOnly);
     m.sequencer.enabled.setValue (false, notifyOnly);
-    EXPECT_TRUE (m.notePresetsVisible.getValue());
+    EXPECT_FALSE (m.notePresetsVisible.getValue());
+    m.notePresetsVisible.setValue (true, notifyOnly);
     m.rhythmicPresetsVisible.setValue (true, notifyOnly);
     EXPECT_FALSE (m.notePresetsVisible.getValue()) << "one overlay at a time";
     m.sequencer.enabled.setValue (true, notifyOnly);

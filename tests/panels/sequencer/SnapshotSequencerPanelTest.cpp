@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "helpers/GuiTestKit.h"
+#include "panels/sequencer/KWSequencerPanel.h"
+#include "processor/KWProcessor.h"
+
+#include <tuple>
+
+using GuiTestKit::TestEditor;
+using GuiTestKit::Variant;
+
+namespace
+{
+constexpr int notifyOnly = 1;
+
+KWChord userChord (int firstStep, int length, int note, int chordType)
+{
+    KWChord c;
+    c.mode = KWChordMode::time;
+    for (int v = 0; v < 3; ++v)
+        c.inversions[(size_t) v].enabled = 1;
+    c.note = (std::uint8_t) note;
+    c.chord = (std::uint8_t) chordType;
+    c.firstStep = (std::uint8_t) firstStep;
+    c.steps = (std::uint8_t) length;
+    return c;
+}
+} // namespace
+
+TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
+{
+    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    for (const auto& [w, h] : { std::pair<int, int> { 1024, 768 }, { 800, 600 } })
+    {
+        const auto size = juce::String (w) + "x" + juce::String (h);
+
+        for (const auto enabled : { true, false })
+        {
+            TestEditor t (Variant::plugin, [w = w, h = h, enabled] (KWProcessor& p)
+                          {
+                auto& m = p.manager;
+                m.editorBounds.setValue ({ 0, 0, w, h }, notifyOnly);
+                m.sequencer.enabled.setValue (enabled, notifyOnly);
+                m.sequencer.rhythmicPreset.setValue (7, notifyOnly);
+                m.sequencer.activeRange.setValue ({ 0, 27 }, notifyOnly);
+                m.dice.generateSequence (false);
+                m.sequencer.humanChords.setValue ({ userChord (2, 3, 62, 0), userChord (9, 2, 65, 1), userChord (14, 6, 67, 2), userChord (25, 4, 69, 0) }, notifyOnly); });
+
+            auto& m = t.manager();
+            auto& panel = t.mainView().getSequencerPanel();
+            ASSERT_TRUE (GuiTestKit::pumpUntil ([&panel]
+                                                { return panel.isShowing(); }));
+            ASSERT_FALSE (m.sequencer.zadurOzazid.getValue().empty());
+
+            m.renderer.currentStep.setValue (13, notifyOnly);
+            KWChord sounding = userChord (0, 1, 64, 0);
+            m.renderer.playedChord.setValue ({ true, sounding }, notifyOnly);
+            GuiTestKit::pumpUntil ([&panel]
+                                   { return panel.getGrid().getPlayingStep() == 13; });
+            GuiTestKit::pumpUntil ([&panel, enabled]
+                                   { return enabled || panel.getSequencerMask().getNameDisplay().getLabel().findColour (juce::Label::textColourId).getAlpha() == 255; },
+                                   2000);
+            GuiTestKit::finishAnimations();
+
+            const auto name = juce::String ("sequencer-") + (enabled ? "on-" : "off-") + size;
+            EXPECT_TRUE (GuiTestKit::writeSnapshot (panel, name));
+            if (enabled)
+            {
+                EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), "editor-with-sequencer-" + size));
+            }
+        }
+    }
+}
