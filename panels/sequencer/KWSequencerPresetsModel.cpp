@@ -20,6 +20,13 @@ KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
 
     startExternalDrag = [] (const juce::File& file, juce::Component* source)
     { KWExternalDrag::startFileDrag (file, source); };
+    reportExportFailure = [] (const juce::File& chosen)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                "Export failed",
+                                                "The MIDI file could not be written to " + chosen.getFullPathName()
+                                                    + ". Any file already there is unchanged.");
+    };
 }
 
 KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;
@@ -182,6 +189,9 @@ juce::File KWSequencerPresetsModel::finishExport (const juce::URL& result, const
     {
         chosen = result.getLocalFile();
         written = writePreset (contents, chosen);
+
+        if (written == juce::File() && reportExportFailure != nullptr)
+            reportExportFailure (chosen);
     }
 
     lastExportFolder = chosen == juce::File() ? juce::File() : chosen.getParentDirectory();

@@ -87,6 +87,10 @@ public:
     /** Hands a written file to the host's drag and drop (by default through KWExternalDrag, the
         editor's one way out); replaced in tests. */
     std::function<void (const juce::File&, juce::Component*)> startExternalDrag;
+    /** Tells the user that an export chosen in the dialog could not be written (the file chosen
+        is left as it was); by default an asynchronous warning box. Replaced in tests.
+    */
+    std::function<void (const juce::File& chosen)> reportExportFailure;
 
     /** True in the standalone program (JUCE's record of the plug-in client in use). */
     static bool isStandalone();

@@ -254,6 +254,15 @@ TEST_F (SequencerPresetsModel, FailedExportLeavesTheChosenFileUntouched)
     ASSERT_TRUE (target.createDirectory());
     ASSERT_TRUE (target.getChildFile ("inside.txt").replaceWithText ("x"));
 
+    juce::Array<juce::File> reported;
+    model.reportExportFailure = [&] (const juce::File& chosen)
+    { reported.add (chosen); };
+
     EXPECT_EQ (model.finishExport (juce::URL (target), presets.readSequencerPreset (0)), juce::File());
     EXPECT_EQ (target.getChildFile ("inside.txt").loadFileAsString(), "x");
+    EXPECT_EQ (reported, juce::Array<juce::File> { target }) << "the user is told";
+
+    const auto writable = home.folder().getChildFile ("fine.mid");
+    EXPECT_EQ (model.finishExport (juce::URL (writable), presets.readSequencerPreset (0)), writable);
+    EXPECT_EQ (reported.size(), 1);
 }
