@@ -224,6 +224,14 @@ void EditorIdleMessageThread (benchmark::State& state)
         TimedDevice device;
         holder.audioDeviceAboutToStart (&device);
 
+        // Steps the message thread saw the renderer move to: shows that the sequencer really ran.
+        struct StepCounter : KWListener
+        {
+            int changes = 0;
+        } steps;
+        holder.processor->manager.renderer.currentStep.connect (&steps, [&steps]
+                                                                { ++steps.changes; });
+
         if (playing)
         {
             holder.processor->manager.sequencer.enabled.setValue (true, 1);
@@ -262,6 +270,8 @@ void EditorIdleMessageThread (benchmark::State& state)
         state.SetIterationTime (wall);
         state.counters["message_thread_cpu_percent"] = 100.0 * cpu / wall;
         state.counters["seconds"] = wall;
+        state.counters["steps_seen"] = steps.changes;
+        steps.unbindAll();
     }
 }
 
