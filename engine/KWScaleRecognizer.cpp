@@ -862,15 +862,21 @@ KWScaleRecognizer::~KWScaleRecognizer()
 void KWScaleRecognizer::start (const juce::String& filePath)
 {
     busy.setValue (true, decltype (busy)::notify);
-    stopRequested = false;
     results.clear();
 
     const auto runId = ++lastRunId;
 
     try
     {
+        // A run still going is superseded: it stops at its next block, so the wait is short
+        // however much of its file is left, and its outcome is dropped when it arrives.
         if (worker.joinable())
+        {
+            stopRequested = true;
             worker.join();
+        }
+
+        stopRequested = false;
 
         // The token is taken here, on the message thread, which alone resets `alive`.
         std::weak_ptr<bool> token = alive;
@@ -953,14 +959,15 @@ void KWScaleRecognizer::deliver (std::uint64_t runId, bool succeeded, std::vecto
 
 void KWScaleRecognizer::finishRun (std::uint64_t runId, bool succeeded, std::vector<Result>& ranking)
 {
+    // A superseded run was stopped part-way through a file nobody waits for any more.
+    if (runId != lastRunId)
+        return;
+
     if (succeeded)
         results.swap (ranking);
 
-    if (runId == lastRunId)
-    {
-        progress.setValue (0.0f, decltype (progress)::notify);
-        busy.setValue (false, decltype (busy)::notify);
-    }
+    progress.setValue (0.0f, decltype (progress)::notify);
+    busy.setValue (false, decltype (busy)::notify);
 
     if (succeeded)
         analysisFinished.emit();

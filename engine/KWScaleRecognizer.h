@@ -22,10 +22,10 @@
     pair of the theory tables is ranked by how well its pitch set matches that profile. Only
     regular files are read, and the loudness gate is relative to the file's loudest window.
 
-    The worker writes `progress` with deferred delivery. The end of a run is handed to the message
-    thread, which there stores the ranking in `results`, sets `progress` to 0 and `busy` to false,
-    and emits `analysisFinished` (or `analysisFailed`), so a listener of either signal sees every
-    one of these already done. `results` is touched on the message thread only.
+    The worker writes `progress` with deferred delivery. The end of the latest run is handed to the
+    message thread, which there stores the ranking in `results`, sets `progress` to 0 and `busy` to
+    false, and emits `analysisFinished` (or `analysisFailed`), so a listener of either signal sees
+    every one of these already done. `results` is touched on the message thread only.
 
     The destructor asks a running analysis to stop and joins the worker.
 */
@@ -49,8 +49,9 @@ public:
     ~KWScaleRecognizer();
 
     /** Message thread. Starts analysing the file: `busy` becomes true at once, `results` is
-        emptied, and a worker that is still running is first waited for (it runs to its end). Never
-        throws: a worker that cannot be started ends the run as failed at once.
+        emptied, and a worker that is still running is asked to stop and waited for; the
+        superseded run reports nothing. Never throws: a worker that cannot be started ends the run
+        as failed at once.
     */
     void start (const juce::String& filePath);
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -466,17 +467,61 @@ TEST_F (ScaleRecognizerTest, StoppedRunStillEndsWithBusyCleared)
     EXPECT_FALSE (recognizer.results.empty());
 }
 
-TEST_F (ScaleRecognizerTest, SecondStartWaitsForTheFirstAndBothReport)
+TEST_F (ScaleRecognizerTest, SecondStartSupersedesTheFirstAndOnlyItReports)
 {
-    const auto file = fixture ("tones.aiff");
-    writeTones (file, Tones { { 62, 64, 66, 67, 69, 71, 73 } });
+    const auto first = fixture ("c-major.wav");
+    writeTones (first, Tones { { 60, 62, 64, 65, 67, 69, 71 } });
+    const auto second = fixture ("tones.aiff");
+    writeTones (second, Tones { { 62, 64, 66, 67, 69, 71, 73 } });
 
-    recognizer.start (file.getFullPathName());
-    recognizer.start (file.getFullPathName());
+    recognizer.start (first.getFullPathName());
+    recognizer.start (second.getFullPathName());
+    EXPECT_TRUE (recognizer.busy.getValue());
 
     ASSERT_TRUE (MessagePump::runUntil ([&]
-                                        { return observer.finished == 2; }));
+                                        { return observer.finished + observer.failed > 0 && ! recognizer.busy.getValue(); }));
+
+    // The first run handed its end over before the second began: by now it has been dropped.
+    EXPECT_EQ (observer.finished, 1);
+    EXPECT_EQ (observer.failed, 0);
     EXPECT_FALSE (recognizer.busy.getValue());
+    ASSERT_FALSE (recognizer.results.empty());
+    EXPECT_TRUE (samePair (recognizer.results.front(), 1, 2));
+}
+
+TEST_F (ScaleRecognizerTest, SecondStartDuringALongRunReturnsLongBeforeTheRestOfItsFile)
+{
+    // Three minutes of a scale: far more work than a stop at the next block leaves.
+    const auto longFile = fixture ("long.wav");
+    std::vector<int> notes;
+    for (int i = 0; i < 600; ++i)
+        notes.push_back (std::array<int, 7> { 60, 62, 64, 65, 67, 69, 71 }[(size_t) (i % 7)]);
+    writeTones (longFile, Tones { notes });
+    const auto shortFile = fixture ("short.wav");
+    writeTones (shortFile, Tones { { 62, 64, 66, 67, 69, 71, 73 } });
+
+    // The whole file once, on every core as a run reads it (FFTW's planning included).
+    const auto fullStart = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_FALSE (recognizer.rank (recognizer.computeChroma (longFile.getFullPathName())).empty());
+    const auto fullMilliseconds = juce::Time::getMillisecondCounterHiRes() - fullStart;
+    recognizer.progress.setValue (0.0f, decltype (recognizer.progress)::notify);
+
+    recognizer.start (longFile.getFullPathName());
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return recognizer.progress.getValue() > 0.02f; }));
+    const auto remaining = 1.0 - (double) recognizer.progress.getValue();
+    ASSERT_GT (remaining, 0.3);
+
+    // Waiting for the rest of the file would take about remaining * full; a stop takes a block.
+    const auto secondStart = juce::Time::getMillisecondCounterHiRes();
+    recognizer.start (shortFile.getFullPathName());
+    const auto waited = juce::Time::getMillisecondCounterHiRes() - secondStart;
+    EXPECT_LT (waited, 0.25 * remaining * fullMilliseconds) << "full analysis " << fullMilliseconds << " ms";
+
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! recognizer.busy.getValue(); },
+                                        60000));
+    EXPECT_EQ (observer.finished, 1);
     ASSERT_FALSE (recognizer.results.empty());
     EXPECT_TRUE (samePair (recognizer.results.front(), 1, 2));
 }
