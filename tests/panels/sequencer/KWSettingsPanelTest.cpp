@@ -24,13 +24,15 @@ constexpr int notifyOnly = 1;
 */
 struct Rig
 {
-    explicit Rig (Variant variant = Variant::plugin)
-        : editor (variant, [this] (KWProcessor& p)
+    explicit Rig (Variant variant = Variant::plugin, int numOutputs = 2)
+        : editor (variant, [this, numOutputs] (KWProcessor& p)
                   {
                       auto owned = std::make_unique<FakeMidiDevices>();
                       devices = owned.get();
-                      devices->outputs.add ({ "Out 0", "out0" });
-                      devices->outputs.add ({ "Out 1", "out1" });
+
+                      for (int i = 0; i < numOutputs; ++i)
+                          devices->outputs.add ({ "Out " + juce::String (i), "out" + juce::String (i) });
+
                       devices->inputs.add ({ "In 0", "in0" });
                       p.manager.midiManager.useDevices (std::move (owned)); })
     {
@@ -192,6 +194,26 @@ TEST (KWSettingsPanel, AClickBesideTheChannelComboOpensAndClosesTheOutput)
     clickRow (0);
     EXPECT_FALSE (rig.midi().isOutputOpen (0));
     EXPECT_FALSE (rig.dotShows (0));
+}
+
+TEST (KWSettingsPanel, AScrolledRowChangesTheChannelOfTheOutputItNames)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Rig rig (Variant::plugin, 7);
+    auto& list = rig.panel().getOutputsList();
+    ASSERT_EQ (list.getNumRowsOnScreen(), 4);
+
+    list.scrollToEnsureRowIsOnscreen (6);
+    auto* row = rig.outputRow (6);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->combo.getComponentID(), "OC6");
+
+    row->combo.setSelectedId (12, juce::sendNotificationSync);
+    EXPECT_EQ (rig.midi().getOutputState (6).channel, 12);
+    EXPECT_EQ (rig.midi().getOutputState (6).name, "Out 6");
+
+    for (int other = 0; other < 6; ++other)
+        EXPECT_EQ (rig.midi().getOutputState (other).channel, 1) << other;
 }
 
 TEST (KWSettingsPanel, OutputRowsFollowADeviceListChangeFromAnotherThread)
