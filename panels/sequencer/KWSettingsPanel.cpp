@@ -451,7 +451,10 @@ void KWSettingsPanel::comboBoxChanged (juce::ComboBox* combo)
 {
     if (combo == ccChannelCombo.get())
     {
-        midiManager.ccChannel.store ((std::uint8_t) juce::jlimit (0, 16, combo->getSelectedItemIndex()));
+        // Nothing selected (the combo was cleared) leaves the channel as it is.
+        if (const auto index = combo->getSelectedItemIndex(); juce::isPositiveAndNotGreaterThan (index, 16))
+            midiManager.ccChannel.store ((std::uint8_t) index);
+
         return;
     }
 
