@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -110,6 +111,21 @@ void KWMidiManager::rescan()
 
     if (outputsDiffer)
         reopenOutputs();
+}
+
+void KWMidiManager::useDevices (std::unique_ptr<KWMidiDevices> devicesToUse)
+{
+    if (devicesToUse == nullptr)
+        return;
+
+    std::unique_ptr<KWMidiDevices> previous;
+
+    {
+        const juce::ScopedLock control (controlLock);
+        previous = std::exchange (devices, std::move (devicesToUse));
+    }
+
+    rescan();
 }
 
 void KWMidiManager::reopenOutputs()

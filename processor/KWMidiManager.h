@@ -72,8 +72,16 @@ public:
     juce::Array<juce::MidiDeviceInfo> getInputs() const;
     juce::Array<juce::MidiDeviceInfo> getOutputs() const;
 
-    /** Scans the devices now, as the timer does every 3000 ms. */
+    /** Scans the devices now, as the timer does every 3000 ms. Any thread but the audio thread;
+        the listeners hear of it on the message thread.
+    */
     void rescan();
+
+    /** Puts other devices in place of the present ones and scans them at once (tests give
+        recording ones to a manager that a processor built). Outputs of vanished devices close.
+        Message thread.
+    */
+    void useDevices (std::unique_ptr<KWMidiDevices> devicesToUse);
 
     /** Brings the output records in line with the last scanned outputs: records of vanished
         devices are closed and removed, new devices get a record switched off on channel 1.

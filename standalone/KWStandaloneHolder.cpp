@@ -4,6 +4,8 @@
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "panels/sequencer/KWSettingsPanel.h"
 #include "processor/KWProcessor.h"
 
 namespace
@@ -59,6 +61,10 @@ KWStandaloneHolder::KWStandaloneHolder (bool openAudioDevice)
 
     editor.reset (dynamic_cast<KWEditor*> (processor->createEditorIfNeeded()));
     jassert (editor != nullptr);
+
+    // The settings panel's input list enables inputs on this holder's device manager.
+    if (editor != nullptr)
+        editor->getMainView().getSettingsPanel().setStandaloneHolder (this);
 }
 
 KWStandaloneHolder::~KWStandaloneHolder()
