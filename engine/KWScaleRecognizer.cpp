@@ -3,6 +3,7 @@
 #include "core/KWDeferNotifications.h"
 #include "core/KWTheoryTables.h"
 #include "engine/KWPitch.h"
+#include "engine/KWSpectrumKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -535,6 +536,10 @@ struct AnalysisInput
     float sampleRate = 0.0f;
     std::vector<float> window;
     std::vector<std::uint8_t> analysed; // per window: loud enough
+
+    // Channel 0 of the whole file followed by at least a window of silence, or empty when the
+    // file is too long to hold.
+    std::vector<float> decoded;
 };
 
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const RegularFile& file, const AudioLayout& layout)
@@ -542,24 +547,39 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::make_unique<LayoutStream> (file, layout)));
 }
 
-/** Reads channel 0 from `start` into dest; silence beyond the analysed length or where a read fails. */
-void readChannel0 (juce::AudioFormatReader& reader, juce::int64 length, juce::int64 start, float* dest, int numSamples)
+/** Reads channel 0 from `start` into dest; silence beyond the analysed length or where a read
+    fails. False when the read failed.
+*/
+bool readChannel0 (juce::AudioFormatReader& reader, juce::int64 length, juce::int64 start, float* dest, int numSamples)
 {
     const auto inFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, length - start);
+    auto succeeded = true;
 
     if (inFile > 0 && ! reader.read (&dest, 1, start, inFile))
+    {
         std::fill (dest, dest + inFile, 0.0f);
+        succeeded = false;
+    }
 
     std::fill (dest + inFile, dest + numSamples, 0.0f);
+    return succeeded;
 }
 
-/** Turns windows into contributions; one per thread, with its own reader, audio and transform. */
+/** Turns windows into contributions; one per thread, with its own transform, and with its own
+    reader and audio when the file is not held in memory.
+*/
 class WindowAnalyser
 {
 public:
     explicit WindowAnalyser (const AnalysisInput& in)
-        : input (in), reader (openReader (in.formats, in.file, in.layout)), audio ((size_t) samplesPerTask)
+        : input (in)
     {
+        if (! input.decoded.empty())
+            return;
+
+        reader = openReader (in.formats, in.file, in.layout);
+        audio.resize ((size_t) samplesPerTask);
+
         if (reader == nullptr)
             throw std::runtime_error ("the file no longer opens");
     }
@@ -574,8 +594,17 @@ public:
         const auto anyLoud = std::any_of (input.analysed.begin() + firstWindow, input.analysed.begin() + firstWindow + numWindows, [] (auto a)
                                           { return a != 0; });
 
-        if (anyLoud)
-            readChannel0 (*reader, input.length, firstWindow * hopSize, audio.data(), samplesPerTask);
+        const float* samples = input.decoded.data() + firstWindow * hopSize;
+
+        if (input.decoded.empty())
+        {
+            samples = audio.data();
+
+            if (anyLoud)
+                readAudio (task);
+            else
+                lastTaskRead = -1;
+        }
 
         slot.windows = 0;
         auto* out = slot.contributions.data();
@@ -588,7 +617,7 @@ public:
             const auto before = out;
 
             if (input.analysed[(size_t) (firstWindow + w)] != 0)
-                out = analyseWindow (audio.data() + w * hopSize, out);
+                out = analyseWindow (samples + w * hopSize, out);
 
             slot.counts[(size_t) w] = (std::uint8_t) (out - before);
             slot.windows = w + 1;
@@ -598,12 +627,39 @@ public:
     }
 
 private:
+    /** Fills `audio` with the task's samples. The tail of the previous task's audio is the head of
+        the next one's, so when this thread read the task before, only the new samples are read.
+        A failed read leaves the task silent, as a whole read of it would.
+    */
+    void readAudio (int task)
+    {
+        const auto start = (juce::int64) task * windowsPerTask * hopSize;
+        constexpr int newSamples = windowsPerTask * hopSize;
+        constexpr int carried = samplesPerTask - newSamples;
+        bool succeeded;
+
+        if (lastTaskRead >= 0 && task == lastTaskRead + 1)
+        {
+            std::memmove (audio.data(), audio.data() + newSamples, (size_t) carried * sizeof (float));
+            succeeded = readChannel0 (*reader, input.length, start + carried, audio.data() + carried, newSamples);
+
+            if (! succeeded)
+                std::fill (audio.begin(), audio.end(), 0.0f);
+        }
+        else
+        {
+            succeeded = readChannel0 (*reader, input.length, start, audio.data(), samplesPerTask);
+        }
+
+        lastTaskRead = succeeded ? task : -1;
+    }
+
     Contribution* analyseWindow (const float* samples, Contribution* out) noexcept
     {
-        juce::FloatVectorOperations::multiply (transform.input, samples, input.window.data(), fftSize);
+        kernels.multiply (transform.input, samples, input.window.data(), (size_t) fftSize);
         fftwf_execute (transform.plan);
 
-        computeMagnitudes();
+        kernels.magnitudes (magnitude.data(), &transform.output[0][0], magnitude.size());
         const auto mean = meanMagnitude();
         PeakList peaks;
 
@@ -651,34 +707,6 @@ private:
         return out;
     }
 
-    /** Magnitudes of bins 0..numPeakBins + 1: the same as std::hypot of floats (which works in
-        double precision too), two bins at a time.
-    */
-    void computeMagnitudes() noexcept
-    {
-        const auto* spectrum = &transform.output[0][0];
-
-#if defined(__SSE2__)
-        for (size_t j = 0; j < magnitude.size(); j += 2)
-        {
-            const auto pair = _mm_loadu_ps (spectrum + 2 * j); // re j, im j, re j+1, im j+1
-            const auto first = _mm_cvtps_pd (pair);
-            const auto second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
-            const auto a = _mm_mul_pd (first, first);
-            const auto b = _mm_mul_pd (second, second);
-            const auto sums = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
-            _mm_storel_pi (reinterpret_cast<__m64*> (magnitude.data() + j), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
-        }
-#else
-        for (size_t j = 0; j < magnitude.size(); ++j)
-        {
-            const auto re = (double) spectrum[2 * j];
-            const auto im = (double) spectrum[2 * j + 1];
-            magnitude[j] = (float) std::sqrt (re * re + im * im);
-        }
-#endif
-    }
-
     /** The mean of bins 1..numPeakBins, summed in four interleaved parts. */
     float meanMagnitude() const noexcept
     {
@@ -694,10 +722,14 @@ private:
     const AnalysisInput& input;
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::vector<float> audio;
+    int lastTaskRead = -1; // the task whose samples `audio` holds, -1 for none
     RealTransform transform;
 
-    // Bins up to numPeakBins + 1 and three more, so four-bin steps never read past the end.
-    std::array<float, numPeakBins + 6> magnitude {};
+    const KWSpectrumKernels::Kernels& kernels = KWSpectrumKernels::best();
+
+    // Bins up to numPeakBins + 1 and more, so four-bin steps never read past the end, in a
+    // multiple of the kernels' eight-bin steps.
+    std::array<float, numPeakBins + 8> magnitude {};
     const float semitone = std::pow (2.0f, 1.0f / 12.0f);
 };
 
@@ -1022,20 +1054,37 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
     // First pass: the energy of every 128-sample chunk of channel 0, then of every window.
     {
         std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow), 0.0);
-        std::vector<float> block ((size_t) scanBlockSize);
+        std::vector<float> block;
+
+        if (length <= maxSamplesInMemory)
+        {
+            try
+            {
+                const auto blocks = (length + scanBlockSize - 1) / scanBlockSize;
+                input.decoded.assign ((size_t) (blocks * scanBlockSize + fftSize), 0.0f);
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Read again window block by window block instead.
+            }
+        }
+
+        if (input.decoded.empty())
+            block.resize ((size_t) scanBlockSize);
 
         for (juce::int64 start = 0; start < length; start += scanBlockSize)
         {
             if (stopRequested.load (std::memory_order_relaxed))
                 return result;
 
-            readChannel0 (*reader, length, start, block.data(), scanBlockSize);
+            float* dest = input.decoded.empty() ? block.data() : input.decoded.data() + start;
+            readChannel0 (*reader, length, start, dest, scanBlockSize);
 
             for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; ++c)
             {
                 double sum = 0.0;
 
-                for (auto *s = block.data() + c * hopSize, *end = s + hopSize; s != end; ++s)
+                for (auto *s = dest + c * hopSize, *end = s + hopSize; s != end; ++s)
                     sum += (double) *s * (double) *s;
 
                 chunkEnergy[(size_t) (start / hopSize + c)] = sum;

@@ -666,22 +666,31 @@ TEST_F (ScaleRecognizerTest, ValidButUnusualFilesAreAnalysedForTheirAudio)
 
 TEST_F (ScaleRecognizerTest, OneThreadAndPoolGiveTheSameProfileToTheBit)
 {
-    // Several tasks' worth of windows, with a level that changes, so the gate matters too.
+    // Several tasks' worth of windows, loud from the first sample, with a quiet stretch so the
+    // gate matters too.
     const auto samples = progression (-3.0, 4.5);
     const auto file = fixture ("seven-tasks.wav");
     writeSignal (
         file, (int) samples.size(), [&] (int, int i)
-        { return samples[(size_t) i] * (i < 100000 ? 0.05f : 1.0f); },
+        { return samples[(size_t) i] * (i >= 60000 && i < 140000 ? 0.05f : 1.0f); },
         2,
         24);
 
     const auto one = recognizer.analyseFile (file.getFullPathName(), 1);
     ASSERT_GT (*std::max_element (one.profile.begin(), one.profile.end()), 1.0f);
 
-    for (const auto threads : { 2, 3, 8, 0 })
+    // Held in memory, and read again block by block as a file too long to hold is.
+    const struct
     {
-        SCOPED_TRACE (threads);
-        const auto pool = recognizer.analyseFile (file.getFullPathName(), threads);
+        int threads;
+        std::int64_t maxSamplesInMemory;
+    } runs[] = { { 2, 1 << 24 }, { 3, 1 << 24 }, { 8, 1 << 24 }, { 0, 1 << 24 }, { 1, 1000 }, { 2, 1000 }, { 3, 1000 }, { 0, 1000 } };
+
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (juce::String (run.threads) + " threads, " + juce::String (run.maxSamplesInMemory) + " samples in memory");
+        recognizer.maxSamplesInMemory = run.maxSamplesInMemory;
+        const auto pool = recognizer.analyseFile (file.getFullPathName(), run.threads);
         EXPECT_EQ (std::memcmp (pool.profile.data(), one.profile.data(), sizeof (one.profile)), 0);
         EXPECT_EQ (pool.loudness, one.loudness);
 
