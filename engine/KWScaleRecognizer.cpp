@@ -536,10 +536,6 @@ struct AnalysisInput
     float sampleRate = 0.0f;
     std::vector<float> window;
     std::vector<std::uint8_t> analysed; // per window: loud enough
-
-    // Channel 0 of the whole file followed by at least a window of silence, or empty when the
-    // file is too long to hold.
-    std::vector<float> decoded;
 };
 
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const RegularFile& file, const AudioLayout& layout)
@@ -565,21 +561,13 @@ bool readChannel0 (juce::AudioFormatReader& reader, juce::int64 length, juce::in
     return succeeded;
 }
 
-/** Turns windows into contributions; one per thread, with its own transform, and with its own
-    reader and audio when the file is not held in memory.
-*/
+/** Turns windows into contributions; one per thread, with its own reader, audio and transform. */
 class WindowAnalyser
 {
 public:
     explicit WindowAnalyser (const AnalysisInput& in)
-        : input (in)
+        : input (in), reader (openReader (in.formats, in.file, in.layout)), audio ((size_t) samplesPerTask)
     {
-        if (! input.decoded.empty())
-            return;
-
-        reader = openReader (in.formats, in.file, in.layout);
-        audio.resize ((size_t) samplesPerTask);
-
         if (reader == nullptr)
             throw std::runtime_error ("the file no longer opens");
     }
@@ -594,17 +582,10 @@ public:
         const auto anyLoud = std::any_of (input.analysed.begin() + firstWindow, input.analysed.begin() + firstWindow + numWindows, [] (auto a)
                                           { return a != 0; });
 
-        const float* samples = input.decoded.data() + firstWindow * hopSize;
-
-        if (input.decoded.empty())
-        {
-            samples = audio.data();
-
-            if (anyLoud)
-                readAudio (task);
-            else
-                lastTaskRead = -1;
-        }
+        if (anyLoud)
+            readAudio (task);
+        else
+            lastTaskRead = -1;
 
         slot.windows = 0;
         auto* out = slot.contributions.data();
@@ -617,7 +598,7 @@ public:
             const auto before = out;
 
             if (input.analysed[(size_t) (firstWindow + w)] != 0)
-                out = analyseWindow (samples + w * hopSize, out);
+                out = analyseWindow (audio.data() + w * hopSize, out);
 
             slot.counts[(size_t) w] = (std::uint8_t) (out - before);
             slot.windows = w + 1;
@@ -1054,37 +1035,20 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
     // First pass: the energy of every 128-sample chunk of channel 0, then of every window.
     {
         std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow), 0.0);
-        std::vector<float> block;
-
-        if (length <= maxSamplesInMemory)
-        {
-            try
-            {
-                const auto blocks = (length + scanBlockSize - 1) / scanBlockSize;
-                input.decoded.assign ((size_t) (blocks * scanBlockSize + fftSize), 0.0f);
-            }
-            catch (const std::bad_alloc&)
-            {
-                // Read again window block by window block instead.
-            }
-        }
-
-        if (input.decoded.empty())
-            block.resize ((size_t) scanBlockSize);
+        std::vector<float> block ((size_t) scanBlockSize);
 
         for (juce::int64 start = 0; start < length; start += scanBlockSize)
         {
             if (stopRequested.load (std::memory_order_relaxed))
                 return result;
 
-            float* dest = input.decoded.empty() ? block.data() : input.decoded.data() + start;
-            readChannel0 (*reader, length, start, dest, scanBlockSize);
+            readChannel0 (*reader, length, start, block.data(), scanBlockSize);
 
             for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; ++c)
             {
                 double sum = 0.0;
 
-                for (auto *s = dest + c * hopSize, *end = s + hopSize; s != end; ++s)
+                for (auto *s = block.data() + c * hopSize, *end = s + hopSize; s != end; ++s)
                     sum += (double) *s * (double) *s;
 
                 chunkEnergy[(size_t) (start / hopSize + c)] = sum;

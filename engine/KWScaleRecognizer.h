@@ -121,13 +121,6 @@ public:
     /** The ranking of the last analysis, best first. Message thread only. */
     std::vector<Result> results;
 
-    /** Files whose channel 0 holds at most this many samples (64 MB of floats, over six minutes
-        at 44.1 kHz) are decoded once, by the first pass, and their windows read from memory;
-        longer ones are decoded again, block by block, by the threads that analyse them. Both give
-        the same profile to the bit. Set it only while no analysis runs.
-    */
-    std::int64_t maxSamplesInMemory = std::int64_t { 1 } << 24;
-
     /** Asks the worker to stop reading; read at the top of every block. Any thread. */
     std::atomic<bool> stopRequested { false };
 

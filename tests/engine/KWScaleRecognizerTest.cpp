@@ -679,18 +679,12 @@ TEST_F (ScaleRecognizerTest, OneThreadAndPoolGiveTheSameProfileToTheBit)
     const auto one = recognizer.analyseFile (file.getFullPathName(), 1);
     ASSERT_GT (*std::max_element (one.profile.begin(), one.profile.end()), 1.0f);
 
-    // Held in memory, and read again block by block as a file too long to hold is.
-    const struct
+    // One thread reads each task's audio on from the previous task's; a thread of the pool reads
+    // most of its tasks whole.
+    for (const auto threads : { 2, 3, 8, 0 })
     {
-        int threads;
-        std::int64_t maxSamplesInMemory;
-    } runs[] = { { 2, 1 << 24 }, { 3, 1 << 24 }, { 8, 1 << 24 }, { 0, 1 << 24 }, { 1, 1000 }, { 2, 1000 }, { 3, 1000 }, { 0, 1000 } };
-
-    for (const auto& run : runs)
-    {
-        SCOPED_TRACE (juce::String (run.threads) + " threads, " + juce::String (run.maxSamplesInMemory) + " samples in memory");
-        recognizer.maxSamplesInMemory = run.maxSamplesInMemory;
-        const auto pool = recognizer.analyseFile (file.getFullPathName(), run.threads);
+        SCOPED_TRACE (threads);
+        const auto pool = recognizer.analyseFile (file.getFullPathName(), threads);
         EXPECT_EQ (std::memcmp (pool.profile.data(), one.profile.data(), sizeof (one.profile)), 0);
         EXPECT_EQ (pool.loudness, one.loudness);
 
