@@ -494,6 +494,31 @@ struct PeakList
     int count = 0;
 };
 
+/** Zeroed floats starting on a cache line: with hops of 128 samples, no window's vector loads
+    then straddle two lines.
+*/
+class AlignedFloats
+{
+public:
+    explicit AlignedFloats (size_t count)
+        : size (count), storage (new float[count + alignment / sizeof (float)]())
+    {
+        auto address = reinterpret_cast<std::uintptr_t> (storage.get());
+        samples = storage.get() + ((alignment - address % alignment) % alignment) / sizeof (float);
+    }
+
+    float* data() noexcept { return samples; }
+    const float* data() const noexcept { return samples; }
+    float* begin() noexcept { return samples; }
+    float* end() noexcept { return samples + size; }
+
+private:
+    static constexpr std::uintptr_t alignment = 64;
+    size_t size;
+    std::unique_ptr<float[]> storage;
+    float* samples = nullptr;
+};
+
 /** One window's gain to one profile bin. */
 struct Contribution
 {
@@ -524,7 +549,7 @@ struct TaskSlot
 /** What every thread of one analysis reads; constant while the windows run. */
 struct AnalysisInput
 {
-    AnalysisInput (const RegularFile& f, const AudioLayout& l, juce::AudioFormatManager& m) noexcept
+    AnalysisInput (const RegularFile& f, const AudioLayout& l, juce::AudioFormatManager& m)
         : file (f), layout (l), formats (m) {}
 
     const RegularFile& file;
@@ -534,7 +559,7 @@ struct AnalysisInput
     juce::int64 numWindows = 0;
     int numTasks = 0;
     float sampleRate = 0.0f;
-    std::vector<float> window;
+    AlignedFloats window { (size_t) fftSize };
     std::vector<std::uint8_t> analysed; // per window: loud enough
 };
 
@@ -702,7 +727,7 @@ private:
 
     const AnalysisInput& input;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    std::vector<float> audio;
+    AlignedFloats audio;
     int lastTaskRead = -1; // the task whose samples `audio` holds, -1 for none
     RealTransform transform;
 
@@ -1080,7 +1105,7 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
             input.analysed[w] = windowRms[w] >= relativeGate * loudest ? 1 : 0;
     }
 
-    input.window.assign ((size_t) fftSize, 1.0f);
+    std::fill (input.window.begin(), input.window.end(), 1.0f);
     juce::dsp::WindowingFunction<float> (fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, true)
         .multiplyWithWindowingTable (input.window.data(), (size_t) fftSize);
 
