@@ -59,8 +59,10 @@ constexpr int samplesPerTask = (windowsPerTask - 1) * hopSize + fftSize;
 // Tasks finished ahead of the one being summed, per thread; bounds the memory of a run.
 constexpr int tasksInFlightPerThread = 3;
 
-// Seconds that FFTW may spend timing plans, once per process.
-constexpr double planningTimeLimit = 0.2;
+// Seconds that FFTW may spend timing plans, once per process. A full measurement of the
+// transform takes 0.3-0.5 s even on a busy machine; cut short at 0.2 s it settled on a plan
+// about a fifth slower, paid again in every analysis.
+constexpr double planningTimeLimit = 2.0;
 
 // Samples read at once by the first pass.
 constexpr int scanBlockSize = 512 * hopSize;
@@ -423,8 +425,8 @@ struct RealTransform
         if (input != nullptr && output != nullptr)
         {
             // FFTW times candidate plans the first time only, then remembers the best one for the
-            // process; the limit keeps the first analysis from stalling for a second or more on a
-            // busy machine, where longer timing finds nothing better anyway.
+            // process; the limit only keeps a badly overloaded machine from stalling the first
+            // analysis for long.
             const std::lock_guard<std::mutex> lock (fftwPlannerLock());
             fftwf_set_timelimit (planningTimeLimit);
             plan = fftwf_plan_dft_r2c_1d (fftSize, input, output, FFTW_MEASURE);
