@@ -9,10 +9,6 @@
 
 #include <fftw3.h>
 
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -673,31 +669,19 @@ private:
 
         // A candidate where the slope changes sign at bin k + 1 and bin k is above the mean, in
         // ascending order of k.
-#if defined(__SSE2__)
-        const auto meanVector = _mm_set1_ps (mean);
-        const auto zero = _mm_setzero_ps();
+        std::array<std::uint64_t, numPeakBins / 64> candidates;
+        kernels.candidates (candidates.data(), magnitude.data(), mean, (size_t) numPeakBins);
 
-        for (size_t k = 0; k < numPeakBins; k += 4)
+        for (size_t word = 0; word < candidates.size(); ++word)
         {
-            const auto m0 = _mm_loadu_ps (magnitude.data() + k);
-            const auto m1 = _mm_loadu_ps (magnitude.data() + k + 1);
-            const auto m2 = _mm_loadu_ps (magnitude.data() + k + 2);
-            const auto turns = _mm_cmplt_ps (_mm_mul_ps (_mm_sub_ps (m1, m0), _mm_sub_ps (m2, m1)), zero);
-            auto bits = _mm_movemask_ps (_mm_and_ps (turns, _mm_cmpgt_ps (m0, meanVector)));
-
-            for (; bits != 0; bits &= bits - 1)
+            for (auto bits = candidates[word]; bits != 0; bits &= bits - 1)
             {
-                const auto bin = k + (size_t) juce::countNumberOfBits ((std::uint32_t) ((bits & -bits) - 1));
+                const auto bin = word * 64 + (size_t) juce::countNumberOfBits ((juce::uint64) ((bits & (~bits + 1)) - 1));
 
                 if (bin + 1 < numPeakBins)
                     peaks.add (magnitude[bin], (float) (bin + 1) * input.sampleRate / (float) fftSize);
             }
         }
-#else
-        for (size_t k = 0; k + 1 < numPeakBins; ++k)
-            if ((magnitude[k + 1] - magnitude[k]) * (magnitude[k + 2] - magnitude[k + 1]) < 0.0f && magnitude[k] > mean)
-                peaks.add (magnitude[k], (float) (k + 1) * input.sampleRate / (float) fftSize);
-#endif
 
         for (int i = 0; i < peaks.count; ++i)
         {

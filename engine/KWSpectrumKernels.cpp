@@ -49,7 +49,86 @@ namespace
 #endif
     }
 
+    void candidatesPortable (std::uint64_t* bits, const float* m, float mean, std::size_t count) noexcept
+    {
+        for (std::size_t word = 0; word < count / 64; ++word)
+        {
+            std::uint64_t found = 0;
+
+#if defined(__SSE2__)
+            const auto meanVector = _mm_set1_ps (mean);
+            const auto zero = _mm_setzero_ps();
+
+            for (std::size_t i = 0; i < 64; i += 4)
+            {
+                const auto* p = m + word * 64 + i;
+                const auto m0 = _mm_loadu_ps (p);
+                const auto m1 = _mm_loadu_ps (p + 1);
+                const auto m2 = _mm_loadu_ps (p + 2);
+                const auto turns = _mm_cmplt_ps (_mm_mul_ps (_mm_sub_ps (m1, m0), _mm_sub_ps (m2, m1)), zero);
+                found |= (std::uint64_t) _mm_movemask_ps (_mm_and_ps (turns, _mm_cmpgt_ps (m0, meanVector))) << i;
+            }
+#else
+            for (std::size_t i = 0; i < 64; ++i)
+            {
+                const auto* p = m + word * 64 + i;
+
+                if ((p[1] - p[0]) * (p[2] - p[1]) < 0.0f && p[0] > mean)
+                    found |= (std::uint64_t) 1 << i;
+            }
+#endif
+            bits[word] = found;
+        }
+    }
+
 #if TONEWISP_WIDE_VECTOR_KERNELS
+    __attribute__ ((target ("avx2"))) void candidatesAvx2 (std::uint64_t* bits, const float* m, float mean, std::size_t count) noexcept
+    {
+        const auto meanVector = _mm256_set1_ps (mean);
+        const auto zero = _mm256_setzero_ps();
+
+        for (std::size_t word = 0; word < count / 64; ++word)
+        {
+            std::uint64_t found = 0;
+
+            for (std::size_t i = 0; i < 64; i += 8)
+            {
+                const auto* p = m + word * 64 + i;
+                const auto m0 = _mm256_loadu_ps (p);
+                const auto m1 = _mm256_loadu_ps (p + 1);
+                const auto m2 = _mm256_loadu_ps (p + 2);
+                const auto turns = _mm256_cmp_ps (_mm256_mul_ps (_mm256_sub_ps (m1, m0), _mm256_sub_ps (m2, m1)), zero, _CMP_LT_OQ);
+                found |= (std::uint64_t) _mm256_movemask_ps (_mm256_and_ps (turns, _mm256_cmp_ps (m0, meanVector, _CMP_GT_OQ))) << i;
+            }
+
+            bits[word] = found;
+        }
+    }
+
+    __attribute__ ((target ("avx512f"))) void candidatesAvx512 (std::uint64_t* bits, const float* m, float mean, std::size_t count) noexcept
+    {
+        const auto meanVector = _mm512_set1_ps (mean);
+        const auto zero = _mm512_setzero_ps();
+
+        for (std::size_t word = 0; word < count / 64; ++word)
+        {
+            std::uint64_t found = 0;
+
+            for (std::size_t i = 0; i < 64; i += 16)
+            {
+                const auto* p = m + word * 64 + i;
+                const auto m0 = _mm512_loadu_ps (p);
+                const auto m1 = _mm512_loadu_ps (p + 1);
+                const auto m2 = _mm512_loadu_ps (p + 2);
+                const auto turns = _mm512_cmp_ps_mask (_mm512_mul_ps (_mm512_sub_ps (m1, m0), _mm512_sub_ps (m2, m1)), zero, _CMP_LT_OQ);
+                const auto above = _mm512_mask_cmp_ps_mask (turns, m0, meanVector, _CMP_GT_OQ);
+                found |= (std::uint64_t) above << i;
+            }
+
+            bits[word] = found;
+        }
+    }
+
     __attribute__ ((target ("avx2"))) void multiplyAvx2 (float* dest, const float* a, const float* b, std::size_t count) noexcept
     {
         for (std::size_t i = 0; i < count; i += 8)
@@ -96,17 +175,17 @@ namespace
 
 std::vector<Kernels> available()
 {
-    std::vector<Kernels> kernels { { Unit::portable, multiplyPortable, magnitudesPortable } };
+    std::vector<Kernels> kernels { { Unit::portable, multiplyPortable, magnitudesPortable, candidatesPortable } };
 
 #if TONEWISP_WIDE_VECTOR_KERNELS
     // These also ask whether the system saves the wide registers.
     __builtin_cpu_init();
 
     if (__builtin_cpu_supports ("avx2"))
-        kernels.push_back ({ Unit::avx2, multiplyAvx2, magnitudesAvx2 });
+        kernels.push_back ({ Unit::avx2, multiplyAvx2, magnitudesAvx2, candidatesAvx2 });
 
     if (__builtin_cpu_supports ("avx512f"))
-        kernels.push_back ({ Unit::avx512, multiplyAvx512, magnitudesAvx512 });
+        kernels.push_back ({ Unit::avx512, multiplyAvx512, magnitudesAvx512, candidatesAvx512 });
 #endif
 
     return kernels;
@@ -122,7 +201,7 @@ const Kernels& best() noexcept
         }
         catch (...)
         {
-            return Kernels { Unit::portable, multiplyPortable, magnitudesPortable };
+            return Kernels { Unit::portable, multiplyPortable, magnitudesPortable, candidatesPortable };
         }
     }();
 

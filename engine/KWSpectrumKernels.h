@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 /** The arithmetic of a recognizer window beside its transform, in the widest vector unit that the
@@ -27,11 +28,18 @@ using Multiply = void (*) (float* dest, const float* a, const float* b, std::siz
 */
 using Magnitudes = void (*) (float* dest, const float* spectrum, std::size_t count) noexcept;
 
+/** Bit k of bits[k / 64] set when the slope of the magnitudes changes sign at bin k + 1, that is
+    (m[k + 1] − m[k]) × (m[k + 2] − m[k + 1]) < 0, and m[k] > mean, for k < count; count is a
+    multiple of 64 and m is read up to m[count + 1].
+*/
+using Candidates = void (*) (std::uint64_t* bits, const float* m, float mean, std::size_t count) noexcept;
+
 struct Kernels
 {
     Unit unit;
     Multiply multiply;
     Magnitudes magnitudes;
+    Candidates candidates;
 };
 
 /** Every form this processor and system can run, the portable one first. */

@@ -61,3 +61,29 @@ TEST (SpectrumKernels, EveryFormGivesThePortableBits)
                 << j << ": " << a[2 * j] << ", " << a[2 * j + 1] << " gave " << magnitudes[j] << " not " << expectedMagnitudes[j];
     }
 }
+
+TEST (SpectrumKernels, EveryFormFindsThePortableCandidates)
+{
+    // Magnitudes with plateaus, equal neighbours and values at the mean, where a sign or a
+    // comparison could go either way.
+    constexpr size_t count = 1024;
+    std::mt19937 random (3);
+    std::uniform_int_distribution<int> level (0, 6);
+    std::vector<float> m (count + 16);
+    for (auto& v : m)
+        v = (float) level (random) * 0.5f;
+
+    const auto mean = 1.5f;
+    std::vector<std::uint64_t> expected (count / 64, 0);
+    for (size_t k = 0; k < count; ++k)
+        if ((m[k + 1] - m[k]) * (m[k + 2] - m[k + 1]) < 0.0f && m[k] > mean)
+            expected[k / 64] |= std::uint64_t { 1 } << (k % 64);
+
+    for (const auto& form : KWSpectrumKernels::available())
+    {
+        SCOPED_TRACE ((int) form.unit);
+        std::vector<std::uint64_t> bits (count / 64, 0);
+        form.candidates (bits.data(), m.data(), mean, count);
+        EXPECT_EQ (bits, expected);
+    }
+}
