@@ -3,14 +3,11 @@
 #include "core/KWDeferNotifications.h"
 #include "core/KWTheoryTables.h"
 #include "engine/KWPitch.h"
+#include "engine/KWSpectrumKernels.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <fftw3.h>
-
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,8 +55,10 @@ constexpr int samplesPerTask = (windowsPerTask - 1) * hopSize + fftSize;
 // Tasks finished ahead of the one being summed, per thread; bounds the memory of a run.
 constexpr int tasksInFlightPerThread = 3;
 
-// Seconds that FFTW may spend timing plans, once per process.
-constexpr double planningTimeLimit = 0.2;
+// Seconds that FFTW may spend timing plans, once per process. A full measurement of the
+// transform takes 0.3-0.5 s even on a busy machine; cut short at 0.2 s it settled on a plan
+// about a fifth slower, paid again in every analysis.
+constexpr double planningTimeLimit = 2.0;
 
 // Samples read at once by the first pass.
 constexpr int scanBlockSize = 512 * hopSize;
@@ -422,8 +421,8 @@ struct RealTransform
         if (input != nullptr && output != nullptr)
         {
             // FFTW times candidate plans the first time only, then remembers the best one for the
-            // process; the limit keeps the first analysis from stalling for a second or more on a
-            // busy machine, where longer timing finds nothing better anyway.
+            // process; the limit only keeps a badly overloaded machine from stalling the first
+            // analysis for long.
             const std::lock_guard<std::mutex> lock (fftwPlannerLock());
             fftwf_set_timelimit (planningTimeLimit);
             plan = fftwf_plan_dft_r2c_1d (fftSize, input, output, FFTW_MEASURE);
@@ -493,6 +492,31 @@ struct PeakList
     int count = 0;
 };
 
+/** Zeroed floats starting on a cache line: with hops of 128 samples, no window's vector loads
+    then straddle two lines.
+*/
+class AlignedFloats
+{
+public:
+    explicit AlignedFloats (size_t count)
+        : size (count), storage (new float[count + alignment / sizeof (float)]())
+    {
+        auto address = reinterpret_cast<std::uintptr_t> (storage.get());
+        samples = storage.get() + ((alignment - address % alignment) % alignment) / sizeof (float);
+    }
+
+    float* data() noexcept { return samples; }
+    const float* data() const noexcept { return samples; }
+    float* begin() noexcept { return samples; }
+    float* end() noexcept { return samples + size; }
+
+private:
+    static constexpr std::uintptr_t alignment = 64;
+    size_t size;
+    std::unique_ptr<float[]> storage;
+    float* samples = nullptr;
+};
+
 /** One window's gain to one profile bin. */
 struct Contribution
 {
@@ -523,7 +547,7 @@ struct TaskSlot
 /** What every thread of one analysis reads; constant while the windows run. */
 struct AnalysisInput
 {
-    AnalysisInput (const RegularFile& f, const AudioLayout& l, juce::AudioFormatManager& m) noexcept
+    AnalysisInput (const RegularFile& f, const AudioLayout& l, juce::AudioFormatManager& m)
         : file (f), layout (l), formats (m) {}
 
     const RegularFile& file;
@@ -533,7 +557,7 @@ struct AnalysisInput
     juce::int64 numWindows = 0;
     int numTasks = 0;
     float sampleRate = 0.0f;
-    std::vector<float> window;
+    AlignedFloats window { (size_t) fftSize };
     std::vector<std::uint8_t> analysed; // per window: loud enough
 };
 
@@ -542,15 +566,22 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::make_unique<LayoutStream> (file, layout)));
 }
 
-/** Reads channel 0 from `start` into dest; silence beyond the analysed length or where a read fails. */
-void readChannel0 (juce::AudioFormatReader& reader, juce::int64 length, juce::int64 start, float* dest, int numSamples)
+/** Reads channel 0 from `start` into dest; silence beyond the analysed length or where a read
+    fails. False when the read failed.
+*/
+bool readChannel0 (juce::AudioFormatReader& reader, juce::int64 length, juce::int64 start, float* dest, int numSamples)
 {
     const auto inFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, length - start);
+    auto succeeded = true;
 
     if (inFile > 0 && ! reader.read (&dest, 1, start, inFile))
+    {
         std::fill (dest, dest + inFile, 0.0f);
+        succeeded = false;
+    }
 
     std::fill (dest + inFile, dest + numSamples, 0.0f);
+    return succeeded;
 }
 
 /** Turns windows into contributions; one per thread, with its own reader, audio and transform. */
@@ -575,7 +606,9 @@ public:
                                           { return a != 0; });
 
         if (anyLoud)
-            readChannel0 (*reader, input.length, firstWindow * hopSize, audio.data(), samplesPerTask);
+            readAudio (task);
+        else
+            lastTaskRead = -1;
 
         slot.windows = 0;
         auto* out = slot.contributions.data();
@@ -598,42 +631,57 @@ public:
     }
 
 private:
+    /** Fills `audio` with the task's samples. The tail of the previous task's audio is the head of
+        the next one's, so when this thread read the task before, only the new samples are read.
+        A failed read leaves the task silent, as a whole read of it would.
+    */
+    void readAudio (int task)
+    {
+        const auto start = (juce::int64) task * windowsPerTask * hopSize;
+        constexpr int newSamples = windowsPerTask * hopSize;
+        constexpr int carried = samplesPerTask - newSamples;
+        bool succeeded;
+
+        if (lastTaskRead >= 0 && task == lastTaskRead + 1)
+        {
+            std::memmove (audio.data(), audio.data() + newSamples, (size_t) carried * sizeof (float));
+            succeeded = readChannel0 (*reader, input.length, start + carried, audio.data() + carried, newSamples);
+
+            if (! succeeded)
+                std::fill (audio.begin(), audio.end(), 0.0f);
+        }
+        else
+        {
+            succeeded = readChannel0 (*reader, input.length, start, audio.data(), samplesPerTask);
+        }
+
+        lastTaskRead = succeeded ? task : -1;
+    }
+
     Contribution* analyseWindow (const float* samples, Contribution* out) noexcept
     {
-        juce::FloatVectorOperations::multiply (transform.input, samples, input.window.data(), fftSize);
+        kernels.multiply (transform.input, samples, input.window.data(), (size_t) fftSize);
         fftwf_execute (transform.plan);
 
-        computeMagnitudes();
+        kernels.magnitudes (magnitude.data(), &transform.output[0][0], magnitude.size());
         const auto mean = meanMagnitude();
         PeakList peaks;
 
         // A candidate where the slope changes sign at bin k + 1 and bin k is above the mean, in
         // ascending order of k.
-#if defined(__SSE2__)
-        const auto meanVector = _mm_set1_ps (mean);
-        const auto zero = _mm_setzero_ps();
+        std::array<std::uint64_t, numPeakBins / 64> candidates;
+        kernels.candidates (candidates.data(), magnitude.data(), mean, (size_t) numPeakBins);
 
-        for (size_t k = 0; k < numPeakBins; k += 4)
+        for (size_t word = 0; word < candidates.size(); ++word)
         {
-            const auto m0 = _mm_loadu_ps (magnitude.data() + k);
-            const auto m1 = _mm_loadu_ps (magnitude.data() + k + 1);
-            const auto m2 = _mm_loadu_ps (magnitude.data() + k + 2);
-            const auto turns = _mm_cmplt_ps (_mm_mul_ps (_mm_sub_ps (m1, m0), _mm_sub_ps (m2, m1)), zero);
-            auto bits = _mm_movemask_ps (_mm_and_ps (turns, _mm_cmpgt_ps (m0, meanVector)));
-
-            for (; bits != 0; bits &= bits - 1)
+            for (auto bits = candidates[word]; bits != 0; bits &= bits - 1)
             {
-                const auto bin = k + (size_t) juce::countNumberOfBits ((std::uint32_t) ((bits & -bits) - 1));
+                const auto bin = word * 64 + (size_t) juce::countNumberOfBits ((juce::uint64) ((bits & (~bits + 1)) - 1));
 
                 if (bin + 1 < numPeakBins)
                     peaks.add (magnitude[bin], (float) (bin + 1) * input.sampleRate / (float) fftSize);
             }
         }
-#else
-        for (size_t k = 0; k + 1 < numPeakBins; ++k)
-            if ((magnitude[k + 1] - magnitude[k]) * (magnitude[k + 2] - magnitude[k + 1]) < 0.0f && magnitude[k] > mean)
-                peaks.add (magnitude[k], (float) (k + 1) * input.sampleRate / (float) fftSize);
-#endif
 
         for (int i = 0; i < peaks.count; ++i)
         {
@@ -651,34 +699,6 @@ private:
         return out;
     }
 
-    /** Magnitudes of bins 0..numPeakBins + 1: the same as std::hypot of floats (which works in
-        double precision too), two bins at a time.
-    */
-    void computeMagnitudes() noexcept
-    {
-        const auto* spectrum = &transform.output[0][0];
-
-#if defined(__SSE2__)
-        for (size_t j = 0; j < magnitude.size(); j += 2)
-        {
-            const auto pair = _mm_loadu_ps (spectrum + 2 * j); // re j, im j, re j+1, im j+1
-            const auto first = _mm_cvtps_pd (pair);
-            const auto second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
-            const auto a = _mm_mul_pd (first, first);
-            const auto b = _mm_mul_pd (second, second);
-            const auto sums = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
-            _mm_storel_pi (reinterpret_cast<__m64*> (magnitude.data() + j), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
-        }
-#else
-        for (size_t j = 0; j < magnitude.size(); ++j)
-        {
-            const auto re = (double) spectrum[2 * j];
-            const auto im = (double) spectrum[2 * j + 1];
-            magnitude[j] = (float) std::sqrt (re * re + im * im);
-        }
-#endif
-    }
-
     /** The mean of bins 1..numPeakBins, summed in four interleaved parts. */
     float meanMagnitude() const noexcept
     {
@@ -693,11 +713,15 @@ private:
 
     const AnalysisInput& input;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    std::vector<float> audio;
+    AlignedFloats audio;
+    int lastTaskRead = -1; // the task whose samples `audio` holds, -1 for none
     RealTransform transform;
 
-    // Bins up to numPeakBins + 1 and three more, so four-bin steps never read past the end.
-    std::array<float, numPeakBins + 6> magnitude {};
+    const KWSpectrumKernels::Kernels& kernels = KWSpectrumKernels::best();
+
+    // Bins up to numPeakBins + 1 and more, so four-bin steps never read past the end, in a
+    // multiple of the kernels' eight-bin steps.
+    std::array<float, numPeakBins + 8> magnitude {};
     const float semitone = std::pow (2.0f, 1.0f / 12.0f);
 };
 
@@ -1074,7 +1098,7 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
             input.analysed[w] = windowRms[w] >= relativeGate * loudest ? 1 : 0;
     }
 
-    input.window.assign ((size_t) fftSize, 1.0f);
+    std::fill (input.window.begin(), input.window.end(), 1.0f);
     juce::dsp::WindowingFunction<float> (fftSize, juce::dsp::WindowingFunction<float>::blackmanHarris, true)
         .multiplyWithWindowingTable (input.window.data(), (size_t) fftSize);
 

@@ -711,18 +711,21 @@ TEST_F (ScaleRecognizerTest, ValidButUnusualFilesAreAnalysedForTheirAudio)
 
 TEST_F (ScaleRecognizerTest, OneThreadAndPoolGiveTheSameProfileToTheBit)
 {
-    // Several tasks' worth of windows, with a level that changes, so the gate matters too.
+    // Several tasks' worth of windows, loud from the first sample, with a quiet stretch so the
+    // gate matters too.
     const auto samples = progression (-3.0, 4.5);
     const auto file = fixture ("seven-tasks.wav");
     writeSignal (
         file, (int) samples.size(), [&] (int, int i)
-        { return samples[(size_t) i] * (i < 100000 ? 0.05f : 1.0f); },
+        { return samples[(size_t) i] * (i >= 60000 && i < 140000 ? 0.05f : 1.0f); },
         2,
         24);
 
     const auto one = recognizer.analyseFile (file.getFullPathName(), 1);
     ASSERT_GT (*std::max_element (one.profile.begin(), one.profile.end()), 1.0f);
 
+    // One thread reads each task's audio on from the previous task's; a thread of the pool reads
+    // most of its tasks whole.
     for (const auto threads : { 2, 3, 8, 0 })
     {
         SCOPED_TRACE (threads);
