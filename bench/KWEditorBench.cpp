@@ -80,7 +80,7 @@ void EditorOpen (benchmark::State& state)
 
     if (standalone)
     {
-        playhead = std::make_unique<KWStandalonePlayhead> (processor->getCallbackLock());
+        playhead = std::make_unique<KWStandalonePlayhead>();
         processor->setPlayHead (playhead.get());
     }
 
