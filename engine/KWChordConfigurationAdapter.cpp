@@ -253,6 +253,11 @@ void KWChordConfigurationAdapter::writeNoteIntoSelectedStep()
 //==================================================================================================
 void KWChordConfigurationAdapter::snapshotForUndo()
 {
+    // A deferring thread (the audio thread) records nothing: returning here spares copying both
+    // patterns and every dice value only for the undo manager to drop them.
+    if (isNotificationDeferred())
+        return;
+
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
     if (getSelectionKind() != 2)
