@@ -1,5 +1,7 @@
 #include "core/KWStepSequence.h"
 
+#include <algorithm>
+
 #include <juce_core/juce_core.h>
 
 namespace KWPattern
@@ -29,8 +31,11 @@ void assignChordList (KWStepSequence& sequence, const KWChordList64& list) noexc
         const auto& chord = list[i];
         const auto end = juce::jmin ((int) chord.firstStep + (int) chord.steps, KWStepSequence::numSteps);
 
-        for (int step = chord.firstStep; step < end; ++step)
-            sequence.stepTable[(std::size_t) step] = (std::uint8_t) i;
+        // Most runs are one step long: a plain store, where a fill of one byte would cost a call.
+        if (end == (int) chord.firstStep + 1)
+            sequence.stepTable[(std::size_t) chord.firstStep] = (std::uint8_t) i;
+        else if (end > (int) chord.firstStep)
+            std::fill (sequence.stepTable.begin() + chord.firstStep, sequence.stepTable.begin() + end, (std::uint8_t) i);
     }
 }
 } // namespace KWPattern

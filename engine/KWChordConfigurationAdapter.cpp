@@ -189,8 +189,14 @@ void KWChordConfigurationAdapter::selectUserStep (int index)
 
 void KWChordConfigurationAdapter::deselectStep()
 {
-    changeSelection ([] (std::uint64_t s)
-                     { return s & ~kindBit (2); });
+    const auto before = changeSelection ([] (std::uint64_t s)
+                                         { return s & ~kindBit (2); });
+
+    // The sequence generation deselects on every controller press: on the audio thread, with no
+    // step selected, the target has not changed and the mirrors are left as they are.
+    if ((before & kindBit (2)) == 0 && isNotificationDeferred())
+        return;
+
     publishSelector();
     refresh();
 }
@@ -253,6 +259,11 @@ void KWChordConfigurationAdapter::writeNoteIntoSelectedStep()
 //==================================================================================================
 void KWChordConfigurationAdapter::snapshotForUndo()
 {
+    // A deferring thread (the audio thread) records nothing: returning here spares copying both
+    // patterns and every dice value only for the undo manager to drop them.
+    if (isNotificationDeferred())
+        return;
+
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
     if (getSelectionKind() != 2)

@@ -191,6 +191,10 @@ void KWRenderer::renderBlock (juce::MidiBuffer& midi, int numSamples, const Posi
     for (; event != end; ++event)
         dispatch ((*event).getMessage(), handlingSample ((*event).samplePosition, blockStart, numSamples));
 
+    // Patterns changed by the block's own actions are taken now, so that between blocks the
+    // playback copies hold what the block played from (or would play from next).
+    syncSequences();
+
     // The host's buffer takes the produced MIDI by exchanging storage, so a host buffer smaller
     // than the block's output (JUCE's VST3 client starts with 2048 bytes) never has to grow. The
     // exchanged storage is made large enough once; a host that keeps its buffer, as hosts do,
@@ -696,6 +700,10 @@ void KWRenderer::runStepClock (int t) noexcept
 
     if ((! running && c >= 0.0) || crossed)
     {
+        // The playback copies are read only here: patterns changed since the last step (by
+        // controller actions, possibly many of them) are copied once, when they are needed.
+        syncSequences();
+
         const auto [first, last] = activeSteps();
         const auto s = juce::jlimit (0, KWStepSequence::numSteps - 1, (int) stepPosition);
 
@@ -1042,7 +1050,6 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
             if (pressed)
             {
                 dice.diceGlobal();
-                syncSequences();
             }
             return;
         case infinityOnOff:
@@ -1064,21 +1071,18 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
             if (pressed)
             {
                 dice.diceInversions();
-                syncSequences();
             }
             return;
         case velocityDice:
             if (pressed)
             {
                 dice.diceVelocities();
-                syncSequences();
             }
             return;
         case timingDice:
             if (pressed)
             {
                 dice.diceTimings();
-                syncSequences();
             }
             return;
         case sequencerDice:
@@ -1086,7 +1090,6 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
             {
                 dice.generateSequence (false);
                 generatedSequenceChanged.exchange (true);
-                syncSequences();
             }
             return;
         default:
@@ -1098,10 +1101,10 @@ void KWRenderer::runControllerAction (int code, int v, int t) noexcept
         releaseNotes (generatedScheduler, t, true);
         releaseNotes (userScheduler, t, true);
         context.host.loadSequencerPresetForPad (code - firstLoadPreset);
-        // The loaded patterns play from this sample on, not from the listeners' next tick.
+        // The loaded patterns play from this sample on, not from the listeners' next tick: the
+        // step clock takes them before it next reads a pattern.
         generatedSequenceChanged.exchange (true);
         userSequenceChanged.exchange (true);
-        syncSequences();
         return;
     }
 

@@ -384,3 +384,36 @@ TEST (KWRendererSequencer, PresetLoadedByControllerPlaysWithoutWaitingForTheMess
     EXPECT_EQ (notes[1].pitch, 55);
     EXPECT_NEAR ((double) notes[1].sample, 5512.5, 1.0) << "step 1 of the loaded pattern";
 }
+
+TEST (KWRendererSequencer, PresetsLoadedByControllerInsideOneBlockPlayFromTheNextStepOfThatBlock)
+{
+    constexpr int loadPresetPad0Cc = 14 + 10;
+    getThreadRandom().setSeed (7);
+    PresetLoadingRig rig;
+    rig.preset = { singleNote (1, 4, 55) };
+    EngineDriver driver (rig, 8192);
+
+    rig.sequencer.humanChords.setValue ({ singleNote (0, 16, 48) }, notify);
+    rig.sequencer.enabled.setValue (true, notify);
+    driver.playHead.playing = true;
+
+    // Three presses before step 1, all in the block that also holds steps 0 and 1.
+    juce::MidiBuffer midi;
+
+    for (const auto at : { 100, 200, 300 })
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, loadPresetPad0Cc, 127), at);
+
+    const auto notes = notesOf (driver.process (midi));
+
+    EXPECT_EQ (rig.padPresetsLoaded, (std::vector<int> { 0, 0, 0 }));
+    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_EQ (notes[0], (Note { 0, 0x90, 48 }));
+    EXPECT_EQ (notes[1], (Note { 100, 0x80, 48 })) << "the first press ends the sounding chord";
+    EXPECT_EQ (notes[2].status, 0x90);
+    EXPECT_EQ (notes[2].pitch, 55);
+    EXPECT_NEAR ((double) notes[2].sample, 5512.5, 1.0) << "step 1 of the loaded pattern, in the same block";
+
+    // Between blocks the renderer's copy holds the loaded pattern.
+    ASSERT_EQ (rig.renderer.userSequence.chords.size(), 1u);
+    EXPECT_EQ (rig.renderer.userSequence.chords[0].note, 55);
+}
