@@ -115,8 +115,8 @@ public:
     // Sequence playback, pads, note input and controller actions; audio thread only.
 
     /** Takes the patterns whose changed flags are set (generated first), each copied under its
-        value's spin lock. Start of every block, and after the renderer changed the generated
-        pattern itself.
+        value's spin lock. At the start of every block, at each step start and at the block's end;
+        an action that changes a pattern within the block only raises its flag.
     */
     void syncSequences() noexcept;
     /** The step clock at output sample t: ends the chords of the step that was playing, moves to
