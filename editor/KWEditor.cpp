@@ -110,3 +110,8 @@ void KWEditor::collapsedChanged (bool collapsed)
 
     juce::Desktop::getInstance().getAnimator().animateComponent (this, target, 1.0f, 150, false, 0.0, 0.0);
 }
+
+juce::AudioProcessorEditor* createTonewispEditor (KWProcessor& processor)
+{
+    return new KWEditor (processor);
+}

@@ -7,10 +7,6 @@
 #include "core/KWDeferNotifications.h"
 #include "core/KWFactoryTables.h"
 #include "core/KWSequencerModel.h"
-#include "panels/sequencer/KWPadsPresetsModel.h"
-#include "panels/sequencer/KWRhythmicPresetsModel.h"
-#include "panels/sequencer/KWSequencerPresetsModel.h"
-#include "panels/sequencer/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
 #include "processor/KWStateBody.h"
@@ -106,17 +102,6 @@ KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUs
 
     load();
     prepare();
-
-    sessionPresetsModel = std::make_unique<KWSessionPresetsModel> (owner);
-    sequencerPresetsModel = std::make_unique<KWSequencerPresetsModel> (owner);
-    padsPresetsModel = std::make_unique<KWPadsPresetsModel> (owner);
-    rhythmicPresetsModel = std::make_unique<KWRhythmicPresetsModel> (owner);
-
-    // A manager built on its own (not as the model root's member) still shows its own lists.
-    sessionPresetsModel->presets = this;
-    sequencerPresetsModel->presets = this;
-    padsPresetsModel->presets = this;
-    rhythmicPresetsModel->presets = this;
 }
 
 KWPresetsManager::~KWPresetsManager()
@@ -134,11 +119,6 @@ KWPresetsManager::~KWPresetsManager()
             for (const auto& each : changes)
                 each (c); }));
     }
-
-    rhythmicPresetsModel.reset();
-    padsPresetsModel.reset();
-    sequencerPresetsModel.reset();
-    sessionPresetsModel.reset();
 }
 
 //==================================================================================================

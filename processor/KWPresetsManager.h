@@ -20,11 +20,7 @@
 #include "processor/KWSessionPreset.h"
 
 class KWManager;
-class KWPadsPresetsModel;
-class KWRhythmicPresetsModel;
 class KWSequencerModel;
-class KWSequencerPresetsModel;
-class KWSessionPresetsModel;
 
 /** The user's presets of one instance: session, sequencer, pads and rhythmic presets in
     observable lists; creating them from the current model, applying them back, deleting them.
@@ -33,6 +29,9 @@ class KWSessionPresetsModel;
     re-read-change-write of the file (KWPresetsFile::update), so presets that another instance saved
     are never erased, and the lists here are then refreshed from what was written. The file is
     read once at construction and never written by a load.
+
+    It knows nothing of the interface: the panels that show the lists own the list models of their
+    list boxes, which reach the lists, the signal and the operations here.
 
     Message thread, except where a method says otherwise. Rows passed in are checked: a row that
     no longer exists does nothing.
@@ -54,14 +53,6 @@ public:
     KWValue<std::vector<KWPadsPreset>> padsPresets;
     /** The user rhythms, selected by the sequencer's rhythmicPreset 18 + row. */
     KWValue<std::vector<KWRhythmicPreset>> rhythmicPresets;
-
-    /** The list models the presets panels give their list boxes; created with the manager (in
-        this order) and deleted with it, so they outlive every editor.
-    */
-    std::unique_ptr<KWSessionPresetsModel> sessionPresetsModel;
-    std::unique_ptr<KWSequencerPresetsModel> sequencerPresetsModel;
-    std::unique_ptr<KWPadsPresetsModel> padsPresetsModel;
-    std::unique_ptr<KWRhythmicPresetsModel> rhythmicPresetsModel;
 
     /** Emitted by the pads panel's "Save"; the presets panel listens. */
     KWSignal padsSaveRequested;

@@ -2,7 +2,6 @@
 
 #include "core/KWSafeXml.h"
 #include "core/KWScopedDeferNotifications.h"
-#include "editor/KWEditor.h"
 
 KWProcessor::KWProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)), manager (this)
@@ -64,7 +63,7 @@ bool KWProcessor::acceptsMidi() const { return true; }
 bool KWProcessor::producesMidi() const { return true; }
 bool KWProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KWProcessor::createEditor() { return new KWEditor (*this); }
+juce::AudioProcessorEditor* KWProcessor::createEditor() { return createTonewispEditor (*this); }
 bool KWProcessor::hasEditor() const { return true; }
 
 // Hosts' validators reject a nameless program, so the one program carries the product's name.

@@ -29,6 +29,7 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    /** A new editor on every call (createTonewispEditor); the caller owns it. */
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -74,3 +75,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWProcessor)
 };
+
+/** Builds the interface of a processor. It is defined with the editor, so the processor reaches
+    the interface through this one declaration and includes none of it. Message thread.
+*/
+juce::AudioProcessorEditor* createTonewispEditor (KWProcessor& processor);

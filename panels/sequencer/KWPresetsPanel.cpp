@@ -22,7 +22,7 @@ juce::Colour brightened (juce::Colour c, float factor)
 } // namespace
 
 KWPresetsPanel::KWPresetsPanel (KWManager& managerToUse)
-    : manager (managerToUse)
+    : manager (managerToUse), sessionPresetsModel (std::make_unique<KWSessionPresetsModel> (managerToUse)), sequencerPresetsModel (std::make_unique<KWSequencerPresetsModel> (managerToUse)), padsPresetsModel (std::make_unique<KWPadsPresetsModel> (managerToUse))
 {
     closeButton = std::make_unique<KWRoundDrawableButton> (iconClose (true), iconClose (false));
     closeButton->setColours (brightened (KWColours::surface, 1.01f), KWColours::surface);
@@ -31,10 +31,9 @@ KWPresetsPanel::KWPresetsPanel (KWManager& managerToUse)
     sequencerColumn = std::make_unique<KWPresetList> ("SAVE SEQUENCER");
     padsColumn = std::make_unique<KWPresetList> ("SAVE PADS");
 
-    auto& presets = manager.presetsManager;
-    sessionColumn->getPresetListBox().setModel (presets.sessionPresetsModel.get());
-    sequencerColumn->getPresetListBox().setModel (presets.sequencerPresetsModel.get());
-    padsColumn->getPresetListBox().setModel (presets.padsPresetsModel.get());
+    sessionColumn->getPresetListBox().setModel (sessionPresetsModel.get());
+    sequencerColumn->getPresetListBox().setModel (sequencerPresetsModel.get());
+    padsColumn->getPresetListBox().setModel (padsPresetsModel.get());
 
     closeButton->addListener (this);
 
@@ -58,6 +57,10 @@ KWPresetsPanel::~KWPresetsPanel()
     sequencerColumn.reset();
     sessionColumn.reset();
     closeButton.reset();
+
+    padsPresetsModel.reset();
+    sequencerPresetsModel.reset();
+    sessionPresetsModel.reset();
 }
 
 void KWPresetsPanel::connectModel()

@@ -9,13 +9,17 @@
 #include "editor/widgets/KWRoundDrawableButton.h"
 
 class KWManager;
+class KWPadsPresetsModel;
+class KWSequencerPresetsModel;
+class KWSessionPresetsModel;
 
 /** The overlay with the session, sequence and pads preset lists (overlay kind 2): three columns
     ("SAVE SESSION", "SAVE SEQUENCER", "SAVE PADS"), each with a name field, "SAVE" and the list
     of its presets, and a close button.
 
-    The panel keeps no preset data: the list boxes read the presets manager's lists through its
-    list models and are refreshed whenever any of the lists changes. Message thread only.
+    The panel keeps no preset data: it owns the list models of its three list boxes, which read
+    the presets manager's lists, and refreshes the boxes whenever any of the lists changes. The
+    models live as long as the panel, that is as long as the editor. Message thread only.
 */
 class KWPresetsPanel : public juce::Component,
                        public KWListener,
@@ -38,6 +42,10 @@ public:
     KWPresetList& getSequencerColumn() const noexcept { return *sequencerColumn; }
     KWPresetList& getPadsColumn() const noexcept { return *padsColumn; }
 
+    KWSessionPresetsModel& getSessionPresetsModel() const noexcept { return *sessionPresetsModel; }
+    KWSequencerPresetsModel& getSequencerPresetsModel() const noexcept { return *sequencerPresetsModel; }
+    KWPadsPresetsModel& getPadsPresetsModel() const noexcept { return *padsPresetsModel; }
+
 private:
     void connectModel();
     /** Updates all three list boxes, whichever list changed. */
@@ -46,6 +54,10 @@ private:
     void onPadsSaveRequested();
 
     KWManager& manager;
+    // Declared before the columns: the list boxes and their rows go first.
+    std::unique_ptr<KWSessionPresetsModel> sessionPresetsModel;
+    std::unique_ptr<KWSequencerPresetsModel> sequencerPresetsModel;
+    std::unique_ptr<KWPadsPresetsModel> padsPresetsModel;
     std::unique_ptr<KWRoundDrawableButton> closeButton;
     std::unique_ptr<KWPresetList> sessionColumn;
     std::unique_ptr<KWPresetList> sequencerColumn;

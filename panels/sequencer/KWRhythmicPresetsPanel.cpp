@@ -18,7 +18,7 @@ juce::Rectangle<int> rounded (float x, float y, float w, float h)
 } // namespace
 
 KWRhythmicPresetsPanel::KWRhythmicPresetsPanel (KWManager& managerToUse)
-    : manager (managerToUse)
+    : manager (managerToUse), userListModel (std::make_unique<KWRhythmicPresetsModel> (managerToUse))
 {
     panelLook = std::make_unique<PanelLAF>();
     gridLook = std::make_unique<KWGridSelectorButtonLAF> (27, true);
@@ -51,7 +51,7 @@ KWRhythmicPresetsPanel::KWRhythmicPresetsPanel (KWManager& managerToUse)
 
     userList->setColour (juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
     userList->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, KWColours::background);
-    userList->setModel (manager.presetsManager.rhythmicPresetsModel.get());
+    userList->setModel (userListModel.get());
 
     addAndMakeVisible (*nameEditor);
     addAndMakeVisible (*saveButton);
@@ -74,6 +74,7 @@ KWRhythmicPresetsPanel::~KWRhythmicPresetsPanel()
 
     gridLook.reset();
     panelLook.reset();
+    userListModel.reset();
 }
 
 void KWRhythmicPresetsPanel::connectModel()

@@ -10,6 +10,7 @@
 #include "editor/lookandfeel/PanelLAF.h"
 
 class KWManager;
+class KWRhythmicPresetsModel;
 
 /** The overlay that chooses the rhythm of the generated pattern (overlay kind 7): a grid of the
     18 factory rhythms, a name field with "SAVE" that stores the current sequence's rhythm as a
@@ -18,7 +19,8 @@ class KWManager;
     Choosing a rhythm regenerates the generated pattern as one undo step; the rhythm index itself
     records none, so an undo brings back the previous pattern and keeps the chosen rhythm.
     Built by the main view with the model root, which it reaches only through its values, signals
-    and operations. Message thread only.
+    and operations; it owns the user list's model, which lives as long as the panel. Message
+    thread only.
 */
 class KWRhythmicPresetsPanel : public juce::Component,
                                public juce::Button::Listener,
@@ -55,11 +57,14 @@ public:
     juce::TextEditor& getNameEditor() const noexcept { return *nameEditor; }
     juce::TextButton& getSaveButton() const noexcept { return *saveButton; }
     juce::ListBox& getUserList() const noexcept { return *userList; }
+    KWRhythmicPresetsModel& getUserListModel() const noexcept { return *userListModel; }
 
 private:
     void connectModel();
 
     KWManager& manager;
+    // Declared before the list: the list box and its rows go first.
+    std::unique_ptr<KWRhythmicPresetsModel> userListModel;
     std::unique_ptr<PanelLAF> panelLook;
     std::unique_ptr<KWGridSelectorButtonLAF> gridLook;
     std::array<std::unique_ptr<juce::TextButton>, numFactoryButtons> factoryButtons;

@@ -6,10 +6,12 @@
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/ScopedTempHome.h"
+#include "panels/sequencer/KWPadsPresetsModel.h"
 #include "panels/sequencer/KWPresetsPanel.h"
 #include "panels/sequencer/KWSequencerItem.h"
 #include "panels/sequencer/KWSequencerPresetsModel.h"
 #include "panels/sequencer/KWSessionItem.h"
+#include "panels/sequencer/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
@@ -78,6 +80,37 @@ TEST (KWPresetsPanel, ThreeColumnsWithTheirCaptionsAndACloseButtonThatHidesTheOv
 
     GuiTestKit::click (close);
     EXPECT_FALSE (f.manager().presetsVisible.getValue());
+}
+
+TEST (KWPresetsPanel, EachListIsDrivenByAModelOfThePanelThatLivesWithTheEditor)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& panel = f.panel();
+
+    EXPECT_EQ (panel.getSessionColumn().getPresetListBox().getModel(), &panel.getSessionPresetsModel());
+    EXPECT_EQ (panel.getSequencerColumn().getPresetListBox().getModel(), &panel.getSequencerPresetsModel());
+    EXPECT_EQ (panel.getPadsColumn().getPresetListBox().getModel(), &panel.getPadsPresetsModel());
+    EXPECT_EQ (panel.getSessionPresetsModel().presets, &f.presets());
+    EXPECT_EQ (panel.getSequencerPresetsModel().manager, &f.manager());
+    EXPECT_EQ (panel.getPadsPresetsModel().presets, &f.presets());
+
+    // The lists stay with the presets manager: closing the editor drops the models, a new editor
+    // shows the same rows through new ones, and changes made meanwhile reach nothing that is gone.
+    saveThrough (panel.getSessionColumn(), "kept");
+    f.t.closeEditor();
+    f.presets().saveSessionPreset ("while closed");
+    f.presets().deleteSessionPreset (0);
+    f.t.openEditor();
+
+    auto& reopened = f.t.mainView().getPresetsPanel();
+    EXPECT_TRUE (reopened.getSequencerPresetsModel().lastExportFolder == juce::File());
+    auto& sessions = reopened.getSessionPresetsModel();
+    EXPECT_EQ (sessions.getNumRows(), 1);
+    std::unique_ptr<juce::Component> row (sessions.refreshComponentForRow (0, false, nullptr));
+    auto* item = dynamic_cast<KWSessionItem*> (row.get());
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->name, "while closed");
 }
 
 TEST (KWPresetsPanel, SaveWithANameAppendsAndClearsTheFieldWithoutOneSavesNothing)
@@ -225,7 +258,7 @@ TEST (KWPresetsPanel, DraggingTheMidiButtonWritesOneFileAndStartsOneDragPerPress
     saveThrough (column, "Drag me");
 
     juce::Array<juce::File> dragged;
-    auto& model = *f.presets().sequencerPresetsModel;
+    auto& model = f.panel().getSequencerPresetsModel();
     const auto previous = model.startExternalDrag;
     model.startExternalDrag = [&dragged] (const juce::File& file, juce::Component*)
     { dragged.add (file); };

@@ -54,7 +54,7 @@ protected:
     std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
     KWManager& manager = processor->manager;
     KWPresetsManager& presets = manager.presetsManager;
-    KWRhythmicPresetsModel& model = *presets.rhythmicPresetsModel;
+    KWRhythmicPresetsModel model { manager };
     KWValue<int, DummyUndoManager>& rhythmicPreset = manager.sequencer.rhythmicPreset;
 };
 

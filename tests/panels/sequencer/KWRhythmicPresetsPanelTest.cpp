@@ -6,6 +6,7 @@
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/ScopedTempHome.h"
+#include "panels/sequencer/KWRhythmicPresetsModel.h"
 #include "panels/sequencer/KWRhythmicPresetsPanel.h"
 #include "panels/sequencer/KWSessionItem.h"
 #include "processor/KWManager.h"
@@ -70,6 +71,21 @@ juce::String layoutOf (const KWChordList64& pattern)
     return s;
 }
 } // namespace
+
+TEST (KWRhythmicPresetsPanel, UserListIsDrivenByAModelOfThePanel)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    RhythmsFixture f (2);
+    auto& panel = f.panel();
+
+    EXPECT_EQ (panel.getUserList().getModel(), &panel.getUserListModel());
+    EXPECT_EQ (panel.getUserListModel().presets, &f.manager().presetsManager);
+    EXPECT_EQ (panel.getUserListModel().getNumRows(), 2);
+
+    auto* row = f.userRow (1);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->name, "Mine 2");
+}
 
 TEST (KWRhythmicPresetsPanel, EighteenFactoryButtonsInSixColumnsAndThreeRows)
 {

@@ -85,7 +85,7 @@ protected:
     std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
     KWManager& manager = processor->manager;
     KWPresetsManager& presets = manager.presetsManager;
-    KWSequencerPresetsModel& model = *presets.sequencerPresetsModel;
+    KWSequencerPresetsModel model { manager };
     std::array<std::unique_ptr<juce::Component>, 3> rows;
 
     juce::Array<juce::File> dragged;

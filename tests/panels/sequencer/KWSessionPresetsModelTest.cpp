@@ -38,16 +38,12 @@ protected:
     std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
     KWManager& manager = processor->manager;
     KWPresetsManager& presets = manager.presetsManager;
-    KWSessionPresetsModel& model = *presets.sessionPresetsModel;
+    KWSessionPresetsModel model { manager };
 };
 } // namespace
 
-TEST_F (SessionPresetsModel, PresetsManagerOwnsTheFourModels)
+TEST_F (SessionPresetsModel, ModelReachesTheRootAndItsPresetsManager)
 {
-    EXPECT_NE (presets.sessionPresetsModel, nullptr);
-    EXPECT_NE (presets.sequencerPresetsModel, nullptr);
-    EXPECT_NE (presets.padsPresetsModel, nullptr);
-    EXPECT_NE (presets.rhythmicPresetsModel, nullptr);
     EXPECT_EQ (model.manager, &manager);
     EXPECT_EQ (model.presets, &presets);
 }
@@ -149,7 +145,7 @@ TEST (PadsPresetsModel, DoubleClickLoadsThePadsPresetAndClosesTheOverlay)
     auto processor = std::make_unique<KWProcessor>();
     auto& manager = processor->manager;
     auto& presets = manager.presetsManager;
-    auto& model = *presets.padsPresetsModel;
+    KWPadsPresetsModel model (manager);
 
     presets.savePadsPreset ("pads");
     EXPECT_EQ (model.getNumRows(), 1);
