@@ -151,6 +151,13 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     state.counters["one_core_min_s"] = *std::min_element (oneCore.begin(), oneCore.end());
     state.counters["all_cores_min_s"] = *std::min_element (allCores.begin(), allCores.end());
     state.counters["one_core_x_floor"] = median (oneCore) / median (floor);
+
+    // Each round's one-thread run against the floor measured just before it: steadier than the
+    // ratio of the medians where the machine's speed drifts during the run.
+    std::vector<double> roundRatios;
+    for (size_t i = 0; i < oneCore.size(); ++i)
+        roundRatios.push_back (oneCore[i] / floor[i]);
+    state.counters["one_core_x_floor_by_round"] = median (roundRatios);
     state.counters["all_cores_x_one_core"] = median (allCores) / median (oneCore);
     state.counters["floor_cpu_s"] = median (floorCpu);
     state.counters["one_core_cpu_s"] = median (oneCoreCpu);
