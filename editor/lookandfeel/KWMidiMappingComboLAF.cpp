@@ -4,36 +4,21 @@
 #include "editor/KWFonts.h"
 #include "editor/lookandfeel/KWSmallComboPopup.h"
 
-void KWMidiMappingComboLAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
-{
-    KWSmallComboPopup::drawBackground (g, width, height);
-}
-
-void KWMidiMappingComboLAF::drawPopupMenuItem (juce::Graphics& g,
-                                               const juce::Rectangle<int>& area,
-                                               bool,
-                                               bool isActive,
-                                               bool isHighlighted,
-                                               bool isTicked,
-                                               bool,
-                                               const juce::String& text,
-                                               const juce::String&,
-                                               const juce::Drawable*,
-                                               const juce::Colour*)
+void KWMidiMappingComboLAF::drawItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool highlighted, bool ticked, const juce::String& text)
 {
     const auto x = (float) area.getX();
     const auto y = (float) area.getY();
     const auto w = (float) juce::jmax (0, area.getWidth() - 2);
     const auto h = (float) juce::jmax (0, area.getHeight() - 2);
 
-    if (isHighlighted && isActive)
+    if (highlighted)
     {
         g.setColour (KWColours::menuHighlight);
         g.fillRect (x + 1.0f, y + 1.0f, w, h);
     }
 
     const auto m = juce::jmin (0.05f * w, 5.0f);
-    g.setColour (isTicked ? KWColours::accent : KWColours::text);
+    g.setColour (ticked ? KWColours::accent : KWColours::text);
     g.setFont (getPopupMenuFont().withHeight (0.9f * h));
     g.drawFittedText (text,
                       juce::roundToInt (x + 1.0f + m),
@@ -50,14 +35,9 @@ juce::Font KWMidiMappingComboLAF::getPopupMenuFont()
     return fontExtraBold (23.0f, 0.1f);
 }
 
-void KWMidiMappingComboLAF::getIdealPopupMenuItemSize (const juce::String& text, bool, int standardMenuItemHeight, int& idealWidth, int& idealHeight)
+juce::Font KWMidiMappingComboLAF::getComboBoxFont (juce::ComboBox& box)
 {
-    KWSmallComboPopup::idealItemSize (getPopupMenuFont(), text, standardMenuItemHeight, idealWidth, idealHeight);
-}
-
-juce::Component* KWMidiMappingComboLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
-{
-    return options.getParentComponent();
+    return fontExtraBold (0.85f * (float) box.getHeight(), 0.1f);
 }
 
 void KWMidiMappingComboLAF::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
@@ -70,19 +50,6 @@ void KWMidiMappingComboLAF::drawComboBox (juce::Graphics& g, int width, int heig
 
     g.setColour (KWSmallComboPopup::selectedItemText (box) == "-" ? KWColours::background : KWColours::accent);
     g.fillPath (pill);
-}
-
-void KWMidiMappingComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
-{
-    label.setFont (fontExtraBold (0.85f * (float) box.getHeight(), 0.1f));
-
-    if (label.getJustificationType() != juce::Justification::centred)
-    {
-        label.setJustificationType (juce::Justification::centred);
-        label.repaint();
-    }
-
-    label.setBounds (box.getLocalBounds());
 }
 
 juce::PopupMenu::Options KWMidiMappingComboLAF::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)

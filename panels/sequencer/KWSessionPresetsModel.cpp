@@ -1,47 +1,23 @@
 #include "panels/sequencer/KWSessionPresetsModel.h"
 
-#include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
 
 KWSessionPresetsModel::KWSessionPresetsModel (KWManager& owner)
-    : manager (&owner), presets (&owner.presetsManager)
+    : KWSessionRowsModel (owner)
 {
 }
 
-int KWSessionPresetsModel::getNumRows()
+std::vector<KWSessionPreset> KWSessionPresetsModel::list() const
 {
-    return (int) presets->sessionPresets.getValue().size();
+    return presets->sessionPresets.getValue();
 }
 
-void KWSessionPresetsModel::paintListBoxItem (int, juce::Graphics&, int, int, bool)
+void KWSessionPresetsModel::loadPreset (int index)
 {
-    // The row components paint themselves.
+    presets->loadSessionPreset (index);
 }
 
-juce::Component* KWSessionPresetsModel::refreshComponentForRow (int rowNumber, bool isRowSelected, juce::Component* existingComponentToUpdate)
+void KWSessionPresetsModel::deletePreset (int index)
 {
-    return KWPresetRows::refreshSessionRow (presets->sessionPresets.getValue(), rowNumber, isRowSelected, existingComponentToUpdate, this);
-}
-
-void KWSessionPresetsModel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    if (! KWPresetRows::isRowOf (row, presets->sessionPresets.getValue().size()))
-        return;
-
-    presets->loadSessionPreset (row);
-
-    if (manager->presetsVisible.getValue())
-        manager->presetsVisible.setValue (false, decltype (manager->presetsVisible)::notify);
-}
-
-void KWSessionPresetsModel::deleteClicked (KWSessionItem* item)
-{
-    if (item == nullptr)
-        return;
-
-    // The row is read first: deleting may drop this very item from the list box.
-    const auto row = item->row;
-
-    if (KWPresetRows::isRowOf (row, presets->sessionPresets.getValue().size()))
-        presets->deleteSessionPreset (row);
+    presets->deleteSessionPreset (index);
 }

@@ -1,35 +1,21 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "panels/sequencer/KWSessionRowsModel.h"
 
-#include "panels/sequencer/KWSessionItem.h"
+struct KWSessionPreset;
 
-class KWManager;
-class KWPresetsManager;
-
-/** The session list of the presets overlay: one row per session preset. A double click loads the
-    preset and closes the overlay; a row's delete button deletes it. Message thread only.
+/** The session list of the presets overlay: one row per session preset.
+    Message thread only.
 */
-class KWSessionPresetsModel : public juce::ListBoxModel,
-                              public KWSessionItem::Listener
+class KWSessionPresetsModel : public KWSessionRowsModel<KWSessionPreset>
 {
 public:
     explicit KWSessionPresetsModel (KWManager& owner);
 
-    int getNumRows() override;
-    void paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
-    /** A KWSessionItem for a row of the list (the one given, or a new one); for any other row the
-        given component is deleted and null returned.
-    */
-    juce::Component* refreshComponentForRow (int rowNumber, bool isRowSelected, juce::Component* existingComponentToUpdate) override;
-    /** Rows that are not in the list do nothing. */
-    void listBoxItemDoubleClicked (int row, const juce::MouseEvent& e) override;
-
-    void deleteClicked (KWSessionItem* item) override;
-
-    KWManager* manager;
-    KWPresetsManager* presets;
-
 private:
+    std::vector<KWSessionPreset> list() const override;
+    void loadPreset (int index) override;
+    void deletePreset (int index) override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWSessionPresetsModel)
 };

@@ -29,6 +29,35 @@ int rowNumberOf (const juce::String& id)
     const auto digits = id.substring (2);
     return digits.isNotEmpty() && digits.containsOnly ("0123456789") ? digits.getIntValue() : -1;
 }
+
+/** The row component for list row `row` of `numRows`: `existing` when it is an Item, else a new
+    Item drawn with `look` whose combo reports to `listener` (a component of another kind is
+    deleted). Past the last row the existing component is deleted, an Item's combo unhooked first,
+    and null returned.
+*/
+template <typename Item>
+Item* reuseOrCreateRow (int row, int numRows, juce::Component* existing, juce::LookAndFeel* look, juce::ComboBox::Listener* listener)
+{
+    auto* item = dynamic_cast<Item*> (existing);
+
+    if (row >= numRows)
+    {
+        if (item != nullptr)
+            item->combo.removeListener (listener);
+
+        delete existing;
+        return nullptr;
+    }
+
+    if (item == nullptr)
+    {
+        delete existing;
+        item = new Item (look);
+        item->combo.addListener (listener);
+    }
+
+    return item;
+}
 } // namespace
 
 //==================================================================================================
@@ -193,23 +222,10 @@ void KWSettingsPanel::MidiOutputsListModel::paintListBoxItem (int row, juce::Gra
 
 juce::Component* KWSettingsPanel::MidiOutputsListModel::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    auto* item = dynamic_cast<MidiOutputsListItem*> (existing);
-
-    if (row >= getNumRows())
-    {
-        if (item != nullptr)
-            item->combo.removeListener (&owner);
-
-        delete existing;
-        return nullptr;
-    }
+    auto* item = reuseOrCreateRow<MidiOutputsListItem> (row, getNumRows(), existing, &owner.rowComboLook, &owner);
 
     if (item == nullptr)
-    {
-        delete existing;
-        item = new MidiOutputsListItem (&owner.rowComboLook);
-        item->combo.addListener (&owner);
-    }
+        return nullptr;
 
     // A reused item is re-targeted: its ID names the row it now shows.
     item->combo.setComponentID ("OC" + juce::String (row));
@@ -232,23 +248,10 @@ KWSettingsPanel::MidiMappingsListModel::MidiMappingsListModel (KWSettingsPanel& 
 
 juce::Component* KWSettingsPanel::MidiMappingsListModel::refreshComponentForRow (int row, bool, juce::Component* existing)
 {
-    auto* item = dynamic_cast<MidiMappingsListItem*> (existing);
-
-    if (row >= getNumRows())
-    {
-        if (item != nullptr)
-            item->combo.removeListener (&owner);
-
-        delete existing;
-        return nullptr;
-    }
+    auto* item = reuseOrCreateRow<MidiMappingsListItem> (row, getNumRows(), existing, &owner.rowComboLook, &owner);
 
     if (item == nullptr)
-    {
-        delete existing;
-        item = new MidiMappingsListItem (&owner.rowComboLook);
-        item->combo.addListener (&owner);
-    }
+        return nullptr;
 
     item->combo.setComponentID ("CC" + juce::String (row));
     item->label.setText (juce::isPositiveAndBelow (row, KWMidiManager::numActions) ? midiActionTable[(size_t) row].name : juce::String(),

@@ -2,34 +2,19 @@
 
 #include <memory>
 
-#include "core/KWRandom.h"
+#include "helpers/PatternChords.h"
 #include "processor/KWProcessor.h"
 
 namespace
 {
 constexpr int notify = KWValue<int>::notify;
 
-KWChord patternChord (int firstStep, int note)
-{
-    KWChord chord;
-    chord.firstStep = (std::uint8_t) firstStep;
-    chord.steps = 4;
-    chord.note = (std::uint8_t) note;
-    chord.absolute = 0;
-    chord.root = 9;
-    chord.velocities = { { 50, 51, 52, 53, 54 } };
-    chord.velocitiesLock = 1;
-    return chord;
-}
-
 class ManagerReset : public ::testing::Test
 {
 public:
     void SetUp() override
     {
-        getThreadRandom().setSeed (4321);
-        manager.sequencer.zadurOzazid.setValue (KWChordList64 { patternChord (0, 60), patternChord (4, 62) }, notify);
-        manager.sequencer.humanChords.setValue (KWChordList64 { patternChord (8, 64), patternChord (12, 65), patternChord (16, 67) }, notify);
+        PatternChords::seedAndFill (manager.sequencer);
     }
 
     std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();

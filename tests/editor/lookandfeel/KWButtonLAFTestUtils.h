@@ -52,6 +52,14 @@ inline int countPainted (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
+/** The items of the list rows' small combos: "-" (id 1), then "1" to "16" (ids 2 to 17). */
+inline void addDashAndSixteen (juce::ComboBox& box)
+{
+    box.addItem ("-", 1);
+    for (int i = 1; i <= 16; ++i)
+        box.addItem (juce::String (i), i + 1);
+}
+
 /** A software renderer that also notes the fill colour and font height of every glyph drawn, so
     text colours are checked without reading glyph pixels.
 */

@@ -7,23 +7,13 @@
 
 using namespace LAFTestUtils;
 
-namespace
-{
-void addPads (juce::ComboBox& box)
-{
-    box.addItem ("-", 1);
-    for (int i = 1; i <= 16; ++i)
-        box.addItem (juce::String (i), i + 1);
-}
-} // namespace
-
 TEST (KWFastPresetComboLAF, AccentOnlyWhileAPadIsChosen)
 {
     GUI_TEST_REQUIRE_DISPLAY();
     KWFastPresetComboLAF laf;
     juce::ComboBox box;
     box.setLookAndFeel (&laf);
-    addPads (box);
+    addDashAndSixteen (box);
     box.setSize (60, 30);
 
     const struct
@@ -64,7 +54,7 @@ TEST (KWFastPresetComboLAF, LowerCornersTurnSquareWhileThePopupIsOpen)
     juce::Component holder;
     juce::ComboBox box;
     box.setLookAndFeel (&laf);
-    addPads (box);
+    addDashAndSixteen (box);
     box.setSelectedItemIndex (3, juce::dontSendNotification);
     holder.addAndMakeVisible (box);
     holder.setBounds (100, 100, 200, 100);

@@ -7,23 +7,13 @@
 
 using namespace LAFTestUtils;
 
-namespace
-{
-void addChannels (juce::ComboBox& box)
-{
-    box.addItem ("-", 1);
-    for (int i = 1; i <= 16; ++i)
-        box.addItem (juce::String (i), i + 1);
-}
-} // namespace
-
 TEST (KWMidiMappingComboLAF, PillIsBackgroundOnlyForTheDash)
 {
     GUI_TEST_REQUIRE_DISPLAY();
     KWMidiMappingComboLAF laf;
     juce::ComboBox box;
     box.setLookAndFeel (&laf);
-    addChannels (box);
+    addDashAndSixteen (box);
     box.setSize (60, 30);
 
     const struct
@@ -66,7 +56,7 @@ TEST (KWMidiMappingComboLAF, LabelFillsTheBoxAndPopupOptions)
     KWMidiMappingComboLAF laf;
     juce::ComboBox box;
     box.setLookAndFeel (&laf);
-    addChannels (box);
+    addDashAndSixteen (box);
     box.setSize (60, 30);
 
     auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
