@@ -6,8 +6,8 @@
 #include <cstddef>
 
 /** The one 25 ms message-thread timer that delivers the deferred changes of every value and
-    signal in the process, so that an idle program wakes 40 times a second rather than once per
-    observable object.
+    signal in the process: one timer and one dispatch for all of them, where each had a timer of
+    its own.
 
     Every object holds a Registration, which enters it at construction (any thread) and takes it
     out at destruction. A change made where it may not be delivered at once marks the
