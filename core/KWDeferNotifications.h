@@ -1,7 +1,7 @@
 #pragma once
 
 /** The calling thread's defer flag: while it is set, a change made on this thread only marks the
-    object as changed, and the object's timer delivers it on the message thread. A thread's flag is
+    object as changed, and the delivery tick delivers it on the message thread. A thread's flag is
     false until it is set.
 */
 bool isNotificationDeferred() noexcept;
@@ -13,6 +13,6 @@ void setDeferNotifications (bool shouldDefer = true) noexcept;
 
 /** True when a change made on the calling thread may call listeners at once: the thread does not
     defer and is the message thread, or no message manager exists (headless use). A change made on
-    any other thread is left to the timers, since listeners are user-interface components.
+    any other thread is left to the delivery tick, since listeners are user-interface components.
 */
 bool canDeliverOnThisThread() noexcept;

@@ -1,36 +1,8 @@
 #include "core/KWSignal.h"
 
-namespace
-{
-bool isOnMessageThread() noexcept
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-} // namespace
-
-KWSignal::KWSignal()
-{
-    delivered.test_and_set();
-
-    if (isOnMessageThread())
-        startTimer (25);
-    else
-        postedStart.post (*this, 25);
-}
-
-KWSignal::~KWSignal()
-{
-    jassert (! isTimerRunning() || isOnMessageThread());
-    postedStart.cancel();
-    stopTimer();
-}
-
 void KWSignal::emit()
 {
-    delivered.clear();
-
-    if (canDeliverOnThisThread())
+    if (delivery.mark())
         timerCallback();
 }
 
@@ -41,7 +13,7 @@ void KWSignal::unbind (KWListener* listener)
 
 void KWSignal::timerCallback()
 {
-    if (delivered.test_and_set())
+    if (! delivery.takeMark())
         return;
 
     // Every emission counts: a callback that emits again starts a delivery of its own, and this
@@ -51,19 +23,11 @@ void KWSignal::timerCallback()
 
 void KWSignal::add (KWListener* key, std::function<void()> function)
 {
-    startTimerIfOnMessageThread();
+    // A signal built before any message manager existed is served from here on.
+    KWDeliveryTick::startIfOnMessageThread();
     listeners.add (key, std::move (function));
 
     jassert (key != nullptr);
     if (key != nullptr)
         key->bindings.push_back (this);
-}
-
-// Timers are started only on the message thread. A signal built elsewhere has its start posted
-// there; one built before any message manager existed starts when the message thread first
-// subscribes to it.
-void KWSignal::startTimerIfOnMessageThread()
-{
-    if (isOnMessageThread() && ! isTimerRunning())
-        startTimer (25);
 }

@@ -2,8 +2,8 @@
 
 #include "core/DummyUndoManager.h"
 #include "core/KWDeferNotifications.h"
+#include "core/KWDeliveryTick.h"
 #include "core/KWListenerMap.h"
-#include "core/KWPostedTimerStart.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValueEquality.h"
 
@@ -17,17 +17,17 @@
 
     Any thread may read and write it. A notifying write that changes the value reaches the
     listeners at once when made on the message thread (or where no message manager exists), and
-    otherwise from the value's 25 ms timer on the message thread, which serves every write made
-    since the last delivery once, with the value current at that moment. Values of 1, 4 or 8
-    bytes are held as atomics; wider ones beside a spin lock that guards only copies, comparisons
-    and stores, never a callback.
+    otherwise from the next 25 ms delivery tick on the message thread (KWDeliveryTick), which
+    serves every write made since the last delivery once, with the value current at that moment.
+    Values of 1, 4 or 8 bytes are held as atomics; wider ones beside a spin lock that guards only
+    copies, comparisons and stores, never a callback.
 
     Undo is the undo link: KWUndoManager, or DummyUndoManager for values that never record undo.
     Subscriptions (connect, bind), unbinding and destruction happen on the message thread; every
     listener must leave the value (KWListener::unbindAll or its destructor) before the value dies.
 */
 template <typename T, typename Undo = DummyUndoManager>
-class KWValue : public Unbindable, private juce::Timer
+class KWValue : public Unbindable
 {
 public:
     using ValueType = T;
@@ -74,23 +74,16 @@ public:
         JUCE_DECLARE_NON_MOVEABLE (ModifyProxy)
     };
 
-    /** Holds a value-initialised T. */
+    /** Holds a value-initialised T. Any thread but the audio thread. */
     KWValue()
-        : value (T {}) { initialise(); }
+        : value (T {}) {}
 
-    /** Holds a copy of the initial value. */
+    /** Holds a copy of the initial value. Any thread but the audio thread. */
     explicit KWValue (const T& initial)
-        : value (initial) { initialise(); }
+        : value (initial) {}
 
     /** Drops a change still waiting for its tick; tells no listener. */
-    ~KWValue() override
-    {
-        // A running timer can only be stopped safely on the message thread: values subscribed to
-        // from there must die there too.
-        jassert (! isTimerRunning() || isOnMessageThread());
-        postedStart.cancel();
-        stopTimer();
-    }
+    virtual ~KWValue() = default;
 
     /** A copy of the current value. Any thread; takes the spin lock of a wide value for one copy. */
     T getValue() const
@@ -150,13 +143,8 @@ public:
                 return;
         }
 
-        if ((flags & notify) != 0)
-        {
-            delivered.clear();
-
-            if (canDeliverOnThisThread())
-                timerCallback();
-        }
+        if ((flags & notify) != 0 && delivery.mark())
+            timerCallback();
     }
 
     /** A proxy holding a copy of the value, written back with flags when the proxy dies. */
@@ -194,12 +182,12 @@ public:
     /** Forgets every callback of the listener. Message thread only. */
     void unbind (KWListener* listener) override { listeners.remove (listener); }
 
-    /** Delivers a pending change (if any) to every listener. The timer calls it every 25 ms on the
+    /** Delivers a pending change (if any) to every listener. The delivery tick calls it on the
         message thread; a notifying write calls it at once where it may deliver.
     */
-    void timerCallback() override
+    void timerCallback()
     {
-        if (delivered.test_and_set())
+        if (! delivery.takeMark())
             return;
 
         const auto snapshot = getValue();
@@ -221,31 +209,6 @@ private:
     };
     using Lock = std::conditional_t<isAtomic, NoLock, juce::SpinLock>;
 
-    static bool isOnMessageThread() noexcept
-    {
-        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-        return messageManager != nullptr && messageManager->isThisTheMessageThread();
-    }
-
-    void initialise()
-    {
-        delivered.test_and_set();
-
-        if (isOnMessageThread())
-            startTimer (25);
-        else
-            postedStart.post (*this, 25);
-    }
-
-    // Timers are started only on the message thread. A value built elsewhere has its start posted
-    // there, and one built before any message manager existed starts when the message thread
-    // first subscribes to it.
-    void startTimerIfOnMessageThread()
-    {
-        if (isOnMessageThread() && ! isTimerRunning())
-            startTimer (25);
-    }
-
     static constexpr bool recordsUndo = ! std::is_same_v<Undo, DummyUndoManager>;
 
     bool shouldRecordUndo (int flags) const noexcept
@@ -256,7 +219,8 @@ private:
 
     void add (KWListener* key, std::function<void (T)> function)
     {
-        startTimerIfOnMessageThread();
+        // A value built before any message manager existed is served from here on.
+        KWDeliveryTick::startIfOnMessageThread();
         listeners.add (key, std::move (function));
 
         jassert (key != nullptr);
@@ -266,9 +230,12 @@ private:
 
     Storage value;
     mutable Lock lock;
-    std::atomic_flag delivered = ATOMIC_FLAG_INIT;
     KWListenerMap<T> listeners;
-    KWPostedTimerStart postedStart;
+
+    // Last, so that it leaves the tick before anything it delivers dies.
+    KWDeliveryTick::Registration delivery { [] (void* self)
+                                            { static_cast<KWValue*> (self)->timerCallback(); },
+                                            this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWValue)
 };

@@ -1,9 +1,11 @@
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/KWScopedDeferNotifications.h"
 #include "engine/KWScaleRecognizer.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ScopedTempHome.h"
@@ -284,4 +286,70 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
 
     audio.clear();
     processors.clear();
+}
+
+TEST (KWConcurrency, WorkersBuildMarkAndDestroyValuesWhileTheTickDelivers)
+{
+    // A value the audio thread keeps marking, so that every tick walks the registrations while
+    // workers add, mark and remove their own.
+    KWValue<int> position;
+    KWListener listener;
+    std::atomic<int> deliveries { 0 };
+    position.connect (&listener, [&] (int)
+                      { ++deliveries; });
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+                       {
+        KWScopedDeferNotifications defer;
+        for (int i = 0; ! stop; ++i)
+        {
+            position.setValue (i, KWValue<int>::notify);
+            std::this_thread::yield();
+        } });
+
+    std::atomic<int> workersDone { 0 };
+    std::vector<std::thread> workers;
+
+    for (int w = 0; w < 3; ++w)
+        workers.emplace_back ([&]
+                              {
+            KWScopedDeferNotifications defer;
+
+            for (int round = 0; round < 400; ++round)
+            {
+                std::vector<std::unique_ptr<KWValue<int>>> values;
+                KWSignal signal;
+
+                for (int i = 0; i < 8; ++i)
+                {
+                    values.push_back (std::make_unique<KWValue<int>>());
+                    values.back()->setValue (round + 1, KWValue<int>::notify);
+                }
+
+                signal.emit();
+
+                // Now and then stay until a tick has walked past these marked values.
+                if (round % 50 == 0)
+                {
+                    const int seen = deliveries;
+                    while (deliveries == seen && ! stop)
+                        std::this_thread::yield();
+                }
+            }
+
+            ++workersDone; });
+
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return workersDone == 3; },
+                                        120000));
+    stop = true;
+    audio.join();
+
+    for (auto& worker : workers)
+        worker.join();
+
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return deliveries > 0; }));
+    listener.unbindAll();
 }

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-/** Message-thread helpers for tests: the model delivers through 25 ms timers, so tests let the
+/** Message-thread helpers for tests: the model delivers through a 25 ms tick, so tests let the
     message loop run for a while, or until something has happened.
 */
 namespace MessagePump
