@@ -438,8 +438,11 @@ void KWMainView::onSequencerEnabledChanged (bool enabled)
 
 bool KWMainView::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // canHandle goes by the name alone (and first makes sure the path is absolute): a folder or
+    // a missing file with an audio file's name is refused here.
     return files.size() == 1
            && manager.recognizer.canHandle (files[0])
+           && juce::File (files[0]).existsAsFile()
            && ! manager.recognizer.busy.getValue()
            && ! (openKind == 4 && recognizerPanel->isShowingResults());
 }
