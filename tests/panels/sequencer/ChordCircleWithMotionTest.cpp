@@ -134,9 +134,13 @@ TEST (ChordCircleWithMotion, FramesLeaveTheChordNameAndTheKeyboardStripAlone)
     auto& circle = mask.getCircle();
     ASSERT_TRUE (circle.isAnimating()) << "the sequencer is off";
 
-    PaintProbe overName, overKeyboard;
+    PaintProbe overName, overKeyboard, belowCover;
     mask.addAndMakeVisible (overName);
     overName.setBounds (mask.getNameDisplay().getBounds());
+    // The sequencer's own controls under the cover, represented by a probe at the back.
+    auto& panel = view.getSequencerPanel();
+    panel.addAndMakeVisible (belowCover, 0);
+    belowCover.setBounds (panel.getLocalArea (&mask, circle.getBounds()).getIntersection (panel.getLocalBounds()));
     view.addAndMakeVisible (overKeyboard);
     overKeyboard.setBounds (view.getKeyboardPanel().getBounds());
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
@@ -150,15 +154,23 @@ TEST (ChordCircleWithMotion, FramesLeaveTheChordNameAndTheKeyboardStripAlone)
     const auto settled = circle.getFrameCounter() + 2;
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return circle.getFrameCounter() > settled; }));
-    overName.paints = overKeyboard.paints = 0;
+    overName.paints = overKeyboard.paints = belowCover.paints = 0;
     const auto start = circle.getFrameCounter();
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return circle.getFrameCounter() > start + 8; }));
     EXPECT_EQ (overName.paints, 0);
     EXPECT_EQ (overKeyboard.paints, 0);
+    EXPECT_EQ (belowCover.paints, 0);
+
+    // Without the cover the controls below paint as ever.
+    constexpr int notifyOnly = 1;
+    t.manager().sequencer.enabled.setValue (true, notifyOnly);
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return belowCover.paints > 0; }));
 
     mask.removeChildComponent (&overName);
     view.removeChildComponent (&overKeyboard);
+    panel.removeChildComponent (&belowCover);
 }
 
 TEST (ChordCircleWithMotion, FramePicturesMatchThePlainDrawing)
