@@ -92,6 +92,11 @@ void ChordCircleWithMotion::updateFrameRegion()
     const auto cx = W / 2.0f;
     const auto cy = H / 2.0f;
 
+    ringBand.clear();
+    ringBand.addEllipse (cx - outer, cy - outer, 2.0f * outer, 2.0f * outer);
+    ringBand.addEllipse (cx - inner, cy - inner, 2.0f * inner, 2.0f * inner);
+    ringBand.setUsingNonZeroWinding (false);
+
     const auto bottom = frameBottom < 0 ? juce::roundToInt (0.97f * H) : frameBottom;
     const auto limit = getLocalBounds().withHeight (juce::jlimit (0, getHeight(), bottom));
     const auto strip = 2.0f * outer / (float) bandStrips;
@@ -161,7 +166,9 @@ void ChordCircleWithMotion::paint (juce::Graphics& g)
 
     if (auto* ring = iconRingWithGlow())
     {
+        // Inside the band the disc covers the ring, outside it the ring is fully transparent.
         const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (ringBand);
         g.addTransform (juce::AffineTransform::rotation (angle, W / 2.0f, H / 2.0f));
         const auto m = 0.0159f * H;
         ring->drawWithin (g, juce::Rectangle<float> (m, m, juce::jmax (W - 2.0f * m, 0.0f), juce::jmax (H - 2.0f * m, 0.0f)), juce::RectanglePlacement::centred, 1.0f);

@@ -53,6 +53,8 @@ private:
     int discPercent = 82;
     int frameBottom = -1;
     juce::RectangleList<int> frameRegion;
+    /** The ring between the disc's edge and its own outer edge (with a margin on both sides). */
+    juce::Path ringBand;
     juce::Image cover;
     float coverScale = 0.0f;
 
