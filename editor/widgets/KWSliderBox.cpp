@@ -52,6 +52,8 @@ KWSliderBox::KWSliderBox (juce::Range<int> rangeToUse)
             commitEdit();
     };
     addChildComponent (*editor);
+
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
 KWSliderBox::~KWSliderBox()
@@ -120,8 +122,8 @@ bool KWSliderBox::isOwnComponent (const juce::Component* c) const noexcept
 
 void KWSliderBox::mouseDown (const juce::MouseEvent& e)
 {
-    // Called twice for presses on the box while typing (as its own handler and as a global
-    // listener); both calls give the same result.
+    // Called twice for presses on the box (as its own handler and as a global listener); both
+    // calls give the same result.
     const auto at = e.getEventRelativeTo (this).position;
 
     if (isOwnComponent (e.eventComponent) && at.x >= 0.0f && at.y >= 0.0f && at.x < (float) getWidth() && at.y < (float) getHeight())
@@ -197,10 +199,6 @@ void KWSliderBox::openEditor()
 {
     editor->setText (juce::String (value), false);
     editor->setVisible (true);
-
-    // Presses anywhere else end the entry. Only while typing: the desktop polls the mouse for
-    // as long as any global listener is registered.
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
     editor->selectAll();
     editor->grabKeyboardFocus();
 }
@@ -211,7 +209,6 @@ void KWSliderBox::commitEdit()
         return;
 
     editor->setVisible (false);
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
     const auto text = editor->getText().trim();
 
     // An emptied field is a change of mind, not a number.
@@ -231,7 +228,6 @@ void KWSliderBox::commitEdit()
 void KWSliderBox::discardEdit()
 {
     editor->setVisible (false);
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void KWSliderBox::sendEditStarted()
