@@ -13,6 +13,7 @@
 #include "panels/sequencer/KWPresetsPanel.h"
 #include "panels/sequencer/KWRecognizerPanel.h"
 #include "panels/sequencer/KWRhythmicPresetsPanel.h"
+#include "panels/sequencer/KWSequencerMask.h"
 #include "panels/sequencer/KWSequencerPanel.h"
 #include "panels/sequencer/KWSettingsPanel.h"
 #include "panels/sequencer/KWTempoDialog.h"
@@ -266,6 +267,10 @@ void KWMainView::resized()
     padsPanel->setBounds (KWLayout::proportional (area, 0.0f, 0.4828f, 1.0f, 0.3097f));
     keyboardPanel->setBounds (KWLayout::proportional (area, 0.0f, 0.796f, 1.0f, 0.215f));
 
+    // The keyboard strip lies over the bottom of the ring's square: the ring's frames stay above it.
+    auto& circle = sequencerPanel->getSequencerMask().getCircle();
+    circle.setFrameBottom (juce::jmax (0, circle.getLocalPoint (this, keyboardPanel->getPosition()).y));
+
     for (int kind = 1; kind <= 7; ++kind)
         getOverlayPanel (kind)->setBounds (overlayBounds (kind));
 
@@ -433,8 +438,11 @@ void KWMainView::onSequencerEnabledChanged (bool enabled)
 
 bool KWMainView::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // canHandle goes by the name alone (and first makes sure the path is absolute): a folder or
+    // a missing file with an audio file's name is refused here.
     return files.size() == 1
            && manager.recognizer.canHandle (files[0])
+           && juce::File (files[0]).existsAsFile()
            && ! manager.recognizer.busy.getValue()
            && ! (openKind == 4 && recognizerPanel->isShowingResults());
 }

@@ -171,7 +171,7 @@ KWRecognizerPanel::KWRecognizerPanel (KWManager& managerToUse)
 
     addAndMakeVisible (closeButton);
     addAndMakeVisible (dropArea);
-    addAndMakeVisible (progressBar);
+    addChildComponent (progressBar);
 
     connectModel();
 }
@@ -197,6 +197,7 @@ void KWRecognizerPanel::connectModel()
 void KWRecognizerPanel::onBusyChanged (bool busy)
 {
     dropArea.setEnabled (! busy);
+    updateProgressBarShown();
 
     if (busy)
     {
@@ -207,8 +208,8 @@ void KWRecognizerPanel::onBusyChanged (bool busy)
 
 void KWRecognizerPanel::onProgressChanged (float progress)
 {
-    // The bar polls this value itself.
-    progressValue = (double) progress;
+    // The running bar polls this value itself; a resting one is painted by the panel.
+    setProgressValue ((double) progress);
 }
 
 void KWRecognizerPanel::resultsReady()
@@ -263,8 +264,34 @@ void KWRecognizerPanel::discardResults()
 
 void KWRecognizerPanel::setProgressValue (double newValue)
 {
-    progressValue = juce::jlimit (0.0, 1.0, newValue);
+    const auto value = juce::jlimit (0.0, 1.0, newValue);
+
+    if (value != progressValue && ! progressBar.isVisible())
+        repaint (progressBar.getBounds());
+
+    progressValue = value;
 }
+
+bool KWRecognizerPanel::isOnShow() const
+{
+    const auto* parent = getParentComponent();
+    return parent != nullptr && isVisible() && getBounds().intersects (parent->getLocalBounds());
+}
+
+void KWRecognizerPanel::updateProgressBarShown()
+{
+    const auto running = isOnShow() && manager.recognizer.busy.getValue();
+
+    if (progressBar.isVisible() != running)
+    {
+        progressBar.setVisible (running);
+        repaint (progressBar.getBounds());
+    }
+}
+
+void KWRecognizerPanel::moved() { updateProgressBarShown(); }
+void KWRecognizerPanel::visibilityChanged() { updateProgressBarShown(); }
+void KWRecognizerPanel::parentHierarchyChanged() { updateProgressBarShown(); }
 
 void KWRecognizerPanel::buttonClicked (juce::Button* button)
 {
@@ -324,6 +351,8 @@ void KWRecognizerPanel::resized()
 
     if (results != nullptr)
         results->setBounds (bounds);
+
+    updateProgressBarShown();
 }
 
 void KWRecognizerPanel::paint (juce::Graphics& g)
@@ -357,5 +386,14 @@ void KWRecognizerPanel::paint (juce::Graphics& g)
                           juce::Justification::centredTop,
                           1,
                           1.0f);
+    }
+
+    // The bar's own picture while the bar itself rests (it would only poll an unchanging value).
+    if (! progressBar.isVisible() && ! progressBar.getBounds().isEmpty())
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.setOrigin (progressBar.getPosition());
+        g.reduceClipRegion (progressBar.getLocalBounds());
+        progressLook.drawProgressBar (g, progressBar, progressBar.getWidth(), progressBar.getHeight(), progressValue, {});
     }
 }

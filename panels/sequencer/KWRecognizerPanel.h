@@ -130,6 +130,12 @@ public:
     void buttonClicked (juce::Button* button) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
+    void moved() override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    /** True while the panel is visible and inside its parent's area (not parked outside it). */
+    bool isOnShow() const;
 
     /** The close buttons' square: side 0.0275 W centred at (0.97 W, 0.025 H). */
     static juce::Rectangle<int> closeButtonBounds (int width, int height);
@@ -139,6 +145,10 @@ public:
 
 private:
     void onFileChosen (const juce::FileChooser& finished);
+    /** The bar polls its value on a timer while it is visible: it is visible only while a run goes
+        on and the panel is on show; otherwise the panel paints the bar's picture itself.
+    */
+    void updateProgressBarShown();
 
     KWManager& manager;
     KWProgressBarLAF progressLook;

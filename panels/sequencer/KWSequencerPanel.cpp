@@ -37,6 +37,21 @@ int soundingKeyOf (const KWRenderer::ChordPair& sounding, int diceRoot)
     const auto sum = (chord.absolute ? 0 : (int) chord.root) + (int) chord.note - diceRoot;
     return ((sum % 12) + 12) % 12;
 }
+
+/** Fills its square, which the cover's ring hides completely: being opaque, it keeps the
+    controls below it from painting whenever the ring repaints.
+*/
+class RingBacking : public juce::Component
+{
+public:
+    RingBacking()
+    {
+        setOpaque (true);
+        setInterceptsMouseClicks (false, false);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (KWColours::panelDark); }
+};
 } // namespace
 
 KWSequencerPanel::KWSequencerPanel (KWManager& managerToUse)
@@ -137,6 +152,8 @@ KWSequencerPanel::KWSequencerPanel (KWManager& managerToUse)
     titleLabel->setColour (juce::Label::textColourId, KWColours::text);
     titleLabel->setComponentEffect (titleGlow.get());
 
+    ringBacking = std::make_unique<RingBacking>();
+
     // Later children lie on top: the chord-count mask takes the clicks over its box, and the title,
     // the switch, the dice and the pads buttons stay above the cover of a sequencer switched off.
     for (auto* c : std::initializer_list<juce::Component*> { stepsBox.get(),
@@ -158,6 +175,7 @@ KWSequencerPanel::KWSequencerPanel (KWManager& managerToUse)
                                                              grid.get(),
                                                              chordsCountMask.get(),
                                                              progRandSwitch.get(),
+                                                             ringBacking.get(),
                                                              sequencerMask.get(),
                                                              diceButton.get(),
                                                              titleLabel.get(),
@@ -285,6 +303,7 @@ void KWSequencerPanel::sequencerEnabledChanged (bool enabled)
 
     // The cover's ring and chord name animate only while they show.
     sequencerMask->setVisible (! enabled);
+    ringBacking->setVisible (! enabled);
     sequencerMask->getCircle().setEnabled (! enabled);
     sequencerMask->getNameDisplay().setEnabled (! enabled);
 
@@ -591,6 +610,7 @@ void KWSequencerPanel::resized()
     place (*clearHumanButton, 0.9815f, 0.7678f, 0.0095f, 0.0531f);
     place (*grid, 0.0629f, 0.595f, 0.879f, 0.3184f);
     sequencerMask->setBounds (area);
+    ringBacking->setBounds (getLocalArea (sequencerMask.get(), sequencerMask->getCircle().getBounds()).getIntersection (sequencerMask->getBounds()));
 
     const auto side = juce::jmax (0, juce::jmin ((int) (0.044f * W), (int) (0.171f * H)));
     diceButton->setBounds ((int) (0.0084f * W), (int) (0.023f * H), side, side);

@@ -148,6 +148,10 @@ private:
     std::unique_ptr<KWSequencerSteps> grid;
     std::unique_ptr<KWSequencerMask> sequencerMask;
     std::unique_ptr<KWMaskComponent> chordsCountMask;
+    /** Opaque and blank under the cover's ring while the cover shows: the controls below do not
+        paint for the ring's frames.
+    */
+    std::unique_ptr<juce::Component> ringBacking;
     int rotateDirection = 0;
     std::unique_ptr<juce::Label> titleLabel;
     std::unique_ptr<juce::GlowEffect> titleGlow;

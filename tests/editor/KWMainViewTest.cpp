@@ -400,7 +400,11 @@ TEST (KWMainView, AcceptsOneIdleRecognizerFileAndRefusesEveryOtherDrag)
     const auto wav = writeWavFile (folder, "tone.wav").getFullPathName();
     const auto text = folder.getChildFile ("notes.txt");
     text.replaceWithText ("not audio");
-    const auto aiff = folder.getChildFile ("tone.aiff").getFullPathName();
+    const auto aiff = folder.getChildFile ("tone.aiff");
+    aiff.replaceWithText ("chosen by its name");
+    const auto wavFolder = folder.getChildFile ("takes.wav");
+    wavFolder.createDirectory();
+    const auto missing = folder.getChildFile ("gone.wav").getFullPathName();
     const juce::Point<int> centre (512, 400);
 
     const struct
@@ -411,6 +415,8 @@ TEST (KWMainView, AcceptsOneIdleRecognizerFileAndRefusesEveryOtherDrag)
         { "two files", juce::StringArray (wav, wav) },
         { "another type", juce::StringArray (text.getFullPathName()) },
         { "no file", juce::StringArray() },
+        { "a folder named like a WAV file", juce::StringArray (wavFolder.getFullPathName()) },
+        { "a missing WAV file", juce::StringArray (missing) },
     };
 
     for (const auto& c : refused)
@@ -423,7 +429,7 @@ TEST (KWMainView, AcceptsOneIdleRecognizerFileAndRefusesEveryOtherDrag)
         EXPECT_FALSE (m.recognizer.busy.getValue());
     }
 
-    EXPECT_TRUE (view.isInterestedInFileDrag (juce::StringArray (aiff)));
+    EXPECT_TRUE (view.isInterestedInFileDrag (juce::StringArray (aiff.getFullPathName())));
 
     // While the recognizer runs, even a WAV file is refused.
     m.recognizer.busy.setValue (true, notifyOnly);

@@ -4,6 +4,7 @@
 #include "editor/KWColours.h"
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
+#include "editor/lookandfeel/KWProgressBarLAF.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/ScopedTempHome.h"
 #include "panels/sequencer/KWRecognizerPanel.h"
@@ -132,6 +133,53 @@ TEST (KWRecognizerPanel, AFreshPanelShowsTheHintAnEnabledDropAreaAndAnEmptyBar)
 
     EXPECT_EQ (GuiTestKit::colourAt (panel, 5, 300), KWColours::background);
     EXPECT_EQ (KWRecognizerPanel::brightenedByOnePercent (KWColours::surface), juce::Colour (0xff2d2a51));
+}
+
+TEST (KWRecognizerPanel, TheBarRunsOnlyDuringARunOnShowAndIsPaintedTheSameOtherwise)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    RecognizerFixture f;
+    auto& panel = f.panel();
+    auto& bar = panel.getProgressBar();
+    auto& busy = f.manager().recognizer.busy;
+    EXPECT_FALSE (panel.isOnShow()) << "parked outside the editor";
+    EXPECT_FALSE (bar.isVisible()) << "no polling while parked";
+
+    f.open();
+    EXPECT_TRUE (panel.isOnShow());
+    EXPECT_FALSE (bar.isVisible()) << "no polling while idle";
+    const auto b = bar.getBounds();
+    const auto middle = b.getCentreY();
+    EXPECT_EQ (GuiTestKit::colourAt (panel, b.getX() + b.getWidth() / 4, middle), juce::Colour (KWProgressBarLAF::troughColour)) << "an empty bar";
+
+    // A resting bar still shows its value.
+    panel.setProgressValue (0.5);
+    const auto resting = GuiTestKit::render (panel);
+    EXPECT_EQ (resting.getPixelAt (b.getX() + b.getWidth() / 4, middle), KWColours::accent);
+    EXPECT_EQ (resting.getPixelAt (b.getX() + 3 * b.getWidth() / 4, middle), juce::Colour (KWProgressBarLAF::troughColour));
+
+    busy.setValue (true, notifyOnly);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&bar]
+                                        { return bar.isVisible(); }));
+    // The running bar glides up to the value, then looks the same.
+    juce::Image running;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            running = GuiTestKit::render (panel);
+                                            return running.getPixelAt (b.getX() + b.getWidth() / 4, middle) == KWColours::accent; }));
+    EXPECT_EQ (running.getPixelAt (b.getX() + 3 * b.getWidth() / 4, middle), juce::Colour (KWProgressBarLAF::troughColour));
+
+    // Parked during a run, the bar rests too.
+    f.manager().recognizerVisible.setValue (false, notifyOnly);
+    GuiTestKit::finishAnimations();
+    EXPECT_FALSE (panel.isOnShow());
+    EXPECT_FALSE (bar.isVisible());
+
+    f.open();
+    EXPECT_TRUE (bar.isVisible());
+    busy.setValue (false, notifyOnly);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&bar]
+                                        { return ! bar.isVisible(); }));
 }
 
 TEST (KWRecognizerPanel, ADroppedClearKeyOpensThePanelShowsProgressAndThreeRows)
