@@ -9,6 +9,8 @@ shift
 # ccache keyed on paths relative to the checkout, so clones and worktrees share compiled JUCE.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+# The precompiled headers: ccache caches the files that use them only with these.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 
 # TONEWISP_JOBS limits the compile jobs where several builds share the machine.
 jobs="${TONEWISP_JOBS:-$(nproc)}"
