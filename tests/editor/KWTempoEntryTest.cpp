@@ -7,6 +7,7 @@
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandalonePlayhead.h"
 
+#include <algorithm>
 #include <limits>
 
 using GuiTestKit::TestEditor;
@@ -56,9 +57,9 @@ TEST (KWMainViewTempo, AnEnteredTempoMovesTheStandaloneTransportKeepingItsBeat)
         auto* head = t.standalonePlayhead();
         ASSERT_NE (head, nullptr);
         ASSERT_EQ (head->position.bpm.load(), 90.0);
-        head->advance ((int) juce::jmin<juce::int64> (c.at, std::numeric_limits<int>::max()));
+        head->advance ((int) std::min<juce::int64> (c.at, std::numeric_limits<int>::max()));
         for (auto left = c.at - std::numeric_limits<int>::max(); left > 0; left -= std::numeric_limits<int>::max())
-            head->advance ((int) juce::jmin<juce::int64> (left, std::numeric_limits<int>::max()));
+            head->advance ((int) std::min<juce::int64> (left, std::numeric_limits<int>::max()));
         ASSERT_EQ (head->position.timeInSamples.load(), c.at);
 
         t.manager().tempoDialogVisible.setValue (true, notifyOnly);
