@@ -33,16 +33,17 @@ run_suite()
 
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The sanitizer suite and the fuzz targets share one clang build: the project, JUCE and the tests
-# compiled once with AddressSanitizer, UndefinedBehaviorSanitizer and the fuzzer's coverage.
-sanitize="$here/build-sanitize-fuzz"
-run_suite "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON -DTONEWISP_FUZZ=ON \
-    -DTONEWISP_BUILD_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON -DTONEWISP_BUILD_BENCHMARKS=OFF
 
 # Concurrency tests under ThreadSanitizer: a build of the library and that one binary only.
 "$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_TSAN=ON
 TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
     "$here/build-tsan/tests/concurrency/TonewispConcurrencyTests"
+
+# The fuzz targets alone, optimised, with clang.
+fuzz="$here/build-fuzz"
+"$here/scripts/build.sh" "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_FUZZ=ON
 
 # Every fuzz target over a fixed number of inputs from a fixed seed, so a finding in CI shows the
 # same way on a developer's machine. A target missing from the list still runs, over 5000 inputs.
@@ -65,15 +66,15 @@ fuzz_report()
     wait -n -p pid "${!fuzz_pids[@]}" || fuzz_failed=$((fuzz_failed + 1))
     target="${fuzz_pids[$pid]}"
     unset "fuzz_pids[$pid]"
-    cat "$sanitize/fuzz-run-$target.out"
+    cat "$fuzz/fuzz-run-$target.out"
 }
-for binary in "$sanitize"/tests/fuzz/*Fuzz; do
+for binary in "$fuzz"/tests/fuzz/*Fuzz; do
     target="$(basename "$binary")"
     while [ "${#fuzz_pids[@]}" -ge "$jobs" ]; do
         fuzz_report
     done
-    TONEWISP_FUZZ_RUNS="${fuzz_runs[$target]:-5000}" "$here/scripts/fuzz.sh" "$sanitize" 0 "$target" \
-        > "$sanitize/fuzz-run-$target.out" 2>&1 &
+    TONEWISP_FUZZ_RUNS="${fuzz_runs[$target]:-5000}" "$here/scripts/fuzz.sh" "$fuzz" 0 "$target" \
+        > "$fuzz/fuzz-run-$target.out" 2>&1 &
     fuzz_pids[$!]="$target"
 done
 while [ "${#fuzz_pids[@]}" -gt 0 ]; do
