@@ -465,7 +465,7 @@ struct RealTransform
 */
 struct PeakList
 {
-    void add (float strength, float frequency) noexcept
+    void add (float strength, int bin) noexcept
     {
         for (int i = 0; i < count; ++i)
             if (strengths[(size_t) i] == strength)
@@ -479,16 +479,16 @@ struct PeakList
         while (slot > 0 && strengths[(size_t) slot - 1] < strength)
         {
             strengths[(size_t) slot] = strengths[(size_t) slot - 1];
-            frequencies[(size_t) slot] = frequencies[(size_t) slot - 1];
+            bins[(size_t) slot] = bins[(size_t) slot - 1];
             --slot;
         }
 
         strengths[(size_t) slot] = strength;
-        frequencies[(size_t) slot] = frequency;
+        bins[(size_t) slot] = bin;
     }
 
     std::array<float, numPeaks> strengths {};
-    std::array<float, numPeaks> frequencies {};
+    std::array<int, numPeaks> bins {};
     int count = 0;
 };
 
@@ -524,6 +524,38 @@ struct Contribution
     float amount = 0.0f;
 };
 
+/** What a peak at each spectrum bin adds to the profile; a pitch class of `noPitch` adds nothing.
+    A peak's gain depends on its bin's frequency alone, so it is worked out once per file rather
+    than with a logarithm and a power for every peak of every window.
+*/
+struct PeakGains
+{
+    static constexpr std::uint8_t noPitch = 0xff;
+
+    void prepare (float sampleRate) noexcept
+    {
+        const auto semitone = std::pow (2.0f, 1.0f / 12.0f);
+
+        for (size_t bin = 0; bin < gains.size(); ++bin)
+        {
+            const auto f = (float) (bin + 1) * sampleRate / (float) fftSize;
+            const auto note = KWPitch::frequencyToNote (f);
+
+            if (note < 0 || note > 127)
+            {
+                gains[bin] = { noPitch, 0.0f };
+                continue;
+            }
+
+            const auto onNote = KWPitch::noteToFrequency (note);
+            const auto neighbour = f > onNote ? onNote * semitone : onNote / semitone;
+            gains[bin] = { (std::uint8_t) (note % 12), std::abs (neighbour - f) / std::abs (neighbour - onNote) };
+        }
+    }
+
+    std::array<Contribution, numPeakBins> gains {};
+};
+
 /** The contributions of one task's windows, in window order. */
 struct TaskSlot
 {
@@ -556,7 +588,7 @@ struct AnalysisInput
     juce::int64 length = 0;
     juce::int64 numWindows = 0;
     int numTasks = 0;
-    float sampleRate = 0.0f;
+    PeakGains peakGains;
     AlignedFloats window { (size_t) fftSize };
     std::vector<std::uint8_t> analysed; // per window: loud enough
 };
@@ -679,21 +711,16 @@ private:
                 const auto bin = word * 64 + (size_t) juce::countNumberOfBits ((juce::uint64) ((bits & (~bits + 1)) - 1));
 
                 if (bin + 1 < numPeakBins)
-                    peaks.add (magnitude[bin], (float) (bin + 1) * input.sampleRate / (float) fftSize);
+                    peaks.add (magnitude[bin], (int) bin);
             }
         }
 
         for (int i = 0; i < peaks.count; ++i)
         {
-            const auto f = peaks.frequencies[(size_t) i];
-            const auto note = KWPitch::frequencyToNote (f);
+            const auto& gain = input.peakGains.gains[(size_t) peaks.bins[(size_t) i]];
 
-            if (note < 0 || note > 127)
-                continue;
-
-            const auto onNote = KWPitch::noteToFrequency (note);
-            const auto neighbour = f > onNote ? onNote * semitone : onNote / semitone;
-            *out++ = { (std::uint8_t) (note % 12), std::abs (neighbour - f) / std::abs (neighbour - onNote) };
+            if (gain.bin != PeakGains::noPitch)
+                *out++ = gain;
         }
 
         return out;
@@ -722,7 +749,6 @@ private:
     // Bins up to numPeakBins + 1 and more, so four-bin steps never read past the end, in a
     // multiple of the kernels' eight-bin steps.
     std::array<float, numPeakBins + 8> magnitude {};
-    const float semitone = std::pow (2.0f, 1.0f / 12.0f);
 };
 
 /** The tasks of one analysis spread over a pool of threads, handed back in task order. */
@@ -1048,7 +1074,7 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
     input.length = length;
     input.numWindows = (length + hopSize - 1) / hopSize;
     input.numTasks = (int) ((input.numWindows + windowsPerTask - 1) / windowsPerTask);
-    input.sampleRate = sampleRate;
+    input.peakGains.prepare (sampleRate);
 
     // First pass: the energy of every 128-sample chunk of channel 0, then of every window.
     {
