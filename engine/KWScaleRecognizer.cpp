@@ -63,6 +63,9 @@ constexpr double planningTimeLimit = 2.0;
 // Samples read at once by the first pass.
 constexpr int scanBlockSize = 512 * hopSize;
 
+// Bytes that a reader's stream fetches from the file at once.
+constexpr int readBufferSize = 128 * 1024;
+
 // A real file has a handful of chunks; a header with more is not followed to its end.
 constexpr int maxChunks = 65536;
 
@@ -362,7 +365,7 @@ private:
 class LayoutStream : public juce::InputStream
 {
 public:
-    LayoutStream (const RegularFile& f, const AudioLayout& l) noexcept
+    LayoutStream (const RegularFile& f, const AudioLayout& l)
         : file (f), layout (l) {}
 
     juce::int64 getTotalLength() override { return layout.getTotalLength(); }
@@ -378,28 +381,65 @@ public:
     int read (void* destBuffer, int maxBytesToRead) override
     {
         auto* dest = static_cast<char*> (destBuffer);
-        const auto headerSize = (juce::int64) layout.header.getSize();
-        auto wanted = std::min ((juce::int64) std::max (maxBytesToRead, 0), layout.getTotalLength() - position);
+        const auto wanted = std::min ((juce::int64) std::max (maxBytesToRead, 0), layout.getTotalLength() - position);
         juce::int64 done = 0;
 
-        if (position < headerSize && wanted > 0)
+        while (done < wanted)
         {
-            const auto n = std::min (wanted, headerSize - position);
-            std::memcpy (dest, static_cast<const char*> (layout.header.getData()) + position, (size_t) n);
-            done = n;
+            if (position >= bufferStart && position < bufferStart + bufferFill)
+            {
+                const auto n = std::min (wanted - done, bufferStart + bufferFill - position);
+                std::memcpy (dest + done, buffer.data() + (position - bufferStart), (size_t) n);
+                done += n;
+                position += n;
+                continue;
+            }
+
+            // A read as large as the buffer gains nothing from it.
+            if (wanted - done >= (juce::int64) buffer.size())
+            {
+                const auto n = fetch (dest + done, wanted - done, position);
+                done += n;
+                position += n;
+                break;
+            }
+
+            bufferStart = position;
+            bufferFill = fetch (buffer.data(), std::min ((juce::int64) buffer.size(), layout.getTotalLength() - position), position);
+
+            if (bufferFill <= 0)
+                break;
         }
 
-        if (done < wanted)
-            done += file.readAt (dest + done, wanted - done, layout.audioStart + position + done - headerSize);
-
-        position += done;
         return (int) done;
     }
 
 private:
+    /** Reads up to `bytes` of the layout's stream at `at`; fewer where the file ends or fails. */
+    juce::int64 fetch (char* dest, juce::int64 bytes, juce::int64 at) const noexcept
+    {
+        const auto headerSize = (juce::int64) layout.header.getSize();
+        juce::int64 done = 0;
+
+        if (at < headerSize && bytes > 0)
+        {
+            done = std::min (bytes, headerSize - at);
+            std::memcpy (dest, static_cast<const char*> (layout.header.getData()) + at, (size_t) done);
+        }
+
+        if (done < bytes)
+            done += file.readAt (dest + done, bytes - done, layout.audioStart + at + done - headerSize);
+
+        return done;
+    }
+
     const RegularFile& file;
     const AudioLayout& layout;
     juce::int64 position = 0;
+
+    // The format readers ask for a few kilobytes at a time; one system call fetches many of those.
+    std::vector<char> buffer = std::vector<char> (readBufferSize);
+    juce::int64 bufferStart = 0, bufferFill = 0;
 };
 
 //==================================================================================================
