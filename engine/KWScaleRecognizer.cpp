@@ -60,6 +60,9 @@ constexpr int tasksInFlightPerThread = 3;
 // about a fifth slower, paid again in every analysis.
 constexpr double planningTimeLimit = 2.0;
 
+// Sums that the first pass works on side by side.
+constexpr int sumLanes = 8;
+
 // Samples read at once by the first pass.
 constexpr int scanBlockSize = 512 * hopSize;
 
@@ -1118,7 +1121,8 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
 
     // First pass: the energy of every 128-sample chunk of channel 0, then of every window.
     {
-        std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow), 0.0);
+        // Room for the chunks of every window of the last group of sumLanes windows.
+        std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow + sumLanes), 0.0);
         std::vector<float> block ((size_t) scanBlockSize);
 
         for (juce::int64 start = 0; start < length; start += scanBlockSize)
@@ -1128,29 +1132,39 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
 
             readChannel0 (*reader, length, start, block.data(), scanBlockSize);
 
-            for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; ++c)
+            // Several chunks at once, each summed in its own order: the sums are those of one
+            // chunk after the other, without waiting for each addition before the next.
+            for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; c += sumLanes)
             {
-                double sum = 0.0;
+                std::array<double, sumLanes> sums {};
+                const auto* s = block.data() + c * hopSize;
 
-                for (auto *s = block.data() + c * hopSize, *end = s + hopSize; s != end; ++s)
-                    sum += (double) *s * (double) *s;
+                for (int i = 0; i < hopSize; ++i)
+                    for (int lane = 0; lane < sumLanes; ++lane)
+                        sums[(size_t) lane] += (double) s[lane * hopSize + i] * (double) s[lane * hopSize + i];
 
-                chunkEnergy[(size_t) (start / hopSize + c)] = sum;
+                for (int lane = 0; lane < sumLanes && start + (c + lane) * hopSize < length; ++lane)
+                    chunkEnergy[(size_t) (start / hopSize + c + lane)] = sums[(size_t) lane];
             }
         }
 
         std::vector<double> windowRms ((size_t) input.numWindows);
         double loudest = 0.0;
 
-        for (size_t w = 0; w < windowRms.size(); ++w)
+        // As above, several windows at once, each summed from its first chunk to its last.
+        for (size_t w = 0; w < windowRms.size(); w += sumLanes)
         {
-            double energy = 0.0;
+            std::array<double, sumLanes> energies {};
 
-            for (size_t c = w; c < w + chunksPerWindow; ++c)
-                energy += chunkEnergy[c];
+            for (size_t c = 0; c < chunksPerWindow; ++c)
+                for (size_t lane = 0; lane < sumLanes; ++lane)
+                    energies[lane] += chunkEnergy[w + lane + c];
 
-            windowRms[w] = std::sqrt (energy / (double) fftSize);
-            loudest = std::max (loudest, windowRms[w]);
+            for (size_t lane = 0; lane < sumLanes && w + lane < windowRms.size(); ++lane)
+            {
+                windowRms[w + lane] = std::sqrt (energies[lane] / (double) fftSize);
+                loudest = std::max (loudest, windowRms[w + lane]);
+            }
         }
 
         result.loudness = (float) loudest;
