@@ -6,7 +6,7 @@
 #include <cmath>
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
+    #include <emmintrin.h>
 #endif
 
 namespace
