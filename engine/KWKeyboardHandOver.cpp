@@ -1,14 +1,5 @@
 #include "engine/KWKeyboardHandOver.h"
 
-namespace
-{
-bool isMessageThread() noexcept
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->isThisTheMessageThread();
-}
-} // namespace
-
 //==================================================================================================
 bool KWKeyboardHandOver::Queue::push (const Event& event) noexcept
 {
@@ -56,17 +47,10 @@ KWKeyboardHandOver::KWKeyboardHandOver (juce::MidiKeyboardState& stateToFollow)
     : state (stateToFollow)
 {
     state.addListener (this);
-
-    if (isMessageThread())
-        startTimer (25);
-    else
-        postedStart.post (*this, 25);
 }
 
 KWKeyboardHandOver::~KWKeyboardHandOver()
 {
-    postedStart.cancel();
-    stopTimer();
     state.removeListener (this);
 }
 
@@ -96,12 +80,13 @@ void KWKeyboardHandOver::followIncoming (const juce::uint8* data, int numBytes) 
     const auto isNote = status == 0x80 || status == 0x90;
     const auto isAllNotesOff = status == 0xb0 && data[1] == 123;
 
-    if (isNote || isAllNotesOff)
-        incomingNotes.push ({ { data[0], data[1], data[2] }, 0 });
+    if ((isNote || isAllNotesOff) && incomingNotes.push ({ { data[0], data[1], data[2] }, 0 }) && delivery.mark())
+        applyIncoming();
 }
 
 void KWKeyboardHandOver::applyIncoming()
 {
+    delivery.takeMark();
     const juce::ScopedValueSetter<bool> replaying (applying, true);
 
     incomingNotes.popAll ([this] (const Event& e)

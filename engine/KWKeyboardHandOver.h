@@ -5,7 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include "core/KWPostedTimerStart.h"
+#include "core/KWDeliveryTick.h"
 #include "engine/KWMidiAppender.h"
 
 /** The on-screen keyboard's way to the audio thread and back, with no lock between the two.
@@ -17,8 +17,7 @@
     the incoming MIDI holds. Each queue has one writer and one reader and a fixed size: an event
     that finds its queue full is dropped.
 */
-class KWKeyboardHandOver : private juce::MidiKeyboardState::Listener,
-                           private juce::Timer
+class KWKeyboardHandOver : private juce::MidiKeyboardState::Listener
 {
 public:
     /** Message thread (or before a message manager exists); the state must outlive this. */
@@ -36,8 +35,8 @@ public:
     */
     void followIncoming (const juce::uint8* data, int numBytes) noexcept;
 
-    /** Message thread. Applies the incoming notes queued so far to the state; a timer does it
-        every 25 ms.
+    /** Message thread. Applies the incoming notes queued so far to the state; the values' 25 ms
+        delivery tick does it after the audio thread queued some.
     */
     void applyIncoming();
 
@@ -70,7 +69,6 @@ private:
 
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
-    void timerCallback() override { applyIncoming(); }
 
     void queuePress (const juce::MidiMessage& message);
 
@@ -79,7 +77,10 @@ private:
     Queue incomingNotes;
     /** Set while the state replays incoming notes, whose listener calls are not presses. */
     bool applying = false;
-    KWPostedTimerStart postedStart;
+    /** Last member: leaves the tick before the queues go. */
+    KWDeliveryTick::Registration delivery { [] (void* owner)
+                                            { static_cast<KWKeyboardHandOver*> (owner)->applyIncoming(); },
+                                            this };
 
     JUCE_DECLARE_NON_COPYABLE (KWKeyboardHandOver)
 };

@@ -60,8 +60,14 @@ constexpr int tasksInFlightPerThread = 3;
 // about a fifth slower, paid again in every analysis.
 constexpr double planningTimeLimit = 2.0;
 
+// Sums that the first pass works on side by side.
+constexpr int sumLanes = 8;
+
 // Samples read at once by the first pass.
 constexpr int scanBlockSize = 512 * hopSize;
+
+// Bytes that a reader's stream fetches from the file at once.
+constexpr int readBufferSize = 128 * 1024;
 
 // A real file has a handful of chunks; a header with more is not followed to its end.
 constexpr int maxChunks = 65536;
@@ -362,7 +368,7 @@ private:
 class LayoutStream : public juce::InputStream
 {
 public:
-    LayoutStream (const RegularFile& f, const AudioLayout& l) noexcept
+    LayoutStream (const RegularFile& f, const AudioLayout& l)
         : file (f), layout (l) {}
 
     juce::int64 getTotalLength() override { return layout.getTotalLength(); }
@@ -378,28 +384,65 @@ public:
     int read (void* destBuffer, int maxBytesToRead) override
     {
         auto* dest = static_cast<char*> (destBuffer);
-        const auto headerSize = (juce::int64) layout.header.getSize();
-        auto wanted = std::min ((juce::int64) std::max (maxBytesToRead, 0), layout.getTotalLength() - position);
+        const auto wanted = std::min ((juce::int64) std::max (maxBytesToRead, 0), layout.getTotalLength() - position);
         juce::int64 done = 0;
 
-        if (position < headerSize && wanted > 0)
+        while (done < wanted)
         {
-            const auto n = std::min (wanted, headerSize - position);
-            std::memcpy (dest, static_cast<const char*> (layout.header.getData()) + position, (size_t) n);
-            done = n;
+            if (position >= bufferStart && position < bufferStart + bufferFill)
+            {
+                const auto n = std::min (wanted - done, bufferStart + bufferFill - position);
+                std::memcpy (dest + done, buffer.data() + (position - bufferStart), (size_t) n);
+                done += n;
+                position += n;
+                continue;
+            }
+
+            // A read as large as the buffer gains nothing from it.
+            if (wanted - done >= (juce::int64) buffer.size())
+            {
+                const auto n = fetch (dest + done, wanted - done, position);
+                done += n;
+                position += n;
+                break;
+            }
+
+            bufferStart = position;
+            bufferFill = fetch (buffer.data(), std::min ((juce::int64) buffer.size(), layout.getTotalLength() - position), position);
+
+            if (bufferFill <= 0)
+                break;
         }
 
-        if (done < wanted)
-            done += file.readAt (dest + done, wanted - done, layout.audioStart + position + done - headerSize);
-
-        position += done;
         return (int) done;
     }
 
 private:
+    /** Reads up to `bytes` of the layout's stream at `at`; fewer where the file ends or fails. */
+    juce::int64 fetch (char* dest, juce::int64 bytes, juce::int64 at) const noexcept
+    {
+        const auto headerSize = (juce::int64) layout.header.getSize();
+        juce::int64 done = 0;
+
+        if (at < headerSize && bytes > 0)
+        {
+            done = std::min (bytes, headerSize - at);
+            std::memcpy (dest, static_cast<const char*> (layout.header.getData()) + at, (size_t) done);
+        }
+
+        if (done < bytes)
+            done += file.readAt (dest + done, bytes - done, layout.audioStart + at + done - headerSize);
+
+        return done;
+    }
+
     const RegularFile& file;
     const AudioLayout& layout;
     juce::int64 position = 0;
+
+    // The format readers ask for a few kilobytes at a time; one system call fetches many of those.
+    std::vector<char> buffer = std::vector<char> (readBufferSize);
+    juce::int64 bufferStart = 0, bufferFill = 0;
 };
 
 //==================================================================================================
@@ -465,7 +508,7 @@ struct RealTransform
 */
 struct PeakList
 {
-    void add (float strength, float frequency) noexcept
+    void add (float strength, int bin) noexcept
     {
         for (int i = 0; i < count; ++i)
             if (strengths[(size_t) i] == strength)
@@ -479,16 +522,16 @@ struct PeakList
         while (slot > 0 && strengths[(size_t) slot - 1] < strength)
         {
             strengths[(size_t) slot] = strengths[(size_t) slot - 1];
-            frequencies[(size_t) slot] = frequencies[(size_t) slot - 1];
+            bins[(size_t) slot] = bins[(size_t) slot - 1];
             --slot;
         }
 
         strengths[(size_t) slot] = strength;
-        frequencies[(size_t) slot] = frequency;
+        bins[(size_t) slot] = bin;
     }
 
     std::array<float, numPeaks> strengths {};
-    std::array<float, numPeaks> frequencies {};
+    std::array<int, numPeaks> bins {};
     int count = 0;
 };
 
@@ -524,6 +567,38 @@ struct Contribution
     float amount = 0.0f;
 };
 
+/** What a peak at each spectrum bin adds to the profile; a pitch class of `noPitch` adds nothing.
+    A peak's gain depends on its bin's frequency alone, so it is worked out once per file rather
+    than with a logarithm and a power for every peak of every window.
+*/
+struct PeakGains
+{
+    static constexpr std::uint8_t noPitch = 0xff;
+
+    void prepare (float sampleRate) noexcept
+    {
+        const auto semitone = std::pow (2.0f, 1.0f / 12.0f);
+
+        for (size_t bin = 0; bin < gains.size(); ++bin)
+        {
+            const auto f = (float) (bin + 1) * sampleRate / (float) fftSize;
+            const auto note = KWPitch::frequencyToNote (f);
+
+            if (note < 0 || note > 127)
+            {
+                gains[bin] = { noPitch, 0.0f };
+                continue;
+            }
+
+            const auto onNote = KWPitch::noteToFrequency (note);
+            const auto neighbour = f > onNote ? onNote * semitone : onNote / semitone;
+            gains[bin] = { (std::uint8_t) (note % 12), std::abs (neighbour - f) / std::abs (neighbour - onNote) };
+        }
+    }
+
+    std::array<Contribution, numPeakBins> gains {};
+};
+
 /** The contributions of one task's windows, in window order. */
 struct TaskSlot
 {
@@ -556,7 +631,7 @@ struct AnalysisInput
     juce::int64 length = 0;
     juce::int64 numWindows = 0;
     int numTasks = 0;
-    float sampleRate = 0.0f;
+    PeakGains peakGains;
     AlignedFloats window { (size_t) fftSize };
     std::vector<std::uint8_t> analysed; // per window: loud enough
 };
@@ -679,21 +754,16 @@ private:
                 const auto bin = word * 64 + (size_t) juce::countNumberOfBits ((juce::uint64) ((bits & (~bits + 1)) - 1));
 
                 if (bin + 1 < numPeakBins)
-                    peaks.add (magnitude[bin], (float) (bin + 1) * input.sampleRate / (float) fftSize);
+                    peaks.add (magnitude[bin], (int) bin);
             }
         }
 
         for (int i = 0; i < peaks.count; ++i)
         {
-            const auto f = peaks.frequencies[(size_t) i];
-            const auto note = KWPitch::frequencyToNote (f);
+            const auto& gain = input.peakGains.gains[(size_t) peaks.bins[(size_t) i]];
 
-            if (note < 0 || note > 127)
-                continue;
-
-            const auto onNote = KWPitch::noteToFrequency (note);
-            const auto neighbour = f > onNote ? onNote * semitone : onNote / semitone;
-            *out++ = { (std::uint8_t) (note % 12), std::abs (neighbour - f) / std::abs (neighbour - onNote) };
+            if (gain.bin != PeakGains::noPitch)
+                *out++ = gain;
         }
 
         return out;
@@ -722,7 +792,6 @@ private:
     // Bins up to numPeakBins + 1 and more, so four-bin steps never read past the end, in a
     // multiple of the kernels' eight-bin steps.
     std::array<float, numPeakBins + 8> magnitude {};
-    const float semitone = std::pow (2.0f, 1.0f / 12.0f);
 };
 
 /** The tasks of one analysis spread over a pool of threads, handed back in task order. */
@@ -1048,11 +1117,12 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
     input.length = length;
     input.numWindows = (length + hopSize - 1) / hopSize;
     input.numTasks = (int) ((input.numWindows + windowsPerTask - 1) / windowsPerTask);
-    input.sampleRate = sampleRate;
+    input.peakGains.prepare (sampleRate);
 
     // First pass: the energy of every 128-sample chunk of channel 0, then of every window.
     {
-        std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow), 0.0);
+        // Room for the chunks of every window of the last group of sumLanes windows.
+        std::vector<double> chunkEnergy ((size_t) (input.numWindows + chunksPerWindow + sumLanes), 0.0);
         std::vector<float> block ((size_t) scanBlockSize);
 
         for (juce::int64 start = 0; start < length; start += scanBlockSize)
@@ -1062,29 +1132,39 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
 
             readChannel0 (*reader, length, start, block.data(), scanBlockSize);
 
-            for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; ++c)
+            // Several chunks at once, each summed in its own order: the sums are those of one
+            // chunk after the other, without waiting for each addition before the next.
+            for (int c = 0; c < scanBlockSize / hopSize && start + c * hopSize < length; c += sumLanes)
             {
-                double sum = 0.0;
+                std::array<double, sumLanes> sums {};
+                const auto* s = block.data() + c * hopSize;
 
-                for (auto *s = block.data() + c * hopSize, *end = s + hopSize; s != end; ++s)
-                    sum += (double) *s * (double) *s;
+                for (int i = 0; i < hopSize; ++i)
+                    for (int lane = 0; lane < sumLanes; ++lane)
+                        sums[(size_t) lane] += (double) s[lane * hopSize + i] * (double) s[lane * hopSize + i];
 
-                chunkEnergy[(size_t) (start / hopSize + c)] = sum;
+                for (int lane = 0; lane < sumLanes && start + (c + lane) * hopSize < length; ++lane)
+                    chunkEnergy[(size_t) (start / hopSize + c + lane)] = sums[(size_t) lane];
             }
         }
 
         std::vector<double> windowRms ((size_t) input.numWindows);
         double loudest = 0.0;
 
-        for (size_t w = 0; w < windowRms.size(); ++w)
+        // As above, several windows at once, each summed from its first chunk to its last.
+        for (size_t w = 0; w < windowRms.size(); w += sumLanes)
         {
-            double energy = 0.0;
+            std::array<double, sumLanes> energies {};
 
-            for (size_t c = w; c < w + chunksPerWindow; ++c)
-                energy += chunkEnergy[c];
+            for (size_t c = 0; c < chunksPerWindow; ++c)
+                for (size_t lane = 0; lane < sumLanes; ++lane)
+                    energies[lane] += chunkEnergy[w + lane + c];
 
-            windowRms[w] = std::sqrt (energy / (double) fftSize);
-            loudest = std::max (loudest, windowRms[w]);
+            for (size_t lane = 0; lane < sumLanes && w + lane < windowRms.size(); ++lane)
+            {
+                windowRms[w + lane] = std::sqrt (energies[lane] / (double) fftSize);
+                loudest = std::max (loudest, windowRms[w + lane]);
+            }
         }
 
         result.loudness = (float) loudest;

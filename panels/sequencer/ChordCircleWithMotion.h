@@ -2,12 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 /** A glowing ring turning slowly around a dark disc, behind the chord name while the sequencer
     is off. Turns only while it and its parents are enabled. Message thread only.
 
     A frame repaints only the band where the turning ring shows: between the disc's edge and the
-    ring's outer edge. The shadow, disc and rim above the ring are drawn once per size into an
-    image that every paint lays over the ring.
+    ring's outer edge. The picture is kept whole in an image: per size, the background with the
+    shadow, disc and rim laid over it; per paint, only the band's pixels are drawn again, the ring
+    turned and laid under the cover pixel by pixel, the way the graphics context would draw the
+    layers (bilinear sampling, the same blending) at a small part of its cost.
 */
 class ChordCircleWithMotion : public juce::Component,
                               private juce::Timer
@@ -44,19 +48,37 @@ public:
     static constexpr float ringOuterRadius = 0.4976f;
 
 private:
+    /** One row's run of band pixels in the picture: [x0, x1) on row y. */
+    struct Span
+    {
+        int y, x0, x1;
+    };
+
     void timerCallback() override;
     void updateFrameRegion();
-    /** Shadow, disc and rim for the current size at the given pixel scale, on transparent. */
-    void renderCover (float pixelScale);
+    /** The picture's fixed layers and the band's pixel runs for the current size and pixel scale. */
+    void prepare (float pixelScale);
+    /** Draws the band's pixels inside the clip (picture pixels) with the ring at the angle. */
+    void drawBand (float angle, juce::Rectangle<int> clip);
 
     int frameCounter = 0;
     int discPercent = 82;
     int frameBottom = -1;
     juce::RectangleList<int> frameRegion;
-    /** The ring between the disc's edge and its own outer edge (with a margin on both sides). */
-    juce::Path ringBand;
+    /** The band's radii (component units) with a margin on both sides. */
+    float bandInner = 0.0f, bandOuter = 0.0f;
+
+    /** Background, cover and the ring of the last paint, in picture pixels. */
+    juce::Image picture;
+    /** Background and cover alone: the picture where the ring leaves no trace. */
+    juce::Image backdrop;
+    /** Shadow, disc and rim, premultiplied, in picture pixels. */
     juce::Image cover;
-    float coverScale = 0.0f;
+    /** The ring drawing's own image and where it lies in the component, unturned. */
+    juce::Image ringSource;
+    juce::AffineTransform ringPlacement;
+    std::vector<Span> spans;
+    float pictureScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordCircleWithMotion)
 };
