@@ -39,6 +39,8 @@ KWChordConfigurationAdapter::~KWChordConfigurationAdapter()
     unbindAll();
 }
 
+thread_local const KWChordConfigurationAdapter* KWChordConfigurationAdapter::loadingOnThisThread = nullptr;
+
 //==================================================================================================
 void KWChordConfigurationAdapter::connectSources()
 {
@@ -377,6 +379,7 @@ void KWChordConfigurationAdapter::pullFromPlayedChord()
 //==================================================================================================
 void KWChordConfigurationAdapter::loadChord (const KWChord& source, bool withFlags)
 {
+    const juce::ScopedValueSetter<const KWChordConfigurationAdapter*> loading (loadingOnThisThread, this);
     Inversions voices;
     VoiceValues voiceVelocities, voiceTimings, voiceSyncTimings;
 
@@ -445,6 +448,9 @@ KWChord KWChordConfigurationAdapter::createChord() const
 template <typename T>
 void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T, KWUndoManager>& diceValue, bool isFlag)
 {
+    // While the mirrors are being loaded from a step or the played chord, that chord is not
+    // rebuilt from them; the dice values still follow as they do for an edit.
+    const auto loading = loadingOnThisThread == this;
     const auto target = currentSelector();
 
     switch (target.kind)
@@ -461,6 +467,9 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
 
         case 2:
         {
+            if (loading)
+                break;
+
             auto& pattern = target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords;
             auto chords = pattern.getValue();
 
@@ -491,6 +500,9 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
         case 3:
         {
             diceValue.setValue (newValue, notify);
+
+            if (loading)
+                break;
 
             auto played = context.renderer.playedChord.getValue();
             auto rebuilt = createChord();

@@ -172,6 +172,12 @@ private:
     Selector currentSelector() const noexcept { return selectorOf (selection.load()); }
     void writeNoteIntoSelectedStep();
 
+    // The adapter whose loadChord runs on this thread. The mirrors it sets are copies of the
+    // target: rebuilding the target from them at each one would write half-loaded chords, and
+    // each rebuilt played chord reloads the mirrors from the latest played chord, which the audio
+    // thread keeps changing, so the nesting would have no bound.
+    static thread_local const KWChordConfigurationAdapter* loadingOnThisThread;
+
     KWDiceModel& dice;
     std::atomic<std::uint64_t> selection { std::uint64_t (1) << 32 | std::uint64_t (0xFFFFFFFFu) };
 

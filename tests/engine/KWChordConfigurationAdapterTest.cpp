@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/KWChordConfigurationAdapter.h"
 #include "engine/KWDiceModel.h"
@@ -178,6 +179,56 @@ TEST_F (ChordConfigurationAdapter, PlayedChordTakesTheEditAndLeavesItInTheDice)
     play (renderer.playedChord, false);
     EXPECT_EQ (adapter.getSelectionKind(), 0);
     EXPECT_EQ (adapter.root.getValue(), 4);
+}
+
+TEST_F (ChordConfigurationAdapter, AChordPlayedOnTheAudioThreadLoadsWithoutHalfLoadedChordsWrittenBack)
+{
+    // Reloading the mirrors from a new played chord used to write each mirror back into the
+    // played chord at once, rebuilt from mirrors that were only partly loaded; each write-back
+    // reloaded the mirrors from the latest played chord, which a busy audio thread keeps
+    // changing, and the nesting overflowed the message thread's stack.
+    play (renderer.playedChord, true, 70, 4);
+    ASSERT_EQ (adapter.getSelectionKind(), 3);
+
+    auto next = renderer.playedChord.getValue().second;
+    next.root = 9;
+    next.scale = 5;
+    next.chord = 12;
+    next.velocities = { { 11, 22, 33, 44, 55 } };
+
+    std::thread audio ([&]
+                       {
+                           setDeferNotifications();
+                           renderer.playedChord.setValue ({ true, next }, notify); });
+    audio.join();
+
+    struct Watcher : KWListener
+    {
+        std::vector<KWChord> seen;
+    } watcher;
+
+    renderer.playedChord.connect (&watcher, [&watcher] (const auto& p)
+                                  { watcher.seen.push_back (p.second); });
+    renderer.playedChord.timerCallback(); // the delivery tick
+
+    ASSERT_EQ (watcher.seen.size(), 1u);
+    EXPECT_EQ (watcher.seen[0].root, 9);
+    EXPECT_EQ (watcher.seen[0].scale, 5);
+    EXPECT_EQ (watcher.seen[0].chord, 12);
+
+    const auto played = renderer.playedChord.getValue().second;
+    EXPECT_EQ (played.root, 9);
+    EXPECT_EQ (played.scale, 5);
+    EXPECT_EQ (played.chord, 12);
+    EXPECT_EQ (played.velocities[4], 55);
+    EXPECT_EQ (adapter.root.getValue(), 9);
+    EXPECT_EQ (adapter.scale.getValue(), 5);
+    EXPECT_EQ (adapter.chord.getValue(), 12);
+    EXPECT_EQ (adapter.velocities.getValue()[4], 55);
+
+    // An edit still reaches the played chord.
+    adapter.root.setValue (2, notify);
+    EXPECT_EQ (renderer.playedChord.getValue().second.root, 2);
 }
 
 TEST_F (ChordConfigurationAdapter, PlayedNoteGoesIntoTheSelectedStepAsOneUndoStep)
