@@ -157,10 +157,21 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
     std::vector<double> seconds;
     seconds.reserve (1 << 20);
 
+    // The events each block reads and writes: what the busy scenarios' cost follows.
+    std::int64_t eventsIn = 0, eventsOut = 0, blocks = 0;
+
     for (auto _ : state)
     {
-        const auto s = runBlock();
+        if (fillIncoming)
+            fillIncoming (midi, blockSize);
+        else
+            midi.clear();
+
+        eventsIn += midi.getNumEvents();
+        const auto s = audio.runBlock();
         state.SetIterationTime (s);
+        eventsOut += midi.getNumEvents();
+        ++blocks;
 
         if (seconds.size() < seconds.capacity())
             seconds.push_back (s);
@@ -174,6 +185,8 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
     const auto worst = seconds.empty() ? 0.0 : seconds.back();
     const auto p99 = seconds.empty() ? 0.0 : seconds[seconds.size() * 99 / 100];
 
+    state.counters["events_in"] = blocks > 0 ? (double) eventsIn / (double) blocks : 0.0;
+    state.counters["events_out"] = blocks > 0 ? (double) eventsOut / (double) blocks : 0.0;
     state.counters["median_%"] = 100.0 * median / budget;
     state.counters["p99_%"] = 100.0 * p99 / budget;
     state.counters["worst_%"] = 100.0 * worst / budget;
