@@ -18,7 +18,7 @@
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
+constexpr double fileSampleRate = 44100.0;
 
 /** A stereo 16-bit 44.1 kHz WAV of the given length in the temporary folder: a chord that changes
     every second, loud enough that every window passes the loudness gate. 
@@ -30,13 +30,13 @@ juce::File writeFixture (int seconds)
 
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream> (file);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 2, 16, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.get(), fileSampleRate, 2, 16, {}, 0));
     if (writer == nullptr)
         return {};
     stream.release();
 
     const int chords[][3] = { { 60, 64, 67 }, { 62, 65, 69 }, { 64, 67, 71 }, { 65, 69, 72 } };
-    juce::AudioBuffer<float> buffer (2, (int) sampleRate);
+    juce::AudioBuffer<float> buffer (2, (int) fileSampleRate);
 
     for (int s = 0; s < seconds; ++s)
     {
@@ -47,7 +47,7 @@ juce::File writeFixture (int seconds)
             float sample = 0.0f;
 
             for (auto note : chord)
-                sample += 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (note - 69) / 12.0) * i / sampleRate);
+                sample += 0.25f * (float) std::sin (juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (note - 69) / 12.0) * i / fileSampleRate);
 
             buffer.setSample (0, i, sample);
             buffer.setSample (1, i, sample);
@@ -92,7 +92,7 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     constexpr int fftSize = 16384;
     const auto file = writeFixture (seconds);
     const auto path = file.getFullPathName();
-    const auto numTransforms = (int) ((seconds * (juce::int64) sampleRate + 127) / 128);
+    const auto numTransforms = (int) ((seconds * (juce::int64) fileSampleRate + 127) / 128);
     const auto rounds = (int) state.range (0);
 
     KWScaleRecognizer recognizer;

@@ -19,7 +19,7 @@ struct KWRendererReference
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+constexpr double walkSampleRate = 48000.0;
 constexpr int notifyOnly = 1;
 
 void fullSequencer (EngineRig& rig)
@@ -50,7 +50,7 @@ void fourArpeggios (EngineRig& rig)
         auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
         chord.arpeggiatorMode = modes[i];
         chord.arpeggiatorSwing = 64;
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, (int) sampleRate, renderer.noteLengths);
+        *slots[i] = KWNoteScheduler::fromChord (chord, 1, (int) walkSampleRate, renderer.noteLengths);
     }
 }
 
@@ -61,7 +61,7 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
 {
     const auto blockSize = (int) state.range (0);
     EngineRig rig;
-    rig.renderer.prepareToPlay (sampleRate);
+    rig.renderer.prepareToPlay (walkSampleRate);
     setUp (rig);
 
     TestPlayHead head;
@@ -104,7 +104,7 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
 
     std::sort (seconds.begin(), seconds.end());
     const auto median = seconds.empty() ? 0.0 : seconds[seconds.size() / 2];
-    state.counters["median_%"] = 100.0 * median / (blockSize / sampleRate);
+    state.counters["median_%"] = 100.0 * median / (blockSize / walkSampleRate);
 }
 
 void RendererIdleEventWalk (benchmark::State& s)
@@ -122,17 +122,17 @@ void RendererSequencerSampleWalk (benchmark::State& s) { runWalk (s, true, true,
 void RendererFourArpeggiosEventWalk (benchmark::State& s) { runWalk (s, false, true, fourArpeggios); }
 void RendererFourArpeggiosSampleWalk (benchmark::State& s) { runWalk (s, true, true, fourArpeggios); }
 
-void blockSizes (benchmark::internal::Benchmark* b)
+void walkBlockSizes (benchmark::internal::Benchmark* b)
 {
     b->Arg (32)->Arg (512)->Arg (2048)->UseManualTime()->Unit (benchmark::kMicrosecond);
 }
 } // namespace
 
-BENCHMARK (RendererIdleEventWalk)->Apply (blockSizes);
-BENCHMARK (RendererIdleSampleWalk)->Apply (blockSizes);
-BENCHMARK (RendererEmptySequencerEventWalk)->Apply (blockSizes);
-BENCHMARK (RendererEmptySequencerSampleWalk)->Apply (blockSizes);
-BENCHMARK (RendererSequencerEventWalk)->Apply (blockSizes);
-BENCHMARK (RendererSequencerSampleWalk)->Apply (blockSizes);
-BENCHMARK (RendererFourArpeggiosEventWalk)->Apply (blockSizes);
-BENCHMARK (RendererFourArpeggiosSampleWalk)->Apply (blockSizes);
+BENCHMARK (RendererIdleEventWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererIdleSampleWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererEmptySequencerEventWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererEmptySequencerSampleWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererSequencerEventWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererSequencerSampleWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererFourArpeggiosEventWalk)->Apply (walkBlockSizes);
+BENCHMARK (RendererFourArpeggiosSampleWalk)->Apply (walkBlockSizes);

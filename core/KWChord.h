@@ -156,6 +156,13 @@ struct KWNoteProgression
     bool operator!= (const KWNoteProgression& other) const noexcept { return ! operator== (other); }
 };
 
+/** Writing an int setting into a chord's byte field. */
+namespace KWChordFields
+{
+/** The value's low eight bits, as every writer of a chord field cuts it. */
+constexpr std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+} // namespace KWChordFields
+
 /** Writing the five voices' settings of an editor or dice group into a chord. */
 namespace KWChordVoices
 {

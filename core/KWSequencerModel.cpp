@@ -6,8 +6,8 @@
 
 namespace
 {
-constexpr int notifyFlag = KWValue<int>::notify;
-constexpr int notifyAndUndo = KWValue<int>::notify | KWValue<int>::undoable;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 constexpr int numPads = 16;
 } // namespace
 
@@ -83,8 +83,8 @@ void KWSequencerModel::shiftPatterns (int delta)
     auto human = humanChords.getValue();
     KWPattern::shiftChordSteps (human, numSteps, delta);
 
-    humanChords.setValue (human, notifyFlag);
-    zadurOzazid.setValue (robot, notifyFlag);
+    humanChords.setValue (human, notifyOnly);
+    zadurOzazid.setValue (robot, notifyOnly);
 }
 
 bool KWSequencerModel::addHumanStepChord (KWChord chord, int step)

@@ -239,3 +239,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWValue)
 };
+
+/** The write-flag sets that callers pass, named once for every file that writes values. */
+namespace KWWriteFlags
+{
+constexpr int notifyOnly = KWValue<int>::notify;
+constexpr int notifyAndUndo = KWValue<int>::notify | KWValue<int>::undoable;
+} // namespace KWWriteFlags

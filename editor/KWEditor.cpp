@@ -31,7 +31,7 @@ public:
     }
 };
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int cornerSize = 18;
 } // namespace
 

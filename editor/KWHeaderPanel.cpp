@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr double lowestBpm = KWStandaloneTempo::minimumBpm;
 constexpr double highestBpm = KWStandaloneTempo::maximumBpm;
 constexpr double coarseMidPoint = 200.0;

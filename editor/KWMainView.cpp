@@ -23,8 +23,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 constexpr int slideMilliseconds = 150;
 
 struct Proportions

@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr int notify = KWValue<int>::notify;
-constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 
-std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+using KWChordFields::toByte;
 
 /** Whether `index` names a chord of `list`. */
 bool holds (const KWChordList64& list, int index) noexcept
@@ -150,7 +150,7 @@ void KWChordConfigurationAdapter::publishSelector()
     for (;;)
     {
         const auto state = selection.load();
-        selector.setValue (selectorOf (state), notify);
+        selector.setValue (selectorOf (state), notifyOnly);
 
         if (selection.load() == state)
             return;
@@ -255,7 +255,7 @@ void KWChordConfigurationAdapter::writeNoteIntoSelectedStep()
         return;
 
     chords[(std::size_t) target.index].note = context.renderer.playedChord.getValue().second.note;
-    pattern.setValue (chords, notifyAndRecord);
+    pattern.setValue (chords, notifyAndUndo);
 }
 
 //==================================================================================================
@@ -312,32 +312,32 @@ void KWChordConfigurationAdapter::pullFromDice()
 
     if (kind == 0)
     {
-        root.setValue (dice.root.getValue(), notify);
-        scale.setValue (dice.scale.getValue(), notify);
-        chord.setValue (dice.chord.getValue(), notify);
-        chordMode.setValue (dice.chordMode.getValue(), notify);
-        inversions.setValue (dice.inversions.getValue(), notify);
-        velocities.setValue (dice.velocities.getValue(), notify);
-        timings.setValue (dice.timings.getValue(), notify);
-        syncTimings.setValue (dice.syncTimings.getValue(), notify);
-        arpeggiatorMode.setValue (dice.arpeggiatorMode.getValue(), notify);
-        arpeggiatorNoteLength.setValue (dice.arpeggiatorNoteLength.getValue(), notify);
-        arpeggiatorSwing.setValue (dice.arpeggiatorSwing.getValue(), notify);
+        root.setValue (dice.root.getValue(), notifyOnly);
+        scale.setValue (dice.scale.getValue(), notifyOnly);
+        chord.setValue (dice.chord.getValue(), notifyOnly);
+        chordMode.setValue (dice.chordMode.getValue(), notifyOnly);
+        inversions.setValue (dice.inversions.getValue(), notifyOnly);
+        velocities.setValue (dice.velocities.getValue(), notifyOnly);
+        timings.setValue (dice.timings.getValue(), notifyOnly);
+        syncTimings.setValue (dice.syncTimings.getValue(), notifyOnly);
+        arpeggiatorMode.setValue (dice.arpeggiatorMode.getValue(), notifyOnly);
+        arpeggiatorNoteLength.setValue (dice.arpeggiatorNoteLength.getValue(), notifyOnly);
+        arpeggiatorSwing.setValue (dice.arpeggiatorSwing.getValue(), notifyOnly);
     }
 
     // A step keeps flags of its own; every other target shows the dice's.
     if (kind != 2)
     {
-        inversionsInfinity.setValue (dice.inversionsInfinity.getValue(), notify);
-        inversionsLock.setValue (dice.inversionsLock.getValue(), notify);
-        velocitiesInfinity.setValue (dice.velocitiesInfinity.getValue(), notify);
-        velocitiesLock.setValue (dice.velocitiesLock.getValue(), notify);
-        timingsInfinity.setValue (dice.timingsInfinity.getValue(), notify);
-        timingsLock.setValue (dice.timingsLock.getValue(), notify);
-        arpeggiatorModeInfinity.setValue (dice.arpeggiatorModeInfinity.getValue(), notify);
-        arpeggiatorNoteLengthTrigger.setValue (dice.arpeggiatorNoteLengthTrigger.getValue(), notify);
-        syncTimingsInfinity.setValue (dice.syncTimingsInfinity.getValue(), notify);
-        syncTimingsLock.setValue (dice.syncTimingsLock.getValue(), notify);
+        inversionsInfinity.setValue (dice.inversionsInfinity.getValue(), notifyOnly);
+        inversionsLock.setValue (dice.inversionsLock.getValue(), notifyOnly);
+        velocitiesInfinity.setValue (dice.velocitiesInfinity.getValue(), notifyOnly);
+        velocitiesLock.setValue (dice.velocitiesLock.getValue(), notifyOnly);
+        timingsInfinity.setValue (dice.timingsInfinity.getValue(), notifyOnly);
+        timingsLock.setValue (dice.timingsLock.getValue(), notifyOnly);
+        arpeggiatorModeInfinity.setValue (dice.arpeggiatorModeInfinity.getValue(), notifyOnly);
+        arpeggiatorNoteLengthTrigger.setValue (dice.arpeggiatorNoteLengthTrigger.getValue(), notifyOnly);
+        syncTimingsInfinity.setValue (dice.syncTimingsInfinity.getValue(), notifyOnly);
+        syncTimingsLock.setValue (dice.syncTimingsLock.getValue(), notifyOnly);
     }
 }
 
@@ -391,31 +391,31 @@ void KWChordConfigurationAdapter::loadChord (const KWChord& source, bool withFla
         voiceSyncTimings[i] = source.syncTimings[i];
     }
 
-    root.setValue (source.root, notify);
-    scale.setValue (source.scale, notify);
-    chord.setValue (source.chord, notify);
-    inversions.setValue (voices, notify);
-    velocities.setValue (voiceVelocities, notify);
-    timings.setValue (voiceTimings, notify);
-    syncTimings.setValue (voiceSyncTimings, notify);
-    chordMode.setValue (source.mode, notify);
-    arpeggiatorMode.setValue (source.arpeggiatorMode, notify);
-    arpeggiatorNoteLength.setValue (source.arpeggiatorNoteLength, notify);
-    arpeggiatorSwing.setValue (source.arpeggiatorSwing, notify);
+    root.setValue (source.root, notifyOnly);
+    scale.setValue (source.scale, notifyOnly);
+    chord.setValue (source.chord, notifyOnly);
+    inversions.setValue (voices, notifyOnly);
+    velocities.setValue (voiceVelocities, notifyOnly);
+    timings.setValue (voiceTimings, notifyOnly);
+    syncTimings.setValue (voiceSyncTimings, notifyOnly);
+    chordMode.setValue (source.mode, notifyOnly);
+    arpeggiatorMode.setValue (source.arpeggiatorMode, notifyOnly);
+    arpeggiatorNoteLength.setValue (source.arpeggiatorNoteLength, notifyOnly);
+    arpeggiatorSwing.setValue (source.arpeggiatorSwing, notifyOnly);
 
     if (! withFlags)
         return;
 
-    inversionsInfinity.setValue (source.inversionsInfinity != 0, notify);
-    inversionsLock.setValue (source.inversionsLock != 0, notify);
-    velocitiesInfinity.setValue (source.velocitiesInfinity != 0, notify);
-    velocitiesLock.setValue (source.velocitiesLock != 0, notify);
-    timingsInfinity.setValue (source.timingsInfinity != 0, notify);
-    timingsLock.setValue (source.timingsLock != 0, notify);
-    arpeggiatorModeInfinity.setValue (source.arpeggiatorModeInfinity != 0, notify);
-    arpeggiatorNoteLengthTrigger.setValue (source.arpeggiatorNoteLengthTrigger != 0, notify);
-    syncTimingsInfinity.setValue (source.syncTimingsInfinity != 0, notify);
-    syncTimingsLock.setValue (source.syncTimingsLock != 0, notify);
+    inversionsInfinity.setValue (source.inversionsInfinity != 0, notifyOnly);
+    inversionsLock.setValue (source.inversionsLock != 0, notifyOnly);
+    velocitiesInfinity.setValue (source.velocitiesInfinity != 0, notifyOnly);
+    velocitiesLock.setValue (source.velocitiesLock != 0, notifyOnly);
+    timingsInfinity.setValue (source.timingsInfinity != 0, notifyOnly);
+    timingsLock.setValue (source.timingsLock != 0, notifyOnly);
+    arpeggiatorModeInfinity.setValue (source.arpeggiatorModeInfinity != 0, notifyOnly);
+    arpeggiatorNoteLengthTrigger.setValue (source.arpeggiatorNoteLengthTrigger != 0, notifyOnly);
+    syncTimingsInfinity.setValue (source.syncTimingsInfinity != 0, notifyOnly);
+    syncTimingsLock.setValue (source.syncTimingsLock != 0, notifyOnly);
 }
 
 KWChord KWChordConfigurationAdapter::createChord() const
@@ -456,13 +456,13 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
     switch (target.kind)
     {
         case 0:
-            diceValue.setValue (newValue, notify);
+            diceValue.setValue (newValue, notifyOnly);
             break;
 
         case 1:
             // The sequencer's chord itself is never written; its flags are the dice's.
             if (isFlag)
-                diceValue.setValue (newValue, notify);
+                diceValue.setValue (newValue, notifyOnly);
             break;
 
         case 2:
@@ -483,7 +483,7 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
             rebuilt.note = step.note;
             rebuilt.absolute = step.absolute;
             step = rebuilt;
-            pattern.setValue (chords, notify);
+            pattern.setValue (chords, notifyOnly);
 
             // The renderer learns of a pattern change from its listeners, which wait for the
             // timers off the message thread.
@@ -499,7 +499,7 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
 
         case 3:
         {
-            diceValue.setValue (newValue, notify);
+            diceValue.setValue (newValue, notifyOnly);
 
             if (loading)
                 break;
@@ -511,7 +511,7 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
             rebuilt.note = played.second.note;
             rebuilt.absolute = played.second.absolute;
             played.second = rebuilt;
-            context.renderer.playedChord.setValue (played, notify);
+            context.renderer.playedChord.setValue (played, notifyOnly);
             break;
         }
 

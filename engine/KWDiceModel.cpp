@@ -7,8 +7,8 @@
 
 namespace
 {
-constexpr int notify = KWValue<int>::notify;
-constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 
 template <std::size_t N>
 int pickMember (const std::bitset<N>& allowed) noexcept
@@ -27,7 +27,7 @@ int pickMember (const std::bitset<N>& allowed) noexcept
     return 0;
 }
 
-std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+using KWChordFields::toByte;
 } // namespace
 
 KWDiceModel::KWDiceModel (KWEngineContext& engineContext)
@@ -205,10 +205,10 @@ void KWDiceModel::diceChord()
     adapter.snapshotForUndo();
 
     const auto drawn = nextInt (numChordTypes);
-    adapter.chord.setValue (drawn, notify);
+    adapter.chord.setValue (drawn, notifyOnly);
 
     if (adapter.getSelectionKind() <= 1)
-        chord.setValue (drawn, notifyAndRecord);
+        chord.setValue (drawn, notifyAndUndo);
 }
 
 void KWDiceModel::diceScale()
@@ -217,10 +217,10 @@ void KWDiceModel::diceScale()
     adapter.snapshotForUndo();
 
     const auto drawn = nextInt (numScales);
-    adapter.scale.setValue (drawn, notify);
+    adapter.scale.setValue (drawn, notifyOnly);
 
     if (adapter.getSelectionKind() <= 1)
-        scale.setValue (drawn, notifyAndRecord);
+        scale.setValue (drawn, notifyAndUndo);
 }
 
 void KWDiceModel::diceGlobal()
@@ -253,31 +253,31 @@ void KWDiceModel::diceGlobal()
 void KWDiceModel::resetRoot()
 {
     adapter.snapshotForUndo();
-    adapter.root.setValue (0, notify);
+    adapter.root.setValue (0, notifyOnly);
 }
 
 void KWDiceModel::resetScale()
 {
     adapter.snapshotForUndo();
-    adapter.scale.setValue (2, notify);
+    adapter.scale.setValue (2, notifyOnly);
 }
 
 void KWDiceModel::resetChord()
 {
     adapter.snapshotForUndo();
-    adapter.chord.setValue (38, notify);
+    adapter.chord.setValue (38, notifyOnly);
 }
 
 void KWDiceModel::resetChordMode()
 {
     adapter.snapshotForUndo();
-    adapter.chordMode.setValue (KWChordMode::time, notify);
+    adapter.chordMode.setValue (KWChordMode::time, notifyOnly);
 }
 
 void KWDiceModel::resetInversions()
 {
     adapter.snapshotForUndo();
-    adapter.inversions.setValue (defaultInversions(), notify);
+    adapter.inversions.setValue (defaultInversions(), notifyOnly);
 }
 
 void KWDiceModel::resetVelocities()
@@ -286,9 +286,9 @@ void KWDiceModel::resetVelocities()
     adapter.snapshotForUndo();
 
     if (adapter.getSelectionKind() == 0)
-        velocityRange.setValue (juce::Range<int> (20, 100), notifyAndRecord);
+        velocityRange.setValue (juce::Range<int> (20, 100), notifyAndUndo);
 
-    adapter.velocities.setValue (VoiceValues { { 100, 100, 100, 100, 100 } }, notify);
+    adapter.velocities.setValue (VoiceValues { { 100, 100, 100, 100, 100 } }, notifyOnly);
 }
 
 void KWDiceModel::resetTimings()
@@ -297,9 +297,9 @@ void KWDiceModel::resetTimings()
     adapter.snapshotForUndo();
 
     if (adapter.getSelectionKind() == 0)
-        timingRange.setValue (juce::Range<int> (0, 100), notifyAndRecord);
+        timingRange.setValue (juce::Range<int> (0, 100), notifyAndUndo);
 
-    adapter.timings.setValue (VoiceValues {}, notify);
+    adapter.timings.setValue (VoiceValues {}, notifyOnly);
 }
 
 void KWDiceModel::resetSyncTimings()
@@ -308,9 +308,9 @@ void KWDiceModel::resetSyncTimings()
     adapter.snapshotForUndo();
 
     if (adapter.getSelectionKind() == 0)
-        syncTimingRange.setValue (juce::Range<int> (3, 12), notifyAndRecord);
+        syncTimingRange.setValue (juce::Range<int> (3, 12), notifyAndUndo);
 
-    adapter.syncTimings.setValue (VoiceValues { { 12, 12, 12, 12, 12 } }, notify);
+    adapter.syncTimings.setValue (VoiceValues { { 12, 12, 12, 12, 12 } }, notifyOnly);
 }
 
 void KWDiceModel::resetArpeggiator()
@@ -318,32 +318,32 @@ void KWDiceModel::resetArpeggiator()
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
-    arpeggiatorMode.setValue (KWArpeggiatorMode::random, notify);
-    arpeggiatorModeInfinity.setValue (false, notify);
-    arpeggiatorNoteLength.setValue (KWNoteLength::sixteenth, notify);
+    arpeggiatorMode.setValue (KWArpeggiatorMode::random, notifyOnly);
+    arpeggiatorModeInfinity.setValue (false, notifyOnly);
+    arpeggiatorNoteLength.setValue (KWNoteLength::sixteenth, notifyOnly);
     // The snapshot covers the mirrored settings only; the allowed note lengths record their own
     // restore action so that the reset is undone whole.
-    arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (~0ULL), notifyAndRecord);
-    arpeggiatorNoteLengthTrigger.setValue (false, notify);
-    arpeggiatorSwing.setValue (0, notify);
+    arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (~0ULL), notifyAndUndo);
+    arpeggiatorNoteLengthTrigger.setValue (false, notifyOnly);
+    arpeggiatorSwing.setValue (0, notifyOnly);
 }
 
 void KWDiceModel::resetAll()
 {
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
-    rootTrigger.setValue (false, notifyAndRecord);
-    rootsTriggered.setValue (std::bitset<12> (~0ULL), notifyAndRecord);
-    scaleTrigger.setValue (false, notifyAndRecord);
-    scalesTriggered.setValue (std::bitset<42> (~0ULL), notifyAndRecord);
-    chordTrigger.setValue (false, notifyAndRecord);
-    chordsTriggered.setValue (std::bitset<52> (~0ULL), notifyAndRecord);
-    inversionsInfinity.setValue (false, notifyAndRecord);
-    inversionsLock.setValue (false, notifyAndRecord);
-    velocitiesInfinity.setValue (false, notifyAndRecord);
-    velocitiesLock.setValue (false, notifyAndRecord);
-    timingsInfinity.setValue (false, notifyAndRecord);
-    timingsLock.setValue (false, notifyAndRecord);
+    rootTrigger.setValue (false, notifyAndUndo);
+    rootsTriggered.setValue (std::bitset<12> (~0ULL), notifyAndUndo);
+    scaleTrigger.setValue (false, notifyAndUndo);
+    scalesTriggered.setValue (std::bitset<42> (~0ULL), notifyAndUndo);
+    chordTrigger.setValue (false, notifyAndUndo);
+    chordsTriggered.setValue (std::bitset<52> (~0ULL), notifyAndUndo);
+    inversionsInfinity.setValue (false, notifyAndUndo);
+    inversionsLock.setValue (false, notifyAndUndo);
+    velocitiesInfinity.setValue (false, notifyAndUndo);
+    velocitiesLock.setValue (false, notifyAndUndo);
+    timingsInfinity.setValue (false, notifyAndUndo);
+    timingsLock.setValue (false, notifyAndUndo);
 
     resetRoot();
     resetScale();
@@ -360,16 +360,16 @@ void KWDiceModel::resetAll()
 void KWDiceModel::rollInfinityGroups()
 {
     if (inversionsInfinity.getValue() && ! inversionsLock.getValue())
-        inversions.setValue (drawInversions (inversions.getValue(), false), notify);
+        inversions.setValue (drawInversions (inversions.getValue(), false), notifyOnly);
 
     if (velocitiesInfinity.getValue() && ! velocitiesLock.getValue())
-        velocities.setValue (drawVoices (velocityRange.getValue(), &randomInRange), notify);
+        velocities.setValue (drawVoices (velocityRange.getValue(), &randomInRange), notifyOnly);
 
     if (timingsInfinity.getValue() && ! timingsLock.getValue())
-        timings.setValue (drawVoices (timingRange.getValue(), &randomInRange), notify);
+        timings.setValue (drawVoices (timingRange.getValue(), &randomInRange), notifyOnly);
 
     if (syncTimingsInfinity.getValue() && ! syncTimingsLock.getValue())
-        syncTimings.setValue (drawVoices (syncTimingRange.getValue(), &randomInRange), notify);
+        syncTimings.setValue (drawVoices (syncTimingRange.getValue(), &randomInRange), notifyOnly);
 }
 
 void KWDiceModel::rollInfinity()
@@ -380,21 +380,21 @@ void KWDiceModel::rollInfinity()
 void KWDiceModel::rollTriggers()
 {
     if (rootTrigger.getValue())
-        root.setValue (pickRandomFromSet (rootsTriggered.getValue()), notify);
+        root.setValue (pickRandomFromSet (rootsTriggered.getValue()), notifyOnly);
 
     if (scaleTrigger.getValue())
-        scale.setValue (pickMember (scalesTriggered.getValue()), notify);
+        scale.setValue (pickMember (scalesTriggered.getValue()), notifyOnly);
 
     if (chordTrigger.getValue())
-        chord.setValue (pickMember (chordsTriggered.getValue()), notify);
+        chord.setValue (pickMember (chordsTriggered.getValue()), notifyOnly);
 
     rollInfinityGroups();
 
     if (arpeggiatorModeInfinity.getValue())
-        arpeggiatorMode.setValue ((KWArpeggiatorMode) nextInt (numArpeggiatorModes - 1), notify);
+        arpeggiatorMode.setValue ((KWArpeggiatorMode) nextInt (numArpeggiatorModes - 1), notifyOnly);
 
     if (arpeggiatorNoteLengthTrigger.getValue())
-        arpeggiatorNoteLength.setValue ((KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue()), notify);
+        arpeggiatorNoteLength.setValue ((KWNoteLength) pickRandomFromSet (arpeggiatorNoteLengthTriggered.getValue()), notifyOnly);
 }
 
 bool KWDiceModel::rollChordInfinity (KWChord& target) const

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr int notifyOnly = KWValue<int>::notify;
-constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 
 /** Enough room for every event a block can carry, so adding one never allocates. */
 constexpr int midiBufferBytes = 64 * 1024;
@@ -635,7 +635,7 @@ void KWRenderer::markPlayedChordPending() noexcept
 
 void KWRenderer::resetTempo()
 {
-    bpm.setValue (90.0, notifyAndRecord);
+    bpm.setValue (90.0, notifyAndUndo);
 }
 
 int KWRenderer::getPlayingStepIndex() const

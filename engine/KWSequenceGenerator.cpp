@@ -13,11 +13,11 @@ namespace KWSequenceGenerator
 {
 namespace
 {
-    constexpr int notify = KWValue<int>::notify;
-    constexpr int notifyAndRecord = KWValue<int>::notify | KWValue<int>::undoable;
+    using KWWriteFlags::notifyAndUndo;
+    using KWWriteFlags::notifyOnly;
     constexpr int tableSteps = KWStepSequence::numSteps;
 
-    std::uint8_t toByte (int value) noexcept { return (std::uint8_t) (value & 0xFF); }
+    using KWChordFields::toByte;
 
     int scaled (int value, int from, int to) noexcept
     {
@@ -300,7 +300,7 @@ void generateSequence (KWDiceModel& dice, bool undoable)
     for (std::size_t i = 0; i < pattern.size(); ++i)
         fillChord (pattern[i], settings, layoutChanged, noteFor (keys, (int) i));
 
-    sequencer.zadurOzazid.setValue (pattern, undoable ? notifyAndRecord : notify);
+    sequencer.zadurOzazid.setValue (pattern, undoable ? notifyAndUndo : notifyOnly);
 
     if (layoutChanged)
         dice.sequenceGenerated.emit();
@@ -319,7 +319,7 @@ void rollSequenceNotes (KWDiceModel& dice)
     for (std::size_t i = 0; i < chords.size(); ++i)
         chords[i].note = noteFor (keys, (int) i);
 
-    pattern.setValue (chords, notifyAndRecord);
+    pattern.setValue (chords, notifyAndUndo);
     dice.sequenceRefreshed.emit();
 }
 
@@ -354,7 +354,7 @@ void applyToSequence (KWDiceModel& dice)
         }
     }
 
-    pattern.setValue (chords, notify);
+    pattern.setValue (chords, notifyOnly);
 }
 
 void setSequenceChordMode (KWDiceModel& dice, KWChordMode mode)
@@ -365,7 +365,7 @@ void setSequenceChordMode (KWDiceModel& dice, KWChordMode mode)
     for (auto& c : chords)
         c.mode = mode;
 
-    pattern.setValue (chords, notify);
+    pattern.setValue (chords, notifyOnly);
 }
 
 bool rollSequenceStep (KWDiceModel& dice, int index)
@@ -379,7 +379,7 @@ bool rollSequenceStep (KWDiceModel& dice, int index)
     if (! dice.rollChordInfinity (chords[(std::size_t) index]))
         return false;
 
-    pattern.setValue (chords, notify);
+    pattern.setValue (chords, notifyOnly);
     return true;
 }
 } // namespace KWSequenceGenerator

@@ -6,7 +6,7 @@
 
 namespace
 {
-constexpr int notifyOnly = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 }
 
 KWManager::KWManager (KWProcessor* owner)

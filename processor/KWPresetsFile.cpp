@@ -10,11 +10,11 @@
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
+#include "core/KWStepSequence.h"
 #include "core/KWValueCodecs.h"
 
 namespace
 {
-constexpr int maxSteps = 64;
 
 /** In-process half of the presets lock: juce::InterProcessLock's file locks belong to the whole
     process, so two instances in one host would otherwise both get it.
@@ -85,18 +85,10 @@ std::shared_ptr<juce::XmlElement> copyBody (const juce::XmlElement& preset, cons
     return nullptr;
 }
 
-bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-
-    return a == b || a->isEquivalentTo (b.get(), false);
-}
-
 template <typename Preset>
 bool samePreset (const Preset& a, const Preset& b)
 {
-    return a.name == b.name && sameBody (a.data, b.data);
+    return a.name == b.name && KWPresetsFile::sameBody (a.data, b.data);
 }
 
 bool sameRhythm (const KWRhythmicPreset& a, const KWRhythmicPreset& b)
@@ -151,6 +143,14 @@ KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = fal
     return outcome;
 }
 } // namespace
+
+bool KWPresetsFile::sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+
+    return a == b || a->isEquivalentTo (b.get(), false);
+}
 
 //==================================================================================================
 juce::File KWPresetsFile::getDefaultFile()
@@ -443,12 +443,12 @@ KWRhythmicPreset KWPresetsFile::readRhythm (const juce::XmlElement& preset, bool
         const auto first = values[i] & 0xff;
         const auto length = values[i + 1] & 0xff;
 
-        if (first < maxSteps)
-            r.steps.insert ({ (std::uint8_t) first, (std::uint8_t) juce::jmin (length, maxSteps - first) });
+        if (first < KWStepSequence::numSteps)
+            r.steps.insert ({ (std::uint8_t) first, (std::uint8_t) juce::jmin (length, KWStepSequence::numSteps - first) });
     }
 
     // The generation scales the rhythm by the step count, so one with steps needs a usable count.
-    r.stepsCount = (std::uint8_t) (count >= 1 && count <= maxSteps ? count : (r.steps.empty() ? count : 32));
+    r.stepsCount = (std::uint8_t) (count >= 1 && count <= KWStepSequence::numSteps ? count : (r.steps.empty() ? count : 32));
 
     if (changed != nullptr && ! *changed)
         *changed = rewritten (preset, "steps_count", juce::String ((int) r.stepsCount))

@@ -103,6 +103,9 @@ public:
     /** The file's element tree for the lists. */
     static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents);
 
+    /** True when both preset bodies are missing, are one object or hold equivalent XML. */
+    static bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b);
+
     /** The lists held in a parsed tree; the root's tag is not checked. When changed is given it
         is set when anything read had to be dropped or repaired (a preset without its body, a
         step out of range, a slot or step count that is not one), so that writing the lists

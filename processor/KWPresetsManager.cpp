@@ -7,14 +7,14 @@
 #include "core/KWDeferNotifications.h"
 #include "core/KWFactoryTables.h"
 #include "core/KWSequencerModel.h"
+#include "core/KWStepSequence.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
 #include "processor/KWStateBody.h"
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int maxSteps = 64;
+using KWWriteFlags::notifyOnly;
 
 bool isMessageThread() noexcept
 {
@@ -25,14 +25,6 @@ template <typename List>
 bool isRow (const List& list, int index) noexcept
 {
     return index >= 0 && (size_t) index < list.size();
-}
-
-bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-
-    return a == b || a->isEquivalentTo (b.get(), false);
 }
 
 /** The file's copies of presets that this instance already holds take over the held records'
@@ -50,7 +42,7 @@ void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Kee
         byName[held[i].name].push_back (i);
 
     const auto same = [&] (size_t i, const Preset& preset)
-    { return ! used[i] && held[i].name == preset.name && sameBody (held[i].data, preset.data); };
+    { return ! used[i] && held[i].name == preset.name && KWPresetsFile::sameBody (held[i].data, preset.data); };
 
     for (size_t k = 0; k < fresh.size(); ++k)
     {
@@ -547,7 +539,7 @@ KWPreparedRhythm KWPresetsManager::prepareRhythm (const KWRhythmicPreset& rhythm
     out.stepsCount = rhythm.stepsCount;
 
     for (const auto& step : rhythm.steps)
-        if (step.first < maxSteps && out.steps.size() < out.steps.capacity())
+        if (step.first < KWStepSequence::numSteps && out.steps.size() < out.steps.capacity())
             out.steps.push_back (step);
 
     return out;
@@ -586,12 +578,12 @@ KWRhythmicPreset KWPresetsManager::deriveRhythm (const juce::String& name, const
     {
         const auto b = *it;
 
-        if (! covered.test (b) || b >= maxSteps)
+        if (! covered.test (b) || b >= KWStepSequence::numSteps)
             continue;
 
         const auto next = std::next (it);
         const auto length = (std::uint8_t) ((next != boundaries.end() ? *next : end) - b);
-        rhythm.steps.insert ({ b, (std::uint8_t) juce::jmin ((int) length, maxSteps - b) });
+        rhythm.steps.insert ({ b, (std::uint8_t) juce::jmin ((int) length, KWStepSequence::numSteps - b) });
     }
 
     return rhythm;

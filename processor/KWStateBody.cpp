@@ -2,13 +2,13 @@
 
 #include "core/KWChordAttributes.h"
 #include "core/KWSequencerModel.h"
+#include "core/KWStepSequence.h"
 #include "core/KWValueCodecs.h"
 #include "engine/KWDiceModel.h"
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int maxSteps = 64;
+using KWWriteFlags::notifyOnly;
 
 // The dice draw velocities and timings above 127 from ranges that start high (up to 131), and
 // every chord holds them in one byte: the loader takes whatever that byte holds.
@@ -201,7 +201,7 @@ void KWStateBody::readSequencer (KWSequencerModel& s, const juce::XmlElement& e,
 {
     storeBool (s.enabled, e, "enabled", false);
     storeIntIn (s.globalOctave, e, "globalOctave", 0, -2, 2);
-    storeIntIn (s.steps, e, "steps", 32, 1, maxSteps);
+    storeIntIn (s.steps, e, "steps", 32, 1, KWStepSequence::numSteps);
     storeEnumIn<KWNoteLength> (s.noteLength, e, "noteLength", 3, 11);
     storeBool (s.linear, e, "linear", true);
     storeIntIn (s.rhythmicPreset, e, "rhythmicPreset", 0, 0, numFactoryRhythms + juce::jmax (0, numUserRhythms) - 1);
@@ -210,7 +210,7 @@ void KWStateBody::readSequencer (KWSequencerModel& s, const juce::XmlElement& e,
     storeIntIn (s.chordsCount, e, "chordsCount", 4, 1, 16);
     store (s.infinityEnabled, readInt (e, "infinityEnabled", 0) != 0);
     storeIntIn (s.infinityCycles, e, "infinityCycles", 4, 1, 16);
-    storeRange (s.activeRange, e, "activeRangeMin", 0, "activeRangeMax", s.steps.getValue() - 1, 0, maxSteps - 1);
+    storeRange (s.activeRange, e, "activeRangeMin", 0, "activeRangeMax", s.steps.getValue() - 1, 0, KWStepSequence::numSteps - 1);
     storeBool (s.robotEnabled, e, "robotEnabled", true);
     storeBool (s.humanEnabled, e, "humanEnabled", true);
     storeBool (s.lockPadsToTempo, e, "lockPadsToTempo", true);

@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 } // namespace
 
 /** A chord-mode button: its caption alone, accent while off and bright with a faint glow while

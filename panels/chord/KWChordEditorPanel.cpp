@@ -10,9 +10,9 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int undoOnly = 2;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
 
 template <size_t N>
 std::bitset<N> checkedSet (const KWCheckableComboBox& combo)

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** Row r shows voice 5 - r, element 4 - r of the inversions array. */
 constexpr size_t elementOfRow (int row) noexcept { return (size_t) (KWInversionsEditor::numRows - 1 - row); }

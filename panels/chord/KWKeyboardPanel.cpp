@@ -13,7 +13,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int lowestStartNote = 0;
 constexpr int highestStartNote = 96;
 

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 
 /** Scale degree 0..6 -> key in semitones, through the major scale. */
 constexpr std::array<int, 7> majorScaleKeys { 0, 2, 4, 5, 7, 9, 11 };

@@ -5,8 +5,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 } // namespace
 
 KWPadsPanel::KWPadsPanel (KWManager& managerToUse)

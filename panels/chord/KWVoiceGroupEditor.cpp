@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int silently = 0;
 constexpr int syncNone = 12;
 constexpr int scaleEnd = KWChordEditorRangeSlider::scaleEnd;

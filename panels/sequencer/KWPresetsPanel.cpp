@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** Each channel moved toward white by the factor, truncated. */
 juce::Colour brightened (juce::Colour c, float factor)

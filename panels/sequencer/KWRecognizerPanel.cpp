@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 
 const juce::Colour rowLabelColour { 0xff925cfc };
 

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int firstUserRhythm = KWPresetsManager::numFactoryRhythms;
 
 juce::Rectangle<int> rounded (float x, float y, float w, float h)

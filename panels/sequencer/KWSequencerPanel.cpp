@@ -10,9 +10,9 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int undoableOnly = 2;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
 
 std::unique_ptr<juce::DrawableButton> makeImageButton (const juce::String& name,
                                                        juce::DrawableButton::ButtonStyle style,

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
 
 int endOf (const KWChord& c) noexcept
 {

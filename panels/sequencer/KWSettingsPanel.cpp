@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 constexpr juce::uint32 listFill = 0xff22203f;
 
 bool isStandaloneProgram()

@@ -6,7 +6,7 @@
 #include "helpers/ChildProcess.h"
 #include "helpers/ScopedTempHome.h"
 
-namespace
+namespace KWAtomicFileTests
 {
 juce::StringArray namesIn (const juce::File& folder)
 {
@@ -27,7 +27,6 @@ pid_t endedPid()
     ChildProcess::wait (pid);
     return pid;
 }
-} // namespace
 
 TEST (AtomicFile, WritesAndReplacesWholeLeavingNoTemporaryFile)
 {
@@ -125,3 +124,5 @@ TEST (AtomicFile, ReadTellsAbsentFromUnreadable)
     KWAtomicFile::setReadOverrideForTesting (nullptr);
     EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::absent);
 }
+
+} // namespace KWAtomicFileTests

@@ -3,7 +3,7 @@
 #include "core/KWChordAttributes.h"
 #include "core/KWValueCodecs.h"
 
-namespace
+namespace KWChordAttributesTests
 {
 KWChord readFromXml (const juce::String& xmlText, int defaultFirstStep = 0)
 {
@@ -77,7 +77,6 @@ void expectSameChord (const KWChord& a, const KWChord& b)
     EXPECT_EQ (a.chord, b.chord);
     EXPECT_EQ (a.absolute, b.absolute);
 }
-} // namespace
 
 TEST (KWChordAttributes, DefaultChordWritesTwentyFiveAttributesInOrder)
 {
@@ -285,3 +284,5 @@ TEST (KWChordAttributes, WrittenListReadsBack)
     expectSameChord (read[0], list[0]);
     expectSameChord (read[1], list[1]);
 }
+
+} // namespace KWChordAttributesTests

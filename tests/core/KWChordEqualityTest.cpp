@@ -5,6 +5,8 @@
 #include "core/KWChordEquality.h"
 #include "core/KWValue.h"
 
+namespace KWChordEqualityTests
+{
 TEST (KWChordEquality, ChordsNeverCompareEqualSoOnlyEmptyListsAre)
 {
     const KWChord chord;
@@ -36,3 +38,5 @@ TEST (KWChordEquality, WritingAnEqualChordListStillNotifies)
     pattern.setValue (KWChordList64 (3), KWValue<KWChordList64>::notify);
     EXPECT_EQ (recorder.calls, 2);
 }
+
+} // namespace KWChordEqualityTests

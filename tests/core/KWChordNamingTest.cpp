@@ -6,7 +6,7 @@
 #include "core/KWChordNaming.h"
 #include "core/KWTheoryTables.h"
 
-namespace
+namespace KWChordNamingTests
 {
 struct ChordSetup
 {
@@ -32,7 +32,6 @@ KWChord makeChord (const ChordSetup& setup)
 
     return chord;
 }
-} // namespace
 
 TEST (KWChordNaming, NamesChordsByTheNotesTheySound)
 {
@@ -187,3 +186,5 @@ TEST (KWChordNaming, DamagedChordFieldsAreReadAsTheNearestRow)
     EXPECT_TRUE (juce::isPositiveAndBelow (notes.root, 12));
     EXPECT_FALSE (KWChordNaming::getChordName (damaged).isEmpty());
 }
+
+} // namespace KWChordNamingTests

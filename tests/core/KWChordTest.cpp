@@ -2,6 +2,8 @@
 
 #include "core/KWChord.h"
 
+namespace KWChordTests
+{
 TEST (KWChord, DefaultHasVelocities100EighthArpAbsoluteAndEverythingElseZero)
 {
     const KWChord chord;
@@ -108,3 +110,5 @@ TEST (KWKeyBitset, EqualityIsMemberWise)
     a.triggerKeys.set (60);
     EXPECT_NE (a, b);
 }
+
+} // namespace KWChordTests

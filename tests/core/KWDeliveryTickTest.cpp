@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace
+namespace KWDeliveryTickTests
 {
 bool onMessageThread()
 {
@@ -27,7 +27,6 @@ void onADeferringThread (Function&& function)
         function(); });
     audio.join();
 }
-} // namespace
 
 // Each object owning a juce::Timer woke the message thread on its own phase.
 static_assert (! std::is_base_of_v<juce::Timer, KWValue<int>>);
@@ -254,3 +253,5 @@ TEST (KWDeliveryTick, ChangeStillWaitingForItsTickDiesWithItsValue)
     EXPECT_EQ (calls, 100);
     witnessListener.unbindAll();
 }
+
+} // namespace KWDeliveryTickTests

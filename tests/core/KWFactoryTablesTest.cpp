@@ -2,6 +2,8 @@
 
 #include "core/KWFactoryTables.h"
 
+namespace KWFactoryTablesTests
+{
 TEST (FactoryTables, NotePresetsHoldTheEighteenDegreeSets)
 {
     ASSERT_EQ (factoryNotePresets.size(), 18u);
@@ -83,3 +85,5 @@ TEST (FactoryTables, MidiActionsKeepTheirCodesAndNames)
     EXPECT_EQ (midiActionTable[41].name, "Trigger Pad #16");
     EXPECT_EQ (midiActionTable[41].id, 136);
 }
+
+} // namespace KWFactoryTablesTests

@@ -3,10 +3,9 @@
 #include "core/KWFileBackup.h"
 #include "helpers/ScopedTempHome.h"
 
-namespace
+namespace KWFileBackupTests
 {
 juce::MemoryBlock bytesOf (const juce::String& text) { return { text.toRawUTF8(), text.getNumBytesAsUTF8() }; }
-} // namespace
 
 TEST (FileBackup, EqualOrEmptyContentIsNotCopiedAgain)
 {
@@ -46,3 +45,5 @@ TEST (FileBackup, AtMostAFewCopiesAreKeptTheOldestDroppedFirst)
     EXPECT_EQ (KWFileBackup::findBackups (file)[0].loadFileAsString(), "version 3");
     EXPECT_EQ (KWFileBackup::findBackups (file)[1].loadFileAsString(), "version " + juce::String (copies - 1));
 }
+
+} // namespace KWFileBackupTests

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace KWListenerTests
+{
 TEST (KWListener, DestructionDetachesFromEverySourceItSubscribedTo)
 {
     KWValue<int> a;
@@ -47,3 +49,5 @@ TEST (KWListener, UnbindAllDetachesButKeepsTheListenerUsable)
     KWListener neverSubscribed;
     neverSubscribed.unbindAll();
 }
+
+} // namespace KWListenerTests

@@ -6,7 +6,7 @@
 
 #include "core/KWRandom.h"
 
-namespace
+namespace KWRandomTests
 {
 std::vector<int> drawOnNewThread()
 {
@@ -19,7 +19,6 @@ std::vector<int> drawOnNewThread()
         .join();
     return draws;
 }
-} // namespace
 
 TEST (KWRandom, SameThreadGetsTheSameGenerator)
 {
@@ -77,3 +76,5 @@ TEST (KWRandom, PickRandomFromSetReturnsOnlyMembers)
     }
     EXPECT_EQ (seen, (std::set<int> { 0, 5, 11 }));
 }
+
+} // namespace KWRandomTests

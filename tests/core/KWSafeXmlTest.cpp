@@ -7,6 +7,8 @@
 
 #include "core/KWSafeXml.h"
 
+namespace KWSafeXmlTests
+{
 TEST (KWSafeXml, ProcessingInstructionsInsideElementsAreTakenOut)
 {
     const struct
@@ -41,8 +43,6 @@ TEST (KWSafeXml, TextAfterAProcessingInstructionParses)
     }
 }
 
-namespace
-{
 /** The block juce::AudioProcessor::copyXmlToBinary writes: "VC2!", the text's length in 32 bits
     little-endian, the single-line text and a terminating zero. (The processor's state tests read
     JUCE's own blocks.)
@@ -57,7 +57,6 @@ juce::MemoryBlock juceBinaryOf (const juce::XmlElement& xml)
     block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
     return block;
 }
-} // namespace
 
 TEST (KWSafeXml, BinaryBlocksReadLikeJuceButSafely)
 {
@@ -179,3 +178,5 @@ TEST (KWSafeXml, RootClosedAtTheEndOfTheText)
         EXPECT_EQ (KWSafeXml::endsWithRootClosed (c.text, *root), c.closed);
     }
 }
+
+} // namespace KWSafeXmlTests

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace KWScopedDeferNotificationsTests
+{
 TEST (KWScopedDeferNotifications, SetsTheFlagForItsScopeAndRestoresThePreviousOne)
 {
     ASSERT_FALSE (isNotificationDeferred());
@@ -28,3 +30,5 @@ TEST (KWScopedDeferNotifications, SetsTheFlagForItsScopeAndRestoresThePreviousOn
 
     EXPECT_FALSE (isNotificationDeferred());
 }
+
+} // namespace KWScopedDeferNotificationsTests

@@ -5,7 +5,7 @@
 
 #include "core/KWSequencerModel.h"
 
-namespace
+namespace KWSequencerModelTests
 {
 constexpr int notifyAndUndo = 3;
 
@@ -94,7 +94,6 @@ void expectDefaults (KWSequencerModel& m)
     EXPECT_TRUE (m.padChords.getValue().empty());
     EXPECT_TRUE (m.lockPadsToTempo.getValue());
 }
-} // namespace
 
 TEST (KWSequencerModel, StartsAtItsDefaultsWithEveryUndoableMemberLinked)
 {
@@ -354,3 +353,5 @@ TEST (KWSequencerModel, AddHumanStepChordAppendsAOneStepChordAsOneUndoStep)
     EXPECT_FALSE (model.addHumanStepChord (chord, 3));
     EXPECT_EQ (model.humanChords.getValue().size(), 64u);
 }
+
+} // namespace KWSequencerModelTests

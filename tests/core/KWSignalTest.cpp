@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace KWSignalTests
+{
 TEST (KWSignal, EmitOnMessageThreadCallsBeforeReturning)
 {
     KWSignal signal;
@@ -78,3 +80,5 @@ TEST (KWSignal, UnbindAllAndDestructionDetachListeners)
     signal.emit();
     EXPECT_EQ (calls, 12);
 }
+
+} // namespace KWSignalTests

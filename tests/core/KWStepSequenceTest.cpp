@@ -5,7 +5,7 @@
 
 #include "core/KWStepSequence.h"
 
-namespace
+namespace KWStepSequenceTests
 {
 KWChord patternChord (int firstStep, int steps, int note = 60)
 {
@@ -31,7 +31,6 @@ std::vector<int> firstSteps (const KWChordList64& list)
         result.push_back (chord.firstStep);
     return result;
 }
-} // namespace
 
 TEST (KWStepSequence, StepTableMapsEachStepToTheChordSoundingThere)
 {
@@ -111,3 +110,5 @@ TEST (KWStepSequence, ShiftRotatesWithinTheSequenceAndKeepsLengths)
         EXPECT_EQ (list[0].steps, 3);
     }
 }
+
+} // namespace KWStepSequenceTests

@@ -5,6 +5,8 @@
 
 #include "core/KWTheoryTables.h"
 
+namespace KWTheoryTablesTests
+{
 TEST (KWTheoryTables, ScaleRowsSpotChecks)
 {
     struct Case
@@ -152,3 +154,5 @@ TEST (KWTheoryTables, MinorSixAndSuspendedRowShareTheirPitchClasses)
 
     EXPECT_EQ (classes (chordTypeTable[6]), classes (chordTypeTable[44]));
 }
+
+} // namespace KWTheoryTablesTests

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace KWUndoManagerTests
 {
 struct UndoFixture : ::testing::Test
 {
@@ -22,7 +22,6 @@ struct UndoFixture : ::testing::Test
     KWListener listener;
     std::vector<int> seen;
 };
-} // namespace
 
 using UndoRing = UndoFixture;
 
@@ -192,3 +191,5 @@ TEST_F (UndoRing, ClearForgetsEverything)
     undo.undo();
     EXPECT_EQ (value.getValue(), 2);
 }
+
+} // namespace KWUndoManagerTests

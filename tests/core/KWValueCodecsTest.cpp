@@ -2,6 +2,8 @@
 
 #include "core/KWValueCodecs.h"
 
+namespace KWValueCodecsTests
+{
 TEST (KWValueCodecs, ParseIntegerFollowsAtoi)
 {
     struct Case
@@ -205,3 +207,5 @@ TEST (KWValueCodecs, FlagTextIsTrueForOneTrueOrYes)
         EXPECT_EQ (parseFlag (c.text), c.expected);
     }
 }
+
+} // namespace KWValueCodecsTests

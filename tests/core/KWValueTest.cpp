@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace KWValueTests
 {
 template <typename T>
 struct Recorder : KWListener
@@ -33,13 +33,15 @@ struct Record
 {
     int data = 0;
 };
-} // namespace
+} // namespace KWValueTests
 
 template <>
-struct KWValueEquality<Record> : KWValueNeverEqual
+struct KWValueEquality<KWValueTests::Record> : KWValueNeverEqual
 {
 };
 
+namespace KWValueTests
+{
 template <typename T>
 class KWValueDelivery : public ::testing::Test
 {
@@ -297,8 +299,6 @@ TEST (KWValue, CallbacksRunByListenerAddressThenConnectionOrder)
     EXPECT_EQ (order, (std::vector<int> { 1, 2, 10, 11 }));
 }
 
-namespace
-{
 struct Unrelated
 {
     virtual ~Unrelated() = default;
@@ -313,7 +313,6 @@ struct Panel : Unrelated, KWListener
     std::vector<int> values;
     int refreshes = 0;
 };
-} // namespace
 
 TEST (KWValue, MemberFunctionCallbacksRunOnTheSubscriber)
 {
@@ -465,3 +464,5 @@ TYPED_TEST (KWValueDelivery, WorkerAndMessageThreadWritingConcurrentlyEndInStep)
     ASSERT_FALSE (recorder.seen.empty());
     EXPECT_EQ (lastOf (recorder.seen.back()), lastOf (value.getValue()));
 }
+
+} // namespace KWValueTests

@@ -5,7 +5,7 @@
 #include "editor/KWFonts.h"
 #include "helpers/GuiTestKit.h"
 
-namespace
+namespace KWDrawingHelpersTests
 {
 juce::Image blank (int w, int h)
 {
@@ -17,7 +17,6 @@ bool isClear (const juce::Image& image, int x, int y)
 {
     return image.getPixelAt (x, y).getAlpha() == 0;
 }
-} // namespace
 
 TEST (KWDrawingHelpers, ButtonFaceFillsACircleOrAnEllipse)
 {
@@ -147,3 +146,5 @@ TEST (KWFonts, EachGetterGivesItsEmbeddedTypefaceAtTheAskedSize)
     // The typeface is made once.
     EXPECT_EQ (fontBold (10.0f, 0.0f).getTypefacePtr(), fontBold (30.0f, 0.2f).getTypefacePtr());
 }
+
+} // namespace KWDrawingHelpersTests

@@ -9,11 +9,11 @@
 #include <atomic>
 #include <thread>
 
+namespace KWEditorTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 juce::Rectangle<int> storedBounds (KWManager& m)
@@ -29,7 +29,6 @@ std::function<void (KWProcessor&)> storing (juce::Rectangle<int> bounds, bool co
         p.manager.collapsed.setValue (collapsed, notifyOnly);
     };
 }
-} // namespace
 
 TEST (KWEditor, OpensAtTheStoredSizeCorrectedToTheLimitsAndWritesItBack)
 {
@@ -293,3 +292,5 @@ TEST (KWEditor, DraggingTheCornerResizesAtFourToThreeAndExpandingReturnsToFullSi
     GuiTestKit::finishAnimations();
     EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 1024, 768));
 }
+
+} // namespace KWEditorTests

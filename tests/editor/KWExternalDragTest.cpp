@@ -4,7 +4,7 @@
 #include "editor/widgets/WidgetTestHost.h"
 #include "helpers/GuiTestKit.h"
 
-namespace
+namespace KWExternalDragTests
 {
 /** A component that drags a file out through the gate on every drag event it receives. */
 struct DragSource : juce::Component
@@ -23,7 +23,6 @@ struct DragSource : juce::Component
     int dragEvents = 0;
     int writes = 0;
 };
-} // namespace
 
 TEST (KWExternalDrag, StarterReceivesTheFileAndIsRestoredAfterwards)
 {
@@ -81,3 +80,5 @@ TEST (KWExternalDrag, WritesAndStartsOncePerMousePress)
     EXPECT_EQ (source.writes, 2);
     EXPECT_EQ (starts, 2);
 }
+
+} // namespace KWExternalDragTests

@@ -11,11 +11,11 @@
 
 #include <cmath>
 
+namespace KWHeaderPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 const Variant bothVariants[] = { Variant::plugin, Variant::standalone };
 
@@ -40,7 +40,6 @@ void clickFine (KWHeaderPanel& header)
     ASSERT_NE (fine, nullptr);
     GuiTestKit::click (*fine);
 }
-} // namespace
 
 TEST (KWHeaderPanel, LaysOutEveryControlInProportionsOfA64PixelBar)
 {
@@ -415,3 +414,5 @@ TEST (SnapshotHeader, WritesTheHeaderInBothVariants)
         EXPECT_TRUE (GuiTestKit::writeSnapshot (header, juce::String ("header-") + GuiTestKit::nameOf (variant)));
     }
 }
+
+} // namespace KWHeaderPanelTests

@@ -5,7 +5,7 @@
 
 #include "editor/KWIcons.h"
 
-namespace
+namespace KWIconsTests
 {
 using Getter = const juce::Drawable* (*) (bool);
 
@@ -127,7 +127,6 @@ std::set<juce::uint32> opaqueColours (const juce::Image& image)
 
     return colours;
 }
-} // namespace
 
 TEST (Icons, EveryGetterReturnsADrawingPlacedByItsViewBox)
 {
@@ -274,8 +273,6 @@ TEST (Icons, BitmapsAreSoftAndFadeOutAtTheirBorder)
 //==================================================================================================
 // Writes icons.png (every icon at about its size in the interface) and icons-large.png (three
 // times larger) into $TONEWISP_SNAPSHOT_DIR, both variants side by side and labelled.
-namespace
-{
 void drawSheet (const juce::File& file, int iconSide)
 {
     constexpr int columns = 4;
@@ -324,7 +321,6 @@ void drawSheet (const juce::File& file, int iconSide)
     ASSERT_TRUE (out.openedOk());
     ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (sheet, out));
 }
-} // namespace
 
 TEST (SnapshotIcons, SheetOfEveryIcon)
 {
@@ -338,3 +334,5 @@ TEST (SnapshotIcons, SheetOfEveryIcon)
     drawSheet (folder.getChildFile ("icons.png"), 48);
     drawSheet (folder.getChildFile ("icons-large.png"), 144);
 }
+
+} // namespace KWIconsTests

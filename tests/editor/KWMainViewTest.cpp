@@ -17,10 +17,10 @@
 #include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWProcessor.h"
 
+namespace KWMainViewTests
+{
 using GuiTestKit::TestEditor;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** The flag of overlay kind 1..7. */
@@ -44,7 +44,6 @@ KWValue<bool, DummyUndoManager>& flagOf (KWManager& m, int kind)
             return m.rhythmicPresetsVisible;
     }
 }
-} // namespace
 
 TEST (KWMainView, LaysOutEveryChildAtTheDesignSize)
 {
@@ -131,8 +130,6 @@ TEST (KWMainView, EachOverlayOpensAtItsRectangleAndClosesAgain)
     }
 }
 
-namespace
-{
 bool hasSnapshotProxy (KWMainView& view)
 {
     // The view has fourteen children of its own; the animator adds its image of a panel beside
@@ -155,7 +152,6 @@ juce::File writeWavFile (const juce::File& folder, const juce::String& name)
     writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
     return file;
 }
-} // namespace
 
 TEST (KWMainView, OpeningTheSettingsWhileTheAboutBoxIsOpenSlidesItOut)
 {
@@ -493,3 +489,5 @@ TEST (KWMainView, ADropNoLongerAcceptableWhenItLandsNeverReachesTheRecognizer)
     EXPECT_TRUE (m.recognizer.results.empty());
     folder.deleteRecursively();
 }
+
+} // namespace KWMainViewTests

@@ -6,6 +6,8 @@
 #include "helpers/GuiTestKit.h"
 #include "helpers/X11Errors.h"
 
+namespace KWMaskComponentTests
+{
 TEST (KWMaskComponent, PaintsItsRoundedFillAndSwallowsTheClicksOnIt)
 {
     GUI_TEST_REQUIRE_DISPLAY();
@@ -48,3 +50,5 @@ TEST (KWMaskButton, DrawsNothingAndNeverTakesTheFocus)
     EXPECT_TRUE (button.getName().isEmpty());
     EXPECT_EQ (GuiTestKit::render (button).getPixelAt (25, 25).getAlpha(), 0);
 }
+
+} // namespace KWMaskComponentTests

@@ -10,13 +10,12 @@
 #include <algorithm>
 #include <limits>
 
+namespace KWTempoEntryTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
-}
 
 TEST (KWMainViewTempo, OpeningTheDialogFillsInTheCurrentTempo)
 {
@@ -124,3 +123,5 @@ TEST (KWMainViewTempo, ThePluginsTempoIsSetWithoutAnyPlayHeadOfItsOwn)
     t.mainView().onTempoEntered (133.5);
     EXPECT_EQ (t.manager().renderer.bpm.getValue(), 133.5);
 }
+
+} // namespace KWTempoEntryTests

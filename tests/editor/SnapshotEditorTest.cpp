@@ -5,11 +5,11 @@
 #include "helpers/GuiTestKit.h"
 #include "processor/KWProcessor.h"
 
+namespace SnapshotEditorTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 KWValue<bool, DummyUndoManager>& overlayFlag (KWManager& m, int kind)
@@ -38,7 +38,6 @@ const char* overlayName (int kind)
     static const char* names[] = { "", "settings", "presets", "about", "recognizer", "tempo", "note-presets", "rhythmic-presets" };
     return names[kind];
 }
-} // namespace
 
 TEST (SnapshotEditor, WholeEditorInBothDeliverablesAndBothSizes)
 {
@@ -83,3 +82,5 @@ TEST (SnapshotEditor, EachOverlayOpen)
         }
     }
 }
+
+} // namespace SnapshotEditorTests

@@ -12,7 +12,7 @@
 #include "helpers/EngineRig.h"
 #include "helpers/PatternChords.h"
 
-namespace
+namespace KWChordConfigurationAdapterTests
 {
 constexpr int notify = KWValue<int>::notify;
 
@@ -40,7 +40,6 @@ public:
     KWChordConfigurationAdapter& adapter = dice.adapter;
     KWRenderer& renderer = manager.renderer;
 };
-} // namespace
 
 TEST_F (ChordConfigurationAdapter, NothingSelectedMirrorsAndEditsTheDice)
 {
@@ -340,3 +339,5 @@ TEST_F (ChordConfigurationAdapter, SelectPlayingStepFollowsTheRunningSequencer)
     EXPECT_EQ (selector.list, 0);
     EXPECT_EQ (selector.index, 1);
 }
+
+} // namespace KWChordConfigurationAdapterTests

@@ -12,7 +12,7 @@
 #include "helpers/EngineRig.h"
 #include "helpers/MessagePump.h"
 
-namespace
+namespace KWDiceModelTests
 {
 constexpr int notify = KWValue<int>::notify;
 
@@ -32,7 +32,6 @@ struct RangeCase
     int start, end;
     int lowest, highest;
 };
-} // namespace
 
 TEST_F (DiceModel, FreshInstanceAllowsEverythingAndBuildsMinorSeventhAddElevenOnC)
 {
@@ -421,3 +420,5 @@ TEST_F (DiceModel, DiceFiredOnTheAudioThreadReachTheSettingsAtOnceWithoutUndo)
     EXPECT_EQ (dice.timings.getValue(), (KWDiceModel::VoiceValues {}));
     EXPECT_NE (afterTimings, (KWDiceModel::VoiceValues {}));
 }
+
+} // namespace KWDiceModelTests

@@ -4,7 +4,7 @@
 
 #include "engine/KWMidiAppender.h"
 
-namespace
+namespace KWMidiAppenderTests
 {
 struct Added
 {
@@ -19,7 +19,6 @@ std::vector<std::pair<int, juce::MidiMessage>> eventsOf (const juce::MidiBuffer&
         result.emplace_back (metadata.samplePosition, metadata.getMessage());
     return result;
 }
-} // namespace
 
 TEST (KWMidiAppender, BufferMatchesAddEventWhateverTheOrder)
 {
@@ -67,3 +66,5 @@ TEST (KWMidiAppender, BufferMatchesAddEventWhateverTheOrder)
         EXPECT_EQ (copy.data, written.data);
     }
 }
+
+} // namespace KWMidiAppenderTests

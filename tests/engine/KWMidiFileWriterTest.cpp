@@ -11,7 +11,7 @@
 #include "helpers/EngineRig.h"
 #include "helpers/ScopedTempHome.h"
 
-namespace
+namespace KWMidiFileWriterTests
 {
 constexpr int notify = 1;
 
@@ -84,7 +84,6 @@ protected:
     std::unique_ptr<EngineRig> rig = std::make_unique<EngineRig>();
     EngineRig& manager = *rig;
 };
-} // namespace
 
 TEST_F (MidiFileWriter, ChordFileHasTheExactBytesOfOneStep)
 {
@@ -383,8 +382,6 @@ TEST_F (MidiFileWriter, FailedWriteInAReadOnlyFolderKeepsTheExistingFile)
     EXPECT_EQ (target.loadFileAsString(), "previous export");
 }
 
-namespace
-{
 /** The reader script beside this test, found from the test binary upwards (build folders lie
     inside the checkout), or from the working folder.
 */
@@ -437,7 +434,6 @@ bool readWithMido (const juce::File& script, const juce::Array<juce::File>& file
     lines = juce::StringArray::fromLines (output.trim());
     return true;
 }
-} // namespace
 
 TEST_F (MidiFileWriter, IndependentReaderFindsTheSameNotesTicksAndTempo)
 {
@@ -497,3 +493,5 @@ TEST_F (MidiFileWriter, IndependentReaderFindsTheSameNotesTicksAndTempo)
 
     EXPECT_EQ (lines, expected);
 }
+
+} // namespace KWMidiFileWriterTests

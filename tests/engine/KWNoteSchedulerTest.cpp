@@ -4,7 +4,7 @@
 
 #include "engine/KWNoteScheduler.h"
 
-namespace
+namespace KWNoteSchedulerTests
 {
 constexpr int rate = 44100;
 
@@ -77,7 +77,6 @@ std::vector<int> noteOnTicks (const std::vector<Event>& events)
             ticks.push_back (e.tick);
     return ticks;
 }
-} // namespace
 
 TEST (KWNoteScheduler, VoicesOnlyTheEnabledVoicesInVoiceOrder)
 {
@@ -322,3 +321,5 @@ TEST (KWNoteScheduler, DamagedChordFieldsYieldADefinedScheduler)
     ASSERT_FALSE (ons.empty());
     EXPECT_EQ (ons[0].getRawData()[0], 0x9f) << "a channel above 16 sends on 16";
 }
+
+} // namespace KWNoteSchedulerTests

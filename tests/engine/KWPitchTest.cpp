@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace KWPitchTests
+{
 TEST (Pitch, NotesAndFrequenciesMeetInEqualTemperament)
 {
     EXPECT_FLOAT_EQ (KWPitch::noteToFrequency (69), 440.0f);
@@ -27,3 +29,5 @@ TEST (Pitch, FrequencyWithoutANoteGivesMinusOne)
 
     EXPECT_GT (KWPitch::frequencyToNote (std::numeric_limits<float>::max()), 127);
 }
+
+} // namespace KWPitchTests

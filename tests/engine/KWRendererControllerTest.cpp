@@ -6,7 +6,7 @@
 #include "helpers/EngineRig.h"
 #include "helpers/MessagePump.h"
 
-namespace
+namespace KWRendererControllerTests
 {
 constexpr int notify = 1;
 
@@ -46,7 +46,6 @@ struct RangedCase
     int value;
     int expected;
 };
-} // namespace
 
 TEST (KWRendererControllers, RangedActionsScaleAndTruncateTowardZero)
 {
@@ -194,3 +193,5 @@ TEST (KWRendererControllers, GlobalDiceIsHeardInItsOwnBlockAndEveryGroupItDrawsA
     EXPECT_EQ (dice.adapter.velocities.getValue(), velocitiesDrawn);
     EXPECT_EQ (dice.adapter.timings.getValue(), timingsDrawn);
 }
+
+} // namespace KWRendererControllerTests

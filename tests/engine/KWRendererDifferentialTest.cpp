@@ -7,7 +7,9 @@
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/EngineRig.h"
 
-/** The renderer's own sample-by-sample walk, which the event walk must reproduce exactly. */
+/** The renderer's own sample-by-sample walk, which the event walk must reproduce exactly. The
+    renderer names it as its friend, so it stays in the global namespace.
+*/
 struct KWRendererReference
 {
     static void processBlock (KWRenderer& renderer, juce::MidiBuffer& midi, int numSamples, const KWRenderer::Position& position)
@@ -16,7 +18,7 @@ struct KWRendererReference
     }
 };
 
-namespace
+namespace KWRendererDifferentialTests
 {
 constexpr int notify = KWValue<int>::notify;
 
@@ -304,7 +306,6 @@ int scenarioCount()
 
     return 2000;
 }
-} // namespace
 
 TEST (KWRendererDifferential, EventWalkProducesExactlyTheSampleWalksMidi)
 {
@@ -333,3 +334,5 @@ TEST (KWRendererDifferential, EventWalkProducesExactlyTheSampleWalksMidi)
     // The scenarios must exercise the renderer, not compare silence.
     EXPECT_GT (withOutput, count * 3 / 4);
 }
+
+} // namespace KWRendererDifferentialTests

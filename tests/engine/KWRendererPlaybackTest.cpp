@@ -6,7 +6,7 @@
 #include "core/KWRandom.h"
 #include "helpers/EngineRig.h"
 
-namespace
+namespace KWRendererPlaybackTests
 {
 constexpr int notify = 1;
 
@@ -101,7 +101,6 @@ struct Instance
 };
 
 const std::vector<int> defaultChord { 60, 63, 67, 70, 77 };
-} // namespace
 
 TEST (KWRendererNoteInput, NoteOnPlaysTheDiceChordOnItsChannelAndNoteOffEndsIt)
 {
@@ -340,8 +339,6 @@ TEST (KWRendererPads, RestartRequestEndsThePadChordAndPadsDoNotCountAsPlayedChor
     EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "only a note-on that plays a chord sets it";
 }
 
-namespace
-{
 /** Loads a fixed user pattern for any pad, as the presets manager does on the audio thread. */
 struct PresetLoadingRig : EngineRig
 {
@@ -353,7 +350,6 @@ struct PresetLoadingRig : EngineRig
 
     KWChordList64 preset;
 };
-} // namespace
 
 TEST (KWRendererSequencer, PresetLoadedByControllerPlaysWithoutWaitingForTheMessageThread)
 {
@@ -417,3 +413,5 @@ TEST (KWRendererSequencer, PresetsLoadedByControllerInsideOneBlockPlayFromTheNex
     ASSERT_EQ (rig.renderer.userSequence.chords.size(), 1u);
     EXPECT_EQ (rig.renderer.userSequence.chords[0].note, 55);
 }
+
+} // namespace KWRendererPlaybackTests

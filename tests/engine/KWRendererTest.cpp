@@ -11,7 +11,7 @@
 #include "helpers/EngineRig.h"
 #include "helpers/MessagePump.h"
 
-namespace
+namespace KWRendererTests
 {
 constexpr int notifyOnly = KWValue<int>::notify;
 
@@ -64,7 +64,6 @@ std::vector<std::vector<int>> summary (const std::vector<EngineDriver::Event>& e
     }
     return result;
 }
-} // namespace
 
 TEST (KWRenderer, TempoSetsTheTwelveNoteLengths)
 {
@@ -478,3 +477,5 @@ TEST (KWRenderer, PlayHeadValuesFarOutsideAnySessionStayUsable)
         EXPECT_TRUE (std::isfinite (f.renderer().noteLengths[7]) && f.renderer().noteLengths[7] > 0.0);
     }
 }
+
+} // namespace KWRendererTests

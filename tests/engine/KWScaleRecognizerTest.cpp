@@ -17,7 +17,7 @@
 #include <functional>
 #include <set>
 
-namespace
+namespace KWScaleRecognizerTests
 {
 using Result = KWScaleRecognizer::Result;
 
@@ -211,7 +211,6 @@ bool samePair (const Result& r, int scale, int root)
 {
     return r.scale == scale && r.root == root;
 }
-} // namespace
 
 //==================================================================================================
 TEST (ScaleRecognizerMasks, FortyOneScalesOnTwelveRootsFallUnderTwoHundredThirteenMasks)
@@ -774,3 +773,5 @@ TEST_F (ScaleRecognizerTest, StopDuringAPoolRunEndsEveryWorkerAtOnce)
     ASSERT_FALSE (recognizer.results.empty());
     EXPECT_TRUE (samePair (recognizer.results.front(), 1, 1)) << recognizer.results.front().scale << " " << recognizer.results.front().root;
 }
+
+} // namespace KWScaleRecognizerTests

@@ -11,7 +11,7 @@
 #include "helpers/EngineRig.h"
 #include "helpers/ScopedTempHome.h"
 
-namespace
+namespace KWSequenceGeneratorTests
 {
 constexpr int notify = 1;
 
@@ -85,7 +85,6 @@ struct FactoryCase
     int steps;
     Slots expected;
 };
-} // namespace
 
 TEST_F (SequenceGeneration, FactoryRhythmsScaleToTheSequenceLength)
 {
@@ -340,3 +339,5 @@ TEST (SequenceGeneratorUserRhythms, SavedRhythmLaysOutTheGeneratedPattern)
     rig.dice.generateSequence (false);
     EXPECT_EQ (layoutOf (sequencer.zadurOzazid.getValue()), (Slots { { 0, 2 }, { 2, 2 }, { 4, 4 } }));
 }
+
+} // namespace KWSequenceGeneratorTests

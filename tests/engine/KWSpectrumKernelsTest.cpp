@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-namespace
+namespace KWSpectrumKernelsTests
 {
 /** Values of every size a spectrum or a window holds, zeros, subnormals and huge ones among them. */
 std::vector<float> awkwardValues (size_t count, unsigned int seed)
@@ -28,7 +28,6 @@ std::vector<float> awkwardValues (size_t count, unsigned int seed)
     values[5] = 3.0f;
     return values;
 }
-} // namespace
 
 TEST (SpectrumKernels, EveryFormGivesThePortableBits)
 {
@@ -87,3 +86,5 @@ TEST (SpectrumKernels, EveryFormFindsThePortableCandidates)
         EXPECT_EQ (bits, expected);
     }
 }
+
+} // namespace KWSpectrumKernelsTests

@@ -11,11 +11,11 @@
 #include "panels/sequencer/KWSequencerPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace KWDiceGlyphPlacementTests
+{
 // The dice drawings are wide canvases that each panel fits to a box of its own around its dice
 // button; these tests check that the die inside them ends up on the button, whatever the size.
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** The bounds of the opaque pixels that `panel`'s own painting (no children) puts near `button`:
@@ -83,7 +83,6 @@ void expectDieOnButton (const Case& c)
         EXPECT_LT (die.getBottom(), b.getBottom());
     }
 }
-} // namespace
 
 TEST (KWDiceGlyphPlacement, EachDieSitsOnItsDiceButtonAtEverySize)
 {
@@ -114,3 +113,5 @@ TEST (KWDiceGlyphPlacement, EachDieSitsOnItsDiceButtonAtEverySize)
             expectDieOnButton (c);
     }
 }
+
+} // namespace KWDiceGlyphPlacementTests

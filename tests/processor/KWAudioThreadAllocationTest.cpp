@@ -10,7 +10,7 @@
 #include "helpers/TestPlayHead.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWAudioThreadAllocationTests
 {
 constexpr double sampleRate = 48000.0;
 constexpr int maximumBlockSize = 512;
@@ -136,7 +136,6 @@ const Scenario scenarios[] = {
       noteInputEvery3rdBlock,
       true },
 };
-} // namespace
 
 TEST (KWAudioThreadAllocation, BusyScenariosNeverAllocateAfterTheFirstBlock)
 {
@@ -196,3 +195,5 @@ TEST (KWAudioThreadAllocation, CounterSeesEveryKindOfAllocationOnItsOwnThreadOnl
     EXPECT_EQ (counter.getCount(), 0u);
     other.join();
 }
+
+} // namespace KWAudioThreadAllocationTests

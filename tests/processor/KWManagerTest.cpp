@@ -5,7 +5,7 @@
 #include "helpers/PatternChords.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWManagerTests
 {
 constexpr int notify = KWValue<int>::notify;
 
@@ -22,7 +22,6 @@ public:
     KWDiceModel& dice = manager.dice;
     KWChordConfigurationAdapter& adapter = dice.adapter;
 };
-} // namespace
 
 TEST_F (ManagerReset, ClearsTheSelectionAndResetsTheDiceInOneUndoStep)
 {
@@ -46,3 +45,5 @@ TEST_F (ManagerReset, ClearsTheSelectionAndResetsTheDiceInOneUndoStep)
     EXPECT_EQ (manager.sequencer.humanChords.getValue().size(), 3u);
     EXPECT_EQ (adapter.getSelectionKind(), 0);
 }
+
+} // namespace KWManagerTests

@@ -9,7 +9,7 @@
 #include "processor/KWMidiManager.h"
 #include "processor/KWQueuedMidiOutput.h"
 
-namespace
+namespace KWMidiManagerTests
 {
 struct Fixture
 {
@@ -69,7 +69,6 @@ std::unique_ptr<juce::XmlElement> mappingsElement (const std::vector<int>& contr
 
     return state;
 }
-} // namespace
 
 TEST (MidiManager, FreshManagerMapsTheActionsToControllers14To55)
 {
@@ -474,3 +473,5 @@ TEST (MidiManager, OutputSwitchedOffWhileItsQueueHoldsNoteOnsReleasesEveryNote)
         devices.sent.clear();
     }
 }
+
+} // namespace KWMidiManagerTests

@@ -3,7 +3,7 @@
 #include "core/KWSequencerModel.h"
 #include "processor/KWPresetBodies.h"
 
-namespace
+namespace KWPresetBodiesTests
 {
 KWChord chordAt (std::uint8_t firstStep, std::uint8_t note)
 {
@@ -24,7 +24,6 @@ std::vector<int> keys (const std::bitset<12>& mask)
 
     return result;
 }
-} // namespace
 
 TEST (PresetBodies, SequencerPresetWritesItsAttributesInOrderAndReadsBack)
 {
@@ -237,3 +236,5 @@ TEST (PresetBodies, CapturedSequencerReadsBackAsTheModelHeldIt)
     ASSERT_EQ (read.humanChords.size(), 1u);
     EXPECT_EQ (read.humanChords[0].note, 67);
 }
+
+} // namespace KWPresetBodiesTests

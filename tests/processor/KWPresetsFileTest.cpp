@@ -12,7 +12,7 @@
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
 
-namespace
+namespace KWPresetsFileTests
 {
 std::shared_ptr<juce::XmlElement> body (const char* tag, const char* attribute, int value)
 {
@@ -58,7 +58,6 @@ juce::StringArray names (const KWPresetsFile::Contents& c)
 
     return result;
 }
-} // namespace
 
 TEST (PresetsFile, LivesInTheApplicationDataFolderUnderTheMakerAndProduct)
 {
@@ -340,8 +339,6 @@ TEST (PresetsFile, HandEditedProcessingInstructionBeforeTextStillReads)
 }
 
 //==================================================================================================
-namespace
-{
 KWPresetsFile::Contents manySessions (int count, const juce::String& prefix)
 {
     KWPresetsFile::Contents c;
@@ -397,7 +394,6 @@ bool saveRetrying (const KWPresetsFile& file, const juce::String& name)
 
     return false;
 }
-} // namespace
 
 TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
 {
@@ -649,3 +645,5 @@ TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAsideInLinearTime)
         EXPECT_EQ (KWFileBackup::findBackups (file.getFile())[0].getSize(), (juce::int64) c.bytes.getSize());
     }
 }
+
+} // namespace KWPresetsFileTests

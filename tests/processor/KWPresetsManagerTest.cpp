@@ -14,7 +14,7 @@
 #include "processor/KWPresetBodies.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWPresetsManagerTests
 {
 constexpr int notify = 1;
 constexpr int undoable = 2;
@@ -59,7 +59,6 @@ protected:
     KWPresetsManager& presets = manager.presetsManager;
     KWSequencerModel& sequencer = manager.sequencer;
 };
-} // namespace
 
 TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
 {
@@ -526,3 +525,5 @@ TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBloc
     ::close (pipeEnds[0]);
     ::close (pipeEnds[1]);
 }
+
+} // namespace KWPresetsManagerTests

@@ -8,6 +8,8 @@
 #include "helpers/MessagePump.h"
 #include "processor/KWProcessor.h"
 
+namespace KWProcessorTests
+{
 TEST (KWProcessor, AcceptsOnlyMonoOrStereoMainOutput)
 {
     KWProcessor processor;
@@ -74,8 +76,6 @@ TEST (KWProcessor, LeavesTheAudioSilent)
     EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
 }
 
-namespace
-{
 struct TempoWatcher : public KWListener
 {
     explicit TempoWatcher (KWValue<double, KWUndoManager>& value)
@@ -88,7 +88,6 @@ struct TempoWatcher : public KWListener
 
     std::vector<double> seen;
 };
-} // namespace
 
 TEST (KWProcessor, ValuesWrittenInABlockReachListenersOnTheNextTick)
 {
@@ -245,3 +244,5 @@ TEST (KWProcessor, BuiltOnAWorkerThreadDeliversDeferredChangesToTheModelsOwnList
     processor.reset();
     MessagePump::run (30);
 }
+
+} // namespace KWProcessorTests

@@ -5,7 +5,7 @@
 
 #include "processor/KWQueuedMidiOutput.h"
 
-namespace
+namespace KWQueuedMidiOutputTests
 {
 struct Received
 {
@@ -33,7 +33,6 @@ struct Received
         return true;
     }
 };
-} // namespace
 
 TEST (QueuedMidiOutput, QueuedMessagesLeaveInTimeOrderWhenTheyAreDue)
 {
@@ -167,3 +166,5 @@ TEST (QueuedMidiOutput, StoppingSendsWhatIsStillQueuedInOrder)
     EXPECT_TRUE (received.messages[0].first.isNoteOn());
     EXPECT_TRUE (received.messages[1].first.isNoteOff());
 }
+
+} // namespace KWQueuedMidiOutputTests

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace
+namespace KWStandaloneSynthTests
 {
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 441;
@@ -49,7 +49,6 @@ juce::MidiBuffer notes (std::initializer_list<juce::MidiMessage> messages)
 
     return midi;
 }
-} // namespace
 
 TEST (KWStandaloneSynth, FullVelocityNoteSettlesAtHalfAmplitudeAfterATenthOfASecond)
 {
@@ -159,8 +158,6 @@ TEST (KWStandaloneSynth, VoiceCountNeverGoesBelowZero)
     EXPECT_EQ (synth.voiceGain(), 1.0f);
 }
 
-namespace
-{
 /** A chord whose voices all start at once, on three notes from `note` (major triad). */
 KWChord timedTriad (int note)
 {
@@ -173,7 +170,6 @@ KWChord timedTriad (int note)
 }
 
 constexpr int notifyOnly = KWValue<int>::notify;
-} // namespace
 
 TEST (KWProcessorPreview, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
 {
@@ -204,3 +200,5 @@ TEST (KWProcessorPreview, StandaloneProgramPlaysTheProducedMidiThroughThePreview
 
     processor.setPlayHead (nullptr);
 }
+
+} // namespace KWStandaloneSynthTests

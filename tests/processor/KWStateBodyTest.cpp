@@ -9,7 +9,7 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWStateBodyTests
 {
 constexpr int notify = 1;
 
@@ -65,7 +65,6 @@ struct AttributeCase
     const char* attribute;
     const char* text;
 };
-} // namespace
 
 TEST_F (PluginState, FreshInstanceWritesEveryDefaultAttribute)
 {
@@ -606,3 +605,5 @@ TEST_F (PluginState, HostTempoAboveTheInstrumentsOwnRangeSurvivesASaveAndReload)
     restore (other, *state);
     EXPECT_EQ (other.manager.renderer.bpm.getValue(), 100.0);
 }
+
+} // namespace KWStateBodyTests

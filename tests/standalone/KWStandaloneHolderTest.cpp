@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace KWStandaloneHolderTests
 {
 constexpr int blockSize = 441;
 
@@ -92,7 +92,6 @@ protected:
     FakeDevice device;
     const juce::AudioProcessor::WrapperType previousWrapperType = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
 };
-} // namespace
 
 TEST_F (KWStandaloneHolderTest, HostsTheProcessorAsTheStandaloneProgramWithItsOwnPlayhead)
 {
@@ -386,3 +385,5 @@ TEST_F (KWStandaloneHolderTest, PlayAndStopNeverWaitForTheBlockThatIsRunning)
     EXPECT_TRUE (holder->playhead.position.isPlaying.load());
     EXPECT_TRUE (callbackRan);
 }
+
+} // namespace KWStandaloneHolderTests

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace KWStandalonePlayheadTests
 {
 struct Reported
 {
@@ -23,7 +23,6 @@ Reported report (const KWStandalonePlayhead& playhead)
     EXPECT_TRUE (info.hasValue());
     return { info->getBpm().orFallback (-1.0), info->getTimeInSamples().orFallback (-1), info->getIsPlaying() };
 }
-} // namespace
 
 TEST (KWStandalonePlayhead, StartsStoppedAtSampleZeroAndCannotBeControlledByTheProcessor)
 {
@@ -134,3 +133,5 @@ TEST (KWStandalonePlayhead, IgnoresATempoThatIsNotPositive)
         EXPECT_EQ (report (playhead).timeInSamples, 4410);
     }
 }
+
+} // namespace KWStandalonePlayheadTests

@@ -8,6 +8,8 @@
 #include <limits>
 #include <thread>
 
+namespace KWStandaloneTempoTests
+{
 TEST (KWStandaloneTempo, AcceptsOnlyFiniteTemposFromTwentyToNineNineNine)
 {
     const struct
@@ -86,3 +88,5 @@ TEST (KWStandalonePlayhead, ABlockSeesTempoAndPositionAsOnePair)
     EXPECT_EQ (inconsistent.load(), 0);
     EXPECT_GE (reads.load(), 1000);
 }
+
+} // namespace KWStandaloneTempoTests

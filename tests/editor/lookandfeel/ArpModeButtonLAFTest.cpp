@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/ArpModeButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace ArpModeButtonLAFTests
+{
 using namespace LAFTestUtils;
 
 TEST (ArpModeButtonLAF, SurfaceCellWithAccentInlayWhileOn)
@@ -37,3 +39,5 @@ TEST (ArpModeButtonLAF, SurfaceCellWithAccentInlayWhileOn)
     }
     button.setLookAndFeel (nullptr);
 }
+
+} // namespace ArpModeButtonLAFTests

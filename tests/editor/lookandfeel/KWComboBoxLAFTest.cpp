@@ -11,7 +11,7 @@
 
 #include <set>
 
-namespace
+namespace KWComboBoxLAFTests
 {
 void addItems (juce::ComboBox& box, int count)
 {
@@ -69,7 +69,6 @@ juce::Rectangle<int> chevronRows (int w, int h)
     // Rows clear of the outline at the top and bottom.
     return { w - juce::roundToInt (0.7f * (float) h), h / 4, juce::roundToInt (0.3f * (float) h), h / 2 };
 }
-} // namespace
 
 TEST (KWComboBoxLAF, PopupOptionsGiveColumnsOf25RowsAndAtMostEight)
 {
@@ -413,3 +412,5 @@ TEST (KWComboBoxLAF, SecondPopupKeepsItsShadowWhenTheFirstWindowGoes)
         second.setLookAndFeel (nullptr);
     }
 }
+
+} // namespace KWComboBoxLAFTests

@@ -3,7 +3,7 @@
 #include "editor/KWColours.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
 
-namespace
+namespace KWDefaultLAFTests
 {
 juce::Image paintWith (juce::LookAndFeel& laf, juce::Component& c)
 {
@@ -12,7 +12,6 @@ juce::Image paintWith (juce::LookAndFeel& laf, juce::Component& c)
     c.setLookAndFeel (nullptr);
     return image;
 }
-} // namespace
 
 TEST (KWDefaultLAF, DrawableButtonsShowNoBackgroundInEitherState)
 {
@@ -98,3 +97,5 @@ TEST (KWDefaultLAF, TabsLeaveAGapOfAFifthOfTheirDepth)
     EXPECT_EQ (laf.getTabButtonOverlap (30), -6);
     EXPECT_EQ (laf.getTabButtonBestWidth (tab, 30), 90);
 }
+
+} // namespace KWDefaultLAFTests

@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/KWDiceButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWDiceButtonLAFTests
+{
 using namespace LAFTestUtils;
 
-namespace
-{
 struct DiceFixture
 {
     DiceFixture (bool withGlyph, bool filled, int w = 80, int h = 40)
@@ -25,7 +25,6 @@ struct DiceFixture
     juce::Component parent;
     juce::TextButton button;
 };
-} // namespace
 
 TEST (KWDiceButtonLAF, WideButtonDrawsACentredSquareFace)
 {
@@ -90,3 +89,5 @@ TEST (KWDiceButtonLAF, PadsButtonShowsItsGlyphInEveryState)
         EXPECT_EQ (near (image.getPixelAt (50, 15), KWColours::panelDark, 3), ! c.filled);
     }
 }
+
+} // namespace KWDiceButtonLAFTests

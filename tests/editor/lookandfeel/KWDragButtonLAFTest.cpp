@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWDragButtonLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct DragButton
 {
     KWDragButtonLAF laf;
@@ -22,7 +22,6 @@ struct DragButton
 
     ~DragButton() { button.setLookAndFeel (nullptr); }
 };
-} // namespace
 
 TEST (KWDragButtonLAF, SocketLightsAndLabelDimsWhilePressedOrOn)
 {
@@ -102,3 +101,5 @@ TEST (KWDragButtonLAF, ButtonNarrowerThanItsSocketDrawsNoLabel)
     EXPECT_TRUE (textOf (b.button).empty());
     EXPECT_TRUE (GuiTestKit::render (b.button).isValid());
 }
+
+} // namespace KWDragButtonLAFTests

@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/KWFastPresetComboLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWFastPresetComboLAFTests
+{
 using namespace LAFTestUtils;
 
 TEST (KWFastPresetComboLAF, AccentOnlyWhileAPadIsChosen)
@@ -100,3 +102,5 @@ TEST (KWFastPresetComboLAF, PopupItems)
     laf.getIdealPopupMenuItemSize ({}, true, 30, w, h);
     EXPECT_EQ (h, 30); // a separator keeps the item height
 }
+
+} // namespace KWFastPresetComboLAFTests

@@ -8,6 +8,8 @@
 #include "editor/lookandfeel/KWGridSelectorButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWGridSelectorButtonLAFTests
+{
 using namespace LAFTestUtils;
 
 TEST (KWGridSelectorButtonLAF, CellColoursTextAndOutlineFollowTheState)
@@ -95,3 +97,5 @@ TEST (KWGridSelectorButtonLAF, ACaptionTooWideForItsCellIsDrawnSmallerNotCutOff)
     EXPECT_NEAR (fitting.glyphHeights.front(), 30.0f, 0.01f);
     button.setLookAndFeel (nullptr);
 }
+
+} // namespace KWGridSelectorButtonLAFTests

@@ -7,10 +7,10 @@
 #include "helpers/GuiTestKit.h"
 #include <algorithm>
 
+namespace KWHeaderButtonLAFTests
+{
 using namespace LAFTestUtils;
 
-namespace
-{
 /** The text colour and height the look draws the button's text with. */
 struct Recorded
 {
@@ -34,7 +34,6 @@ Recorded drawText (KWHeaderButtonLAF& laf, juce::TextButton& button, bool down)
     }
     return { recorder.glyphColours, recorder.glyphHeights };
 }
-} // namespace
 
 TEST (KWHeaderButtonLAF, TextIsBrightWhileOnOrDownAndDimOtherwise)
 {
@@ -213,3 +212,5 @@ TEST (KWHeaderButtonLAF, ButtonDeletedBeforeTheLook)
     other.setLookAndFeel (nullptr);
     EXPECT_FALSE (errors.sawAssertion()) << errors.text();
 }
+
+} // namespace KWHeaderButtonLAFTests

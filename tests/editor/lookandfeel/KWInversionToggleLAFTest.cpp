@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWInversionToggleLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct VoiceToggle
 {
     KWInversionToggleLAF laf;
@@ -22,7 +22,6 @@ struct VoiceToggle
 
     ~VoiceToggle() { toggle.setLookAndFeel (nullptr); }
 };
-} // namespace
 
 TEST (KWInversionToggleLAF, OnShowsAccentThumbRightLabelLeftOffTheReverse)
 {
@@ -95,3 +94,5 @@ TEST (KWInversionToggleLAF, KeepsItsWidthWhenAskedToFitItsText)
     t.toggle.changeWidthToFitText();
     EXPECT_EQ (t.toggle.getWidth(), 200);
 }
+
+} // namespace KWInversionToggleLAFTests

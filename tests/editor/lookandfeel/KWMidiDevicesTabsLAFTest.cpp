@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWMidiDevicesTabsLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct DeviceTabs
 {
     KWMidiDevicesTabsLAF laf;
@@ -25,7 +25,6 @@ struct DeviceTabs
 
     ~DeviceTabs() { bar.setLookAndFeel (nullptr); }
 };
-} // namespace
 
 TEST (KWMidiDevicesTabsLAF, TabsAreFourDepthsWideWithAGapOfAFifth)
 {
@@ -73,3 +72,5 @@ TEST (KWMidiDevicesTabsLAF, FrontTabIsDarkerAndNothingIsDrawnAroundTheTabs)
         }
     }
 }
+
+} // namespace KWMidiDevicesTabsLAFTests

@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/KWMidiMappingComboLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWMidiMappingComboLAFTests
+{
 using namespace LAFTestUtils;
 
 TEST (KWMidiMappingComboLAF, PillIsBackgroundOnlyForTheDash)
@@ -95,3 +97,5 @@ TEST (KWMidiMappingComboLAF, PopupItems)
     EXPECT_EQ (image.getPixelAt (2, 2), KWColours::popupBackground); // inactive: never highlighted
     EXPECT_TRUE (recorder.allGlyphsIn (KWColours::text));
 }
+
+} // namespace KWMidiMappingComboLAFTests

@@ -7,6 +7,8 @@
 
 #include <limits>
 
+namespace KWProgressBarLAFTests
+{
 using namespace LookAndFeelProbes;
 
 TEST (KWProgressBarLAF, AccentPillGrowsFromTheLeftOfADarkPill)
@@ -82,3 +84,5 @@ TEST (KWProgressBarLAF, NeverDrawsTheProgressText)
     EXPECT_TRUE (textOf (bar).empty());
     bar.setLookAndFeel (nullptr);
 }
+
+} // namespace KWProgressBarLAFTests

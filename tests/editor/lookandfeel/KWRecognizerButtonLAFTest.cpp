@@ -10,10 +10,10 @@
 #include <optional>
 #include <thread>
 
+namespace KWRecognizerButtonLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 /** The number of separate pieces (sub-paths) of a path. */
 int countSubPaths (const juce::Path& p)
 {
@@ -54,7 +54,6 @@ struct DropArea
 
     ~DropArea() { button.setLookAndFeel (nullptr); }
 };
-} // namespace
 
 TEST (KWRecognizerButtonLAF, OutlineHasOneHundredDashesAtEverySize)
 {
@@ -184,3 +183,5 @@ TEST (KWRecognizerButtonLAF, CornerRadiusIsATenthOfTheHeightAtMostHalfASide)
         EXPECT_TRUE (KWRecognizerButtonLAF::outlinePath (c.w, c.h) == expected);
     }
 }
+
+} // namespace KWRecognizerButtonLAFTests

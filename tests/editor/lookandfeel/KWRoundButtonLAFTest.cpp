@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/KWRoundButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWRoundButtonLAFTests
+{
 using namespace LAFTestUtils;
 
 TEST (KWRoundButtonLAF, RingDiscAndDisabledDisc)
@@ -40,3 +42,5 @@ TEST (KWRoundButtonLAF, RingDiscAndDisabledDisc)
     }
     button.setLookAndFeel (nullptr);
 }
+
+} // namespace KWRoundButtonLAFTests

@@ -2,7 +2,7 @@
 
 #include "editor/lookandfeel/KWSmallComboLAF.h"
 
-namespace
+namespace KWSmallComboLAFTests
 {
 /** Notes what the base hands to the item hook; names a combo font of its own. */
 class RecordingComboLAF : public KWSmallComboLAF
@@ -26,7 +26,6 @@ private:
         items.push_back ({ area, highlighted, ticked, text });
     }
 };
-} // namespace
 
 TEST (KWSmallComboLAF, ItemHookIsHighlightedOnlyWhileActive)
 {
@@ -77,3 +76,5 @@ TEST (KWSmallComboLAF, LabelCoversTheBoxInTheComboFont)
     EXPECT_EQ (laf.getParentComponentForMenuOptions (juce::PopupMenu::Options().withParentComponent (&parent)), &parent);
     box.setLookAndFeel (nullptr);
 }
+
+} // namespace KWSmallComboLAFTests

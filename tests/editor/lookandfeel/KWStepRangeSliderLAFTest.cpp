@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWStepRangeSliderLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct StepRange
 {
     KWStepRangeSliderLAF laf;
@@ -32,7 +32,6 @@ struct StepRange
 };
 
 const juce::Colour track { KWStepRangeSliderLAF::trackColour };
-} // namespace
 
 TEST (KWStepRangeSliderLAF, LayoutIndentsByA120thOfTheWidth)
 {
@@ -111,3 +110,5 @@ TEST (KWStepRangeSliderLAF, PillSpansTheRangeAndReachesTheEndsItTouches)
         EXPECT_EQ (image.getPixelAt (239, 19).getAlpha(), 0);
     }
 }
+
+} // namespace KWStepRangeSliderLAFTests

@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWTempoLabelLAFTests
+{
 using namespace LookAndFeelProbes;
 
 TEST (KWTempoLabelLAF, TextDimsOnlyWhilePressedAndNoBackground)
@@ -60,3 +62,5 @@ TEST (KWTempoLabelLAF, TextDimsOnlyWhilePressedAndNoBackground)
         button.setLookAndFeel (nullptr);
     }
 }
+
+} // namespace KWTempoLabelLAFTests

@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWTempoSliderLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct TempoSlider
 {
     KWTempoSliderLAF laf;
@@ -23,7 +23,6 @@ struct TempoSlider
 
     ~TempoSlider() { slider.setLookAndFeel (nullptr); }
 };
-} // namespace
 
 TEST (KWTempoSliderLAF, ThumbRadiusIsThirtyPercentOfTheHeightAndIndentsTheTrack)
 {
@@ -79,3 +78,5 @@ TEST (KWTempoSliderLAF, ThumbTravelsFromEndToEndOverAnAccentAndDarkTrack)
         EXPECT_GT (image.getPixelAt (away, 19).getAlpha(), 200);
     }
 }
+
+} // namespace KWTempoSliderLAFTests

@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWTransportToggleLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct PlayButton
 {
     KWTransportToggleLAF laf;
@@ -24,7 +24,6 @@ struct PlayButton
 };
 
 const juce::Colour green { KWTransportToggleLAF::playColour };
-} // namespace
 
 TEST (KWTransportToggleLAF, StoppedShowsGreenPlayTriangleRunningShowsStopSquare)
 {
@@ -107,3 +106,5 @@ TEST (KWTransportToggleLAF, NarrowerThanHighKeepsTheCircleInsideAndDrawsNoLabel)
     PlayButton thin (5, 60);
     EXPECT_TRUE (GuiTestKit::render (thin.button).isValid());
 }
+
+} // namespace KWTransportToggleLAFTests

@@ -5,10 +5,10 @@
 #include "editor/lookandfeel/LookAndFeelProbes.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWVolumeSliderLAFTests
+{
 using namespace LookAndFeelProbes;
 
-namespace
-{
 struct ValueBar
 {
     KWVolumeSliderLAF laf;
@@ -25,7 +25,6 @@ struct ValueBar
 };
 
 const juce::Colour trough { KWVolumeSliderLAF::troughColour };
-} // namespace
 
 TEST (KWVolumeSliderLAF, LayoutLeavesHalfTheHeightAtEitherEndAndNoTextBox)
 {
@@ -109,3 +108,5 @@ TEST (KWVolumeSliderLAF, SkewedSliderIsDrawnSkewed)
     for (int x = 0; x < 600; x += 3)
         ASSERT_EQ (a.getPixelAt (x, 15), b.getPixelAt (x, 15)) << x;
 }
+
+} // namespace KWVolumeSliderLAFTests

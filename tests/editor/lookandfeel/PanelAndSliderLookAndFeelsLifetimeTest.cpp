@@ -16,7 +16,7 @@
 
 #include <memory>
 
-namespace
+namespace PanelAndSliderLookAndFeelsLifetimeTests
 {
 /** The kind of component each look draws, made in a drawable state. */
 template <typename LAF>
@@ -93,7 +93,6 @@ using Looks = ::testing::Types<KWDragButtonLAF,
                                KWTempoSliderLAF,
                                KWStepRangeSliderLAF,
                                KWProgressBarLAF>;
-} // namespace
 
 TYPED_TEST_SUITE (LookAndFeelLifetime, Looks);
 
@@ -140,3 +139,5 @@ TYPED_TEST (LookAndFeelLifetime, LookDeletedBeforeItsComponent)
     c->setBounds (0, 0, 120, 20); // lays itself out again with the default look
     EXPECT_TRUE (GuiTestKit::render (*c).isValid());
 }
+
+} // namespace PanelAndSliderLookAndFeelsLifetimeTests

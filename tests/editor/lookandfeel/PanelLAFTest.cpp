@@ -8,6 +8,8 @@
 
 #include <type_traits>
 
+namespace PanelLAFTests
+{
 using namespace LookAndFeelProbes;
 
 static_assert (std::is_base_of_v<juce::TextEditor::Listener, PanelLAF>, "the panel look also listens to the name editor");
@@ -121,3 +123,5 @@ TEST (PanelLAF, RealPressTurnsTheFaceAccentUntilReleaseAndAToggleDoesNot)
     window.removeFromDesktop();
     button.setLookAndFeel (nullptr);
 }
+
+} // namespace PanelLAFTests

@@ -5,6 +5,8 @@
 #include "editor/lookandfeel/ShowPresetsLAF.h"
 #include "helpers/GuiTestKit.h"
 
+namespace ShowPresetsLAFTests
+{
 using namespace LookAndFeelProbes;
 
 TEST (ShowPresetsLAF, TextBrightWhenOnDimOtherwiseAndNoBackground)
@@ -75,3 +77,5 @@ TEST (ShowPresetsLAF, LongTextIsFittedInsideTheButton)
     EXPECT_LT (origins.getRight(), 100.0f);
     button.setLookAndFeel (nullptr);
 }
+
+} // namespace ShowPresetsLAFTests

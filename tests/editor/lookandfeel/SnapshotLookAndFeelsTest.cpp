@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-namespace
+namespace SnapshotLookAndFeelsTests
 {
 /** Paints a popup menu as the look draws one: background, a ticked item, a highlighted one, a
     separator and an inactive highlighted one.
@@ -174,7 +174,6 @@ juce::ComboBox& combo (Gallery& g, juce::LookAndFeel& laf, const juce::StringArr
     box.setSelectedItemIndex (selectedIndex, juce::dontSendNotification);
     return box;
 }
-} // namespace
 
 TEST (SnapshotLookAndFeels, GalleryOfButtonsCombosAndWidgets)
 {
@@ -332,3 +331,5 @@ TEST (SnapshotLookAndFeels, GalleryOfButtonsCombosAndWidgets)
     g.finish();
     ASSERT_TRUE (GuiTestKit::writeSnapshot (g, "gallery-buttons"));
 }
+
+} // namespace SnapshotLookAndFeelsTests

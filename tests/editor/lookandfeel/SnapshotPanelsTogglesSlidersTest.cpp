@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace
+namespace SnapshotPanelsTogglesSlidersTests
 {
 /** Every panel button, toggle, tab, slider and progress look on a component in each of its
     states, one labelled row per look.
@@ -240,7 +240,6 @@ private:
     std::vector<std::pair<juce::Button*, juce::Button::ButtonState>> pressedOrOver;
     int x = 250, y = 10, rowHeight = 0;
 };
-} // namespace
 
 TEST (SnapshotLookAndFeels, PanelsTogglesSliders)
 {
@@ -250,3 +249,5 @@ TEST (SnapshotLookAndFeels, PanelsTogglesSliders)
     Gallery gallery;
     EXPECT_TRUE (GuiTestKit::writeSnapshot (gallery, "gallery-panels"));
 }
+
+} // namespace SnapshotPanelsTogglesSlidersTests

@@ -5,7 +5,7 @@
 #include "editor/lookandfeel/TriggerButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 
-namespace
+namespace TriggerButtonLAFTests
 {
 /** What the icon looks like drawn alone where the look draws it. */
 juce::Image iconAlone (const juce::Drawable* icon, int w, int h)
@@ -24,7 +24,6 @@ bool sameImage (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
-} // namespace
 
 TEST (TriggerButtonLAF, ShowsTheTriggerIconOfTheToggleStateAndNoText)
 {
@@ -47,3 +46,5 @@ TEST (TriggerButtonLAF, ShowsTheTriggerIconOfTheToggleStateAndNoText)
     }
     button.setLookAndFeel (nullptr);
 }
+
+} // namespace TriggerButtonLAFTests

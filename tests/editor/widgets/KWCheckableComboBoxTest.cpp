@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace KWCheckableComboBoxTests
+{
 using GuiTestKit::TestEditor;
 
-namespace
-{
 using Calls = std::vector<std::string>;
 
 struct Recorder : KWCheckableComboBox::Listener
@@ -84,7 +84,6 @@ int menuWindowsIn (juce::Component& view)
         n += c->getName() == "menu" && c->isVisible() ? 1 : 0;
     return n;
 }
-} // namespace
 
 TEST (KWCheckableComboBox, PopupOpensInsideTheMainViewBelowTheBox)
 {
@@ -325,3 +324,5 @@ TEST (KWCheckableComboBox, FacesOfBothLooks)
     EXPECT_EQ (plain.getPixelAt (3, 20), KWColours::surface) << "corner radius a fifth of the height";
     EXPECT_EQ (plain.getPixelAt (185, 20), KWColours::surface) << "no darker end";
 }
+
+} // namespace KWCheckableComboBoxTests

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace
+namespace KWMidiKeyboardTests
 {
 constexpr int notifyOnly = 1;
 
@@ -56,7 +56,6 @@ bool isFlatFace (juce::Colour c)
     const juce::Colour flat (0xff3a386b);
     return std::abs (c.getRed() - flat.getRed()) <= 2 && std::abs (c.getGreen() - flat.getGreen()) <= 2 && std::abs (c.getBlue() - flat.getBlue()) <= 2;
 }
-} // namespace
 
 TEST (KWMidiKeyboard, ShowsTwentySevenKeysFromItsStartNote)
 {
@@ -196,3 +195,5 @@ TEST (KWMidiKeyboard, LitKeysShowTheAccentFaceAndFlatKeysTheirOwnColour)
         EXPECT_GT (at (67).getBlue(), 0xc0);
     }
 }
+
+} // namespace KWMidiKeyboardTests

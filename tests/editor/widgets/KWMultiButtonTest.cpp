@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace KWMultiButtonTests
+{
 using namespace LAFTestUtils;
 
-namespace
-{
 template <int N>
 struct Recorder : KWMultiButton<N>::Listener
 {
@@ -40,7 +40,6 @@ std::vector<bool> toggles (KWMultiButton<3>& w)
 {
     return { w.getButton (0).getToggleState(), w.getButton (1).getToggleState(), w.getButton (2).getToggleState() };
 }
-} // namespace
 
 TEST (KWMultiButton, ClickSelectsAndNotifiesEveryTimeEvenTheSameIndex)
 {
@@ -196,3 +195,5 @@ TEST (KWMultiButton, DestroysWithoutUsingItsDeadLook)
     }
     EXPECT_FALSE (errors.sawAssertion()) << errors.text();
 }
+
+} // namespace KWMultiButtonTests

@@ -4,7 +4,7 @@
 #include "helpers/GuiTestKit.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace
+namespace KWPresetListTests
 {
 struct Fixture : juce::Button::Listener, juce::TextEditor::Listener
 {
@@ -43,7 +43,6 @@ struct NoRows : juce::ListBoxModel
     int getNumRows() override { return 0; }
     void paintListBoxItem (int, juce::Graphics&, int, int, bool) override {}
 };
-} // namespace
 
 TEST (KWPresetList, LaysOutCaptionFieldButtonAndList)
 {
@@ -122,3 +121,5 @@ TEST (KWPresetList, DrawsTheSameWithOrWithoutAModel)
     EXPECT_EQ (f.column.getPresetListBox().getNumRowsOnScreen(), 455 / 24);
     f.column.getPresetListBox().setModel (nullptr);
 }
+
+} // namespace KWPresetListTests

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace KWRangeSliderTests
 {
 using Calls = std::vector<std::string>;
 
@@ -53,7 +53,6 @@ struct Fixture
     KWRangeSlider slider;
     Recorder recorder;
 };
-} // namespace
 
 TEST (KWRangeSlider, RangeDragKeepsItsWidthAtBothEnds)
 {
@@ -176,3 +175,5 @@ TEST (KWRangeSlider, DisabledSliderIgnoresTheMouse)
     EXPECT_EQ (f.values(), "4..11");
     EXPECT_TRUE (f.recorder.calls.empty());
 }
+
+} // namespace KWRangeSliderTests

@@ -5,10 +5,10 @@
 #include "editor/widgets/KWRoundDrawableButton.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWRoundDrawableButtonTests
+{
 using namespace LAFTestUtils;
 
-namespace
-{
 /** A drawing that is one solid square, so the placed image is easy to find. */
 std::unique_ptr<juce::Drawable> square (juce::Colour colour)
 {
@@ -21,7 +21,6 @@ std::unique_ptr<juce::Drawable> square (juce::Colour colour)
 }
 
 const juce::Colour activeInk { 0xffff0000 }, idleInk { 0xff00ff00 };
-} // namespace
 
 TEST (KWRoundDrawableButton, DiscAndImageFollowDownAndToggleState)
 {
@@ -104,3 +103,5 @@ TEST (KWRoundDrawableButton, DestroysWithoutUsingItsDeadLook)
     }
     EXPECT_FALSE (errors.sawAssertion()) << errors.text();
 }
+
+} // namespace KWRoundDrawableButtonTests

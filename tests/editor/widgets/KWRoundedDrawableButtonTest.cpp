@@ -5,10 +5,10 @@
 #include "editor/widgets/KWRoundedDrawableButton.h"
 #include "helpers/GuiTestKit.h"
 
+namespace KWRoundedDrawableButtonTests
+{
 using namespace LAFTestUtils;
 
-namespace
-{
 std::unique_ptr<juce::Drawable> square (juce::Colour colour)
 {
     auto d = std::make_unique<juce::DrawablePath>();
@@ -27,7 +27,6 @@ float glowBesideImage (const juce::Image& image)
     // Image square of 37 % of 100 px: 31.5 .. 68.5; the glow spreads a few pixels beyond it.
     return image.getPixelAt (50, 28).getBrightness();
 }
-} // namespace
 
 TEST (KWRoundedDrawableButton, WideButtonDrawsACentredDiscOfItsHeight)
 {
@@ -171,3 +170,5 @@ TEST (KWRoundedDrawableButton, ErrorCaptureSeesALookDestroyedTooEarly)
     EXPECT_TRUE (errors.sawAssertion());
 }
 #endif
+
+} // namespace KWRoundedDrawableButtonTests

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace KWSliderBoxTests
 {
 /** Records every notification with the value the box held at that moment. */
 struct Recorder : KWSliderBox::Listener
@@ -57,7 +57,6 @@ struct Fixture
     juce::TextButton otherControl { "other" };
     Recorder recorder;
 };
-} // namespace
 
 TEST (KWSliderBox, BuildsItsButtonsHiddenAndNamed)
 {
@@ -297,3 +296,5 @@ TEST (KWSliderBox, PaintsThePillWithItsBackground)
     EXPECT_EQ (GuiTestKit::colourAt (box, 100, 4), KWColours::panelDark);
     EXPECT_EQ (GuiTestKit::colourAt (box, 1, 1).getAlpha(), 0) << "rounded end";
 }
+
+} // namespace KWSliderBoxTests

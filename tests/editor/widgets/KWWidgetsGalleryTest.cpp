@@ -15,7 +15,7 @@
 #include "processor/KWProcessor.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace
+namespace KWWidgetsGalleryTests
 {
 /** One sheet of labelled tiles, filled left to right and top to bottom in sections. */
 class Sheet
@@ -279,7 +279,6 @@ void keyboards (Sheet& sheet)
     keyboard.setSize (512, 80);
     sheet.add ("start note 96, half size", GuiTestKit::render (keyboard));
 }
-} // namespace
 
 TEST (SnapshotWidgets, GalleryOfEveryWidgetInItsStates)
 {
@@ -295,3 +294,5 @@ TEST (SnapshotWidgets, GalleryOfEveryWidgetInItsStates)
 
     EXPECT_TRUE (GuiTestKit::writeSnapshot (sheet.image, "gallery-widgets"));
 }
+
+} // namespace KWWidgetsGalleryTests

@@ -10,10 +10,10 @@
 
 #include <memory>
 
+namespace KWArpTimeEditorTests
+{
 using GuiTestKit::TestEditor;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** The chord-mode tab inside an open editor's main view, where the chord editor puts it in a
@@ -101,7 +101,6 @@ std::vector<KWChordMode> patternModes (Fixture& f)
         modes.push_back (c.mode);
     return modes;
 }
-} // namespace
 
 TEST (KWArpTimeEditor, SyncRefinesTimeAndASecondClickReturnsToTime)
 {
@@ -330,3 +329,5 @@ TEST (KWArpEditor, GesturesOnTheSequencersChordLandOnTheSoundingStep)
         EXPECT_EQ (f.dice().arpeggiatorMode.getValue(), diceBefore);
     }
 }
+
+} // namespace KWArpTimeEditorTests

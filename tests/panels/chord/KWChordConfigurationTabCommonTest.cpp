@@ -5,13 +5,12 @@
 #include "panels/chord/KWChordConfigurationTabCommon.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace
+namespace KWChordConfigurationTabCommonTests
 {
 juce::Rectangle<int> rounded (float x, float y, float w, float h)
 {
     return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (w), juce::roundToInt (h) };
 }
-} // namespace
 
 TEST (KWChordConfigurationTabCommon, BuildsFourButtonsAndTheTitle)
 {
@@ -117,3 +116,5 @@ TEST (KWChordConfigurationTabCommon, ButtonsStandOnShadows)
     EXPECT_GT (GuiTestKit::colourAt (tab, reset.getCentreX(), reset.getCentreY()).getAlpha(), 0);
     EXPECT_EQ (GuiTestKit::colourAt (tab, tab.getWidth() / 2, reset.getCentreY()).getAlpha(), 0) << "nothing beside the column";
 }
+
+} // namespace KWChordConfigurationTabCommonTests

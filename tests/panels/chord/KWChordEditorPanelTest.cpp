@@ -9,11 +9,11 @@
 #include "panels/chord/KWChordEditorPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace KWChordEditorPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** A generated pattern of `count` chords with the given root, scale and chord type. */
@@ -102,7 +102,6 @@ std::vector<int> pitchesOf (const KWChord& chord)
     std::sort (notes.begin(), notes.end());
     return notes;
 }
-} // namespace
 
 TEST (KWChordEditorPanel, ChildrenTakeTheirShareOfThePanel)
 {
@@ -460,3 +459,5 @@ TEST (KWChordEditorPanel, DoubleClickOnARowsCheckToggle)
         EXPECT_EQ (roots.isItemChecked (3), c.allAfter) << "the rows mirror the set";
     }
 }
+
+} // namespace KWChordEditorPanelTests

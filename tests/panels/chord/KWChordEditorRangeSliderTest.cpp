@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace KWChordEditorRangeSliderTests
 {
 struct Recorder : KWChordEditorRangeSlider::Listener
 {
@@ -49,7 +49,6 @@ struct Fixture
     std::vector<std::string> log;
     Recorder recorder { log };
 };
-} // namespace
 
 TEST (KWChordEditorRangeSlider, StartsAtTenAndOneHundredTenAndGeometryFollowsTheSize)
 {
@@ -177,3 +176,5 @@ TEST (KWChordEditorRangeSlider, SetRangeIsSilent)
     EXPECT_EQ (Recorder::range (s), "3..4") << "stored as given";
     EXPECT_TRUE (log.empty());
 }
+
+} // namespace KWChordEditorRangeSliderTests

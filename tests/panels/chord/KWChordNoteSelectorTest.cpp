@@ -8,7 +8,7 @@
 #include <bitset>
 #include <vector>
 
-namespace
+namespace KWChordNoteSelectorTests
 {
 /** Records the mask each notification could read. */
 struct Recorder : KWChordNoteSelector::Listener
@@ -39,7 +39,6 @@ bool near (juce::Colour a, juce::Colour b, int tolerance = 6)
            && std::abs (a.getGreen() - b.getGreen()) <= tolerance
            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
-} // namespace
 
 TEST (KWChordNoteSelector, KeysLieInPianoRowsAsSquares)
 {
@@ -147,3 +146,5 @@ TEST (KWChordNoteSelector, AListenerAddedTwiceHearsEachClickOnce)
     GuiTestKit::click (f.key (7));
     EXPECT_EQ (f.recorder.masks.size(), 1u);
 }
+
+} // namespace KWChordNoteSelectorTests

@@ -8,10 +8,10 @@
 #include "panels/chord/KWInversionsEditor.h"
 #include "processor/KWProcessor.h"
 
+namespace KWInversionsEditorTests
+{
 using GuiTestKit::TestEditor;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 using Inversions = KWChordConfigurationAdapter::Inversions;
 
@@ -61,7 +61,6 @@ struct InversionsFixture
 
     TestEditor t;
 };
-} // namespace
 
 TEST (KWInversionsEditor, RowsLieInTheirGridAndTheMasksCoverThem)
 {
@@ -232,3 +231,5 @@ TEST (KWInversionsEditor, EditWhileTheSequencersChordIsTargetedLandsOnTheSoundin
     EXPECT_EQ (list[0].inversions[2].octave, 0);
     EXPECT_EQ (list[2].inversions[2].octave, 0);
 }
+
+} // namespace KWInversionsEditorTests

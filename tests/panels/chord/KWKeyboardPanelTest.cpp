@@ -14,11 +14,11 @@
 
 #include <set>
 
+namespace KWKeyboardPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** An editor in a fresh HOME; beforeEditor runs on the processor before the editor opens. */
@@ -121,7 +121,6 @@ bool isExportFileOfDrag (const std::function<void()>& dragIt, const std::functio
     const auto f = dragged();
     return f == before || f == after;
 }
-} // namespace
 
 TEST (KWKeyboardPanel, OctaveScrollStepsByTwelveAndStopsAtTheEnds)
 {
@@ -432,3 +431,5 @@ TEST (KWKeyboardPanel, DragSeqWritesTheSequenceOfBothPatterns)
     EXPECT_TRUE (empty.noteOns().empty());
     recorder.files[1].deleteFile();
 }
+
+} // namespace KWKeyboardPanelTests

@@ -8,12 +8,12 @@
 #include "panels/chord/KWNotePresetsPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace KWNotePresetsPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 using Container = KWNotePresetsPanel::ReorderableContainer;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** A progression with the given play order, its key set made of the same keys. */
@@ -65,7 +65,6 @@ struct NotePresetsFixture
     ScopedTempHome home;
     TestEditor t;
 };
-} // namespace
 
 TEST (KWNotePresetsPanel, CaptionsJoinTheNumeralsOfTheDegrees)
 {
@@ -270,3 +269,5 @@ TEST (KWNotePresetsPanel, TileRowsTryFiveToTenPerRowThenFallBack)
         EXPECT_EQ (container.getTile (0).getWidth(), container.getTile (0).getHeight());
     }
 }
+
+} // namespace KWNotePresetsPanelTests

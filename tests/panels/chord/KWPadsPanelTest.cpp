@@ -7,11 +7,11 @@
 #include "panels/chord/KWPadsPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace KWPadsPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** A three-voice chord starting all its voices at once, numbered as the given pad. */
@@ -56,7 +56,6 @@ std::vector<int> notesOf (const std::vector<BlockDriver::Event>& events, bool on
             notes.push_back (e.message.getNoteNumber());
     return notes;
 }
-} // namespace
 
 TEST (KWPadsPanel, LayoutPutsSixteenPadsInTwoBlocksAndTheButtonsBeside)
 {
@@ -386,3 +385,5 @@ TEST (KWPadsPanel, ClearAllOnEmptyPadsStillRecordsAStepThatChangesNothing)
     f.manager().undoManager.undo();
     EXPECT_TRUE (f.padList().empty());
 }
+
+} // namespace KWPadsPanelTests

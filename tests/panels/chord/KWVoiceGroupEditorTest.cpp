@@ -14,7 +14,7 @@
 #include <memory>
 #include <set>
 
-namespace
+namespace KWVoiceGroupEditorTests
 {
 constexpr int notifyOnly = 1;
 using VoiceValues = KWVoiceGroupEditor::VoiceValues;
@@ -91,7 +91,6 @@ std::vector<bool> masks (Fixture& f)
         m.push_back (f.masked (r));
     return m;
 }
-} // namespace
 
 TEST (KWVoiceGroupEditor, ThreeNoteChordMasksTheTopRowsAndADisabledVoiceItsRow)
 {
@@ -528,3 +527,5 @@ TEST (KWVoiceGroupEditor, AVelocityEditIsHeardOnTheNextNote)
     EXPECT_EQ (count, 3) << "a three-note chord";
     EXPECT_EQ (velocityOfLowest, edited) << "voice 1 sounds with the edited velocity";
 }
+
+} // namespace KWVoiceGroupEditorTests

@@ -7,7 +7,7 @@
 #include "processor/KWProcessor.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace
+namespace KWVoiceTabsSnapshotTests
 {
 constexpr int notifyOnly = 1;
 
@@ -51,7 +51,6 @@ void snapshot (juce::Component& tab, juce::Point<int> size, const juce::String& 
     EXPECT_TRUE (GuiTestKit::writeSnapshot (host, name));
     host.removeChildComponent (&tab);
 }
-} // namespace
 
 TEST (SnapshotVoiceTabs, EachTabAtTheSizeOfItsEditor)
 {
@@ -86,3 +85,5 @@ TEST (SnapshotVoiceTabs, EachTabAtTheSizeOfItsEditor)
         }
     }
 }
+
+} // namespace KWVoiceTabsSnapshotTests

@@ -7,12 +7,11 @@
 #include "panels/chord/KWChordEditorPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace SnapshotChordEditorTests
+{
 using GuiTestKit::TestEditor;
 
-namespace
-{
 constexpr int notifyOnly = 1;
-}
 
 TEST (SnapshotChordEditor, EditorWithTheChordEditorAtTwoSizes)
 {
@@ -50,3 +49,5 @@ TEST (SnapshotChordEditor, EditorWithTheChordEditorAtTwoSizes)
         EXPECT_TRUE (GuiTestKit::writeSnapshot (panel, "chord-editor-panel-masked-" + name));
     }
 }
+
+} // namespace SnapshotChordEditorTests

@@ -9,11 +9,11 @@
 #include "panels/chord/KWNotePresetsPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace SnapshotChordStripTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** The full size and the collapsed size of the editor. */
@@ -35,7 +35,6 @@ std::function<void (KWProcessor&)> sizedTo (const Size& size, const std::functio
             more (p);
     };
 }
-} // namespace
 
 TEST (SnapshotKeyboardPanel, SlotRowOpenWithAChordSounding)
 {
@@ -116,3 +115,5 @@ TEST (SnapshotNotePresetsPanel, OverlayWithTilesAndWithRandomOrder)
         }
     }
 }
+
+} // namespace SnapshotChordStripTests

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <memory>
 
-namespace
+namespace ChordCircleWithMotionTests
 {
 /** The whole picture drawn layer by layer, the plain way, at one angle. */
 juce::Image plainDrawing (int width, int height, float angle)
@@ -75,7 +75,6 @@ struct PaintProbe : juce::Component
 };
 
 float angleOfLastPaint (const ChordCircleWithMotion& circle) { return (float) (circle.getFrameCounter() - 1) * 0.04f; }
-} // namespace
 
 TEST (ChordCircleWithMotion, AFrameRepaintsOnlyTheBandWhereTheRingShows)
 {
@@ -214,3 +213,5 @@ TEST (ChordCircleWithMotion, FramePicturesMatchThePlainDrawing)
         host.removeChildComponent (&mask);
     }
 }
+
+} // namespace ChordCircleWithMotionTests

@@ -7,13 +7,12 @@
 #include "panels/sequencer/KWInfoPanel.h"
 #include "processor/KWProcessor.h"
 
+namespace KWInfoPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
-}
 
 TEST (KWInfoPanel, TheCloseAreaCoversItAndTheLinkLiesOnItsBand)
 {
@@ -63,3 +62,5 @@ TEST (SnapshotOverlays, About)
     GuiTestKit::finishAnimations();
     EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), "about"));
 }
+
+} // namespace KWInfoPanelTests

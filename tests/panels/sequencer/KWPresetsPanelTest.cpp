@@ -15,11 +15,11 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
+namespace KWPresetsPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** An editor with the presets overlay open, HOME in a fresh folder (the presets file is below it). */
@@ -58,7 +58,6 @@ void saveThrough (KWPresetList& column, const juce::String& name)
     column.getNameEditor().setText (name, true);
     GuiTestKit::click (column.getSaveButton());
 }
-} // namespace
 
 TEST (KWPresetsPanel, ThreeColumnsWithTheirCaptionsAndACloseButtonThatHidesTheOverlay)
 {
@@ -326,3 +325,5 @@ TEST (SnapshotPresets, OverlayWithSavedRows)
     GuiTestKit::pumpBriefly();
     EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "presets-800x600"));
 }
+
+} // namespace KWPresetsPanelTests

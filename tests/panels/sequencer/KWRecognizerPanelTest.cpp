@@ -12,11 +12,11 @@
 
 #include <cmath>
 
+namespace KWRecognizerPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 constexpr int notifyAndUndo = 3;
 
@@ -111,7 +111,6 @@ struct RecognizerFixture
     ScopedTempHome home;
     TestEditor t;
 };
-} // namespace
 
 TEST (KWRecognizerPanel, AFreshPanelShowsTheHintAnEnabledDropAreaAndAnEmptyBar)
 {
@@ -457,3 +456,5 @@ TEST (SnapshotRecognizer, OverlayWithResults)
         EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "recognizer-no-scale-" + suffix));
     }
 }
+
+} // namespace KWRecognizerPanelTests

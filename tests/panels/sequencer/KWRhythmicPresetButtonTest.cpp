@@ -6,7 +6,7 @@
 #include "tests/editor/lookandfeel/LookAndFeelProbes.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace
+namespace KWRhythmicPresetButtonTests
 {
 struct Fixture
 {
@@ -36,7 +36,6 @@ bool sameImages (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
-} // namespace
 
 TEST (KWRhythmicPresetButton, TheRightGlyphIsACrossWhileOnAndBarsWhileOff)
 {
@@ -93,3 +92,5 @@ TEST (KWRhythmicPresetButton, HoverAndPressDrawTheSame)
         EXPECT_TRUE (sameImages (normal, GuiTestKit::render (f.button))) << (int) state;
     }
 }
+
+} // namespace KWRhythmicPresetButtonTests

@@ -8,7 +8,7 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWRhythmicPresetsModelTests
 {
 constexpr int notify = 1;
 
@@ -69,7 +69,6 @@ class RhythmicPresetDeletion : public RhythmicPresetsModel,
                                public ::testing::WithParamInterface<DeleteCase>
 {
 };
-} // namespace
 
 TEST_P (RhythmicPresetDeletion, KeepsTheSelectionOnItsRhythm)
 {
@@ -162,3 +161,5 @@ TEST_F (RhythmicPresetsModel, RowShowsTheUserRhythmsName)
     EXPECT_EQ (item.row, 1);
     EXPECT_TRUE (item.selected);
 }
+
+} // namespace KWRhythmicPresetsModelTests

@@ -12,11 +12,11 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
+namespace KWRhythmicPresetsPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** An editor with the rhythmic presets overlay open, HOME in a fresh folder. */
@@ -70,7 +70,6 @@ juce::String layoutOf (const KWChordList64& pattern)
         s << (int) c.firstStep << "+" << (int) c.steps << "/" << (int) c.note << " ";
     return s;
 }
-} // namespace
 
 TEST (KWRhythmicPresetsPanel, UserListIsDrivenByAModelOfThePanel)
 {
@@ -300,3 +299,5 @@ TEST (SnapshotRhythmicPresets, OverlayWithUserRhythms)
     GuiTestKit::pumpBriefly();
     EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "rhythmic-presets-800x600"));
 }
+
+} // namespace KWRhythmicPresetsPanelTests

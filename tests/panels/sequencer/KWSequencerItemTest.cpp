@@ -5,7 +5,7 @@
 #include "helpers/TestMouse.h"
 #include "panels/sequencer/KWSequencerItem.h"
 
-namespace
+namespace KWSequencerItemTests
 {
 struct Recorder : KWSequencerItem::Listener
 {
@@ -16,8 +16,6 @@ struct Recorder : KWSequencerItem::Listener
 
     juce::StringArray calls;
 };
-
-} // namespace
 
 TEST (SequencerItem, PadComboListsNoneThenSixteenSlots)
 {
@@ -113,3 +111,5 @@ TEST (SequencerItem, LayoutFollowsTheRowHeight)
     EXPECT_EQ (item.dragButton.getBounds(), juce::Rectangle<int> (283, 3, 22, 24));
     EXPECT_EQ (item.deleteButton.getBounds(), juce::Rectangle<int> (324, 3, 20, 24));
 }
+
+} // namespace KWSequencerItemTests

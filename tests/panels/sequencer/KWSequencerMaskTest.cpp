@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace
+namespace KWSequencerMaskTests
 {
 constexpr int notifyOnly = 1;
 
@@ -45,7 +45,6 @@ struct Fixture
     WidgetTestHost host { 1000, 300 };
     std::unique_ptr<KWSequencerMask> mask;
 };
-} // namespace
 
 TEST (KWSequencerMask, RingAndNameSitInTheMiddleAndTheCornersStayUncovered)
 {
@@ -169,3 +168,5 @@ TEST (SnapshotChordNameDisplay, ThePlayedChordOverTheRing)
                                         { return f.alpha() == 255 && f.mask->getCircle().getFrameCounter() > 10; }));
     EXPECT_TRUE (GuiTestKit::writeSnapshot (f.host, "chord-name-display"));
 }
+
+} // namespace KWSequencerMaskTests

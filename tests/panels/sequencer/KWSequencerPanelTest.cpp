@@ -10,11 +10,11 @@
 #include <bitset>
 #include <functional>
 
+namespace KWSequencerPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 KWChord stepChord (int firstStep, int steps = 1, int note = 60)
@@ -110,7 +110,6 @@ struct ManualRepeatClock : KWSequencerPanel::RepeatTimer
     bool running = false;
     std::vector<int> ticks;
 };
-} // namespace
 
 TEST (KWSequencerPanel, LayoutFollowsThePanelProportions)
 {
@@ -622,3 +621,5 @@ TEST (KWSequencerPanel, TheDiceButtonGeneratesANewPatternAsOneUndoStep)
     f.manager().undoManager.undo();
     EXPECT_TRUE (f.model().zadurOzazid.getValue().empty());
 }
+
+} // namespace KWSequencerPanelTests

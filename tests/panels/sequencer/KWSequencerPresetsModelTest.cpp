@@ -11,7 +11,7 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWSequencerPresetsModelTests
 {
 constexpr int notify = 1;
 
@@ -92,7 +92,6 @@ protected:
     int launched = 0;
     std::function<void (const juce::FileChooser&)> pendingCallback;
 };
-} // namespace
 
 TEST_F (SequencerPresetsModel, RowShowsNameSlotAndLoadedMark)
 {
@@ -266,3 +265,5 @@ TEST_F (SequencerPresetsModel, FailedExportLeavesTheChosenFileUntouched)
     EXPECT_EQ (model.finishExport (juce::URL (writable), presets.readSequencerPreset (0)), writable);
     EXPECT_EQ (reported.size(), 1);
 }
+
+} // namespace KWSequencerPresetsModelTests

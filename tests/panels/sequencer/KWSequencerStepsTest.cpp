@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace
+namespace KWSequencerStepsTests
 {
 constexpr int notifyOnly = 1;
 
@@ -82,7 +82,6 @@ struct Fixture
     WidgetTestHost host;
     std::unique_ptr<KWSequencerSteps> grid;
 };
-} // namespace
 
 TEST (KWSequencerSteps, CellsAreOneSeventiethOfTheWidthSpreadEvenlyBetweenTheMargins)
 {
@@ -503,3 +502,5 @@ TEST (SnapshotSequencerGrid, BothPatternsFilledAndThePlayingStepLit)
         EXPECT_TRUE (GuiTestKit::writeSnapshot (f.host, name));
     }
 }
+
+} // namespace KWSequencerStepsTests

@@ -5,7 +5,7 @@
 
 #include "panels/sequencer/KWSessionItem.h"
 
-namespace
+namespace KWSessionItemTests
 {
 struct Recorder : KWSessionItem::Listener
 {
@@ -24,7 +24,6 @@ struct Recorder : KWSessionItem::Listener
     int id;
     std::function<void()> onCall;
 };
-} // namespace
 
 TEST (SessionItem, DeleteButtonCallsEachListenerOnceTheLastRegisteredFirst)
 {
@@ -71,3 +70,5 @@ TEST (SessionItem, DeleteButtonSitsNearTheRightEdgeAndTheRowPassesClicksOn)
     EXPECT_FALSE (self);
     EXPECT_TRUE (children);
 }
+
+} // namespace KWSessionItemTests

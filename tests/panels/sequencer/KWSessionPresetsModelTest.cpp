@@ -10,7 +10,7 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 
-namespace
+namespace KWSessionPresetsModelTests
 {
 constexpr int notify = 1;
 
@@ -40,7 +40,6 @@ protected:
     KWPresetsManager& presets = manager.presetsManager;
     KWSessionPresetsModel model { manager };
 };
-} // namespace
 
 TEST_F (SessionPresetsModel, ModelReachesTheRootAndItsPresetsManager)
 {
@@ -161,3 +160,5 @@ TEST (PadsPresetsModel, DoubleClickLoadsThePadsPresetAndClosesTheOverlay)
     dynamic_cast<KWSessionItem&> (*row).notifyDeleteClicked();
     EXPECT_EQ (model.getNumRows(), 0);
 }
+
+} // namespace KWSessionPresetsModelTests

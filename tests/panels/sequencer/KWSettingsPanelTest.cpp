@@ -12,11 +12,11 @@
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
 
+namespace KWSettingsPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** An editor whose MIDI manager sees two recording outputs and one input, with the settings
@@ -78,7 +78,6 @@ bool isAllNotesOff (const juce::MidiMessage& m, int channel)
 {
     return m.isController() && m.getControllerNumber() == 123 && m.getChannel() == channel;
 }
-} // namespace
 
 TEST (KWSettingsPanel, TheChannelComboStartsOnOmniAndStoresTheChosenChannel)
 {
@@ -434,3 +433,5 @@ TEST (SnapshotSettings, OpenInBothVariants)
         }
     }
 }
+
+} // namespace KWSettingsPanelTests

@@ -7,11 +7,11 @@
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandalonePlayhead.h"
 
+namespace KWTempoDialogTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 /** Types the text into the field key by key, as the keyboard would. */
@@ -35,7 +35,6 @@ struct OpenDialog
 
     TestEditor t { Variant::standalone };
 };
-} // namespace
 
 TEST (KWTempoDialog, TheFieldTakesOnlyThirteenDigitsAndPoints)
 {
@@ -182,3 +181,5 @@ TEST (SnapshotOverlays, TempoDialog)
     OpenDialog d;
     EXPECT_TRUE (GuiTestKit::writeSnapshot (d.t.editor(), "tempo-dialog"));
 }
+
+} // namespace KWTempoDialogTests

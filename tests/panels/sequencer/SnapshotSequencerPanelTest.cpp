@@ -8,11 +8,11 @@
 
 #include <tuple>
 
+namespace SnapshotSequencerPanelTests
+{
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-namespace
-{
 constexpr int notifyOnly = 1;
 
 KWChord userChord (int firstStep, int length, int note, int chordType)
@@ -27,7 +27,6 @@ KWChord userChord (int firstStep, int length, int note, int chordType)
     c.steps = (std::uint8_t) length;
     return c;
 }
-} // namespace
 
 TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
 {
@@ -75,3 +74,5 @@ TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
         }
     }
 }
+
+} // namespace SnapshotSequencerPanelTests
