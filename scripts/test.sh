@@ -33,17 +33,16 @@ run_suite()
 
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-run_suite "$here/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON -DTONEWISP_BUILD_BENCHMARKS=OFF
+# The sanitizer build: every test and every fuzz target in one clang build with AddressSanitizer
+# and UndefinedBehaviorSanitizer, so the project and JUCE are compiled once for both stages.
+fuzz="$here/build-sanitize"
+run_suite "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON -DTONEWISP_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_BUILD_BENCHMARKS=OFF
 
 # Concurrency tests under ThreadSanitizer: a build of the library and that one binary only.
 "$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_TSAN=ON
 TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
     "$here/build-tsan/tests/concurrency/TonewispConcurrencyTests"
-
-# The fuzz targets alone, optimised, with clang.
-fuzz="$here/build-fuzz"
-"$here/scripts/build.sh" "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_FUZZ=ON
 
 # Every fuzz target over a fixed number of inputs from a fixed seed, so a finding in CI shows the
 # same way on a developer's machine. A target missing from the list still runs, over 5000 inputs.

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "helpers/GlyphRecorder.h"
 #include "helpers/X11Errors.h"
 
 #include <cstdlib>
@@ -59,55 +60,6 @@ inline void addDashAndSixteen (juce::ComboBox& box)
     for (int i = 1; i <= 16; ++i)
         box.addItem (juce::String (i), i + 1);
 }
-
-/** A software renderer that also notes the fill colour and font height of every glyph drawn, so
-    text colours are checked without reading glyph pixels.
-*/
-class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit GlyphRecorder (const juce::Image& image)
-        : juce::LowLevelGraphicsSoftwareRenderer (image) {}
-
-    void setFill (const juce::FillType& f) override
-    {
-        fill = f;
-        juce::LowLevelGraphicsSoftwareRenderer::setFill (f);
-    }
-
-    void setFont (const juce::Font& f) override
-    {
-        font = f;
-        juce::LowLevelGraphicsSoftwareRenderer::setFont (f);
-    }
-
-    void drawGlyph (int glyphNumber, const juce::AffineTransform& t) override
-    {
-        glyphColours.push_back (fill.colour);
-        glyphHeights.push_back (font.getHeight());
-        glyphNumbers.push_back (glyphNumber);
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
-    }
-
-    /** True when glyphs were drawn and all in this colour. */
-    bool allGlyphsIn (juce::Colour c) const
-    {
-        if (glyphColours.empty())
-            return false;
-        for (auto g : glyphColours)
-            if (g != c)
-                return false;
-        return true;
-    }
-
-    std::vector<juce::Colour> glyphColours;
-    std::vector<float> glyphHeights;
-    std::vector<int> glyphNumbers;
-
-private:
-    juce::FillType fill;
-    juce::Font font;
-};
 
 /** Catches what JUCE writes to std::cerr (its debug assertions) while alive. */
 class ScopedErrorCapture

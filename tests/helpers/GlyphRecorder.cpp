@@ -1,0 +1,41 @@
+#include "helpers/GlyphRecorder.h"
+
+namespace LAFTestUtils
+{
+GlyphRecorder::GlyphRecorder (const juce::Image& image)
+    : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+GlyphRecorder::~GlyphRecorder() = default;
+
+void GlyphRecorder::setFill (const juce::FillType& f)
+{
+    fill = f;
+    juce::LowLevelGraphicsSoftwareRenderer::setFill (f);
+}
+
+void GlyphRecorder::setFont (const juce::Font& f)
+{
+    font = f;
+    juce::LowLevelGraphicsSoftwareRenderer::setFont (f);
+}
+
+void GlyphRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
+{
+    glyphColours.push_back (fill.colour);
+    glyphHeights.push_back (font.getHeight());
+    glyphNumbers.push_back (glyphNumber);
+    juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
+}
+
+bool GlyphRecorder::allGlyphsIn (juce::Colour c) const
+{
+    if (glyphColours.empty())
+        return false;
+
+    for (auto g : glyphColours)
+        if (g != c)
+            return false;
+
+    return true;
+}
+} // namespace LAFTestUtils
