@@ -110,7 +110,10 @@ void KWStandaloneApp::systemRequestedQuit()
     }
 }
 
-/** The standalone client's application factory. */
+/** The standalone client's application factory, which JUCE's standalone entry point calls (and
+    declares only where it calls it).
+*/
+juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication()
 {
     return new KWStandaloneApp();

@@ -120,11 +120,11 @@ void KWSettingsPanel::ToggleComponent::drawToggleButton (juce::Graphics& g, juce
 }
 
 //==================================================================================================
-KWSettingsPanel::MidiOutputsListItem::MidiOutputsListItem (juce::LookAndFeel* comboLook)
+KWSettingsPanel::MidiOutputsListItem::MidiOutputsListItem (juce::LookAndFeel* look)
 {
     // The row takes the clicks beside the combo, to open or close the output.
     setInterceptsMouseClicks (false, true);
-    combo.setLookAndFeel (comboLook);
+    combo.setLookAndFeel (look);
 
     for (int channel = 1; channel <= 16; ++channel)
         combo.addItem ("Ch. " + juce::String (channel), channel);
@@ -144,11 +144,11 @@ void KWSettingsPanel::MidiOutputsListItem::resized()
     combo.setBounds (rounded (0.82f * w, 0.26f * h, 0.15f * w, 0.6f * h));
 }
 
-KWSettingsPanel::MidiMappingsListItem::MidiMappingsListItem (juce::LookAndFeel* comboLook)
+KWSettingsPanel::MidiMappingsListItem::MidiMappingsListItem (juce::LookAndFeel* look)
 {
     setInterceptsMouseClicks (false, true);
     label.setInterceptsMouseClicks (false, false);
-    combo.setLookAndFeel (comboLook);
+    combo.setLookAndFeel (look);
     combo.addItem ("-", 1);
 
     for (int controller = 0; controller < 128; ++controller)

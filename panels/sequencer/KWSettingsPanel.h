@@ -118,7 +118,7 @@ public:
     class MidiOutputsListItem : public juce::Component
     {
     public:
-        explicit MidiOutputsListItem (juce::LookAndFeel* comboLook);
+        explicit MidiOutputsListItem (juce::LookAndFeel* look);
         ~MidiOutputsListItem() override;
         void resized() override;
 
@@ -134,7 +134,7 @@ public:
     class MidiMappingsListItem : public juce::Component
     {
     public:
-        explicit MidiMappingsListItem (juce::LookAndFeel* comboLook);
+        explicit MidiMappingsListItem (juce::LookAndFeel* look);
         ~MidiMappingsListItem() override;
         void resized() override;
 
