@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (builtBundle().isDirectory()) << builtBundle().getFullPathName();
+
+        // The module stays mapped until the process ends, as a GCC-built one always does (its
+        // unique symbols pin it): the leak checker at exit then still sees what its immortal
+        // statics hold (the delivery tick's registry) instead of counting it lost with the
+        // unloaded module. Unloading itself is the wrapper's business, not under test.
+        static void* const resident = dlopen (TONEWISP_VST3_BINARY, RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE (resident, nullptr) << dlerror();
 
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, builtBundle().getFullPathName());
