@@ -31,16 +31,13 @@ void assign (KWChord& chord,
              const std::array<int, 5>& timings,
              const std::array<int, 5>& syncTimings) noexcept
 {
-    const auto toByte = [] (int value)
-    { return (std::uint8_t) (value & 0xFF); };
-
     for (std::size_t i = 0; i < (std::size_t) KWChord::numVoices; ++i)
     {
         chord.inversions[i].enabled = inversions[i].first ? 1 : 0;
         chord.inversions[i].octave = (std::int8_t) inversions[i].second;
-        chord.velocities[i] = toByte (velocities[i]);
-        chord.timings[i] = toByte (timings[i]);
-        chord.syncTimings[i] = toByte (syncTimings[i]);
+        chord.velocities[i] = KWChordFields::toByte (velocities[i]);
+        chord.timings[i] = KWChordFields::toByte (timings[i]);
+        chord.syncTimings[i] = KWChordFields::toByte (syncTimings[i]);
     }
 }
 } // namespace KWChordVoices

@@ -7,7 +7,7 @@
 
 namespace KWSequencerModelTests
 {
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
 
 KWChord chordAt (int firstStep, int note = 60, int steps = 1)
 {

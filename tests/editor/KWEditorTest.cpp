@@ -14,7 +14,7 @@ namespace KWEditorTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 juce::Rectangle<int> storedBounds (KWManager& m)
 {

@@ -16,7 +16,7 @@ namespace KWHeaderPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 const Variant bothVariants[] = { Variant::plugin, Variant::standalone };
 
 struct ClickCounter : juce::Button::Listener

@@ -21,7 +21,7 @@ namespace KWMainViewTests
 {
 using GuiTestKit::TestEditor;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** The flag of overlay kind 1..7. */
 KWValue<bool, DummyUndoManager>& flagOf (KWManager& m, int kind)

@@ -15,7 +15,7 @@ namespace KWTempoEntryTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 TEST (KWMainViewTempo, OpeningTheDialogFillsInTheCurrentTempo)
 {

@@ -10,7 +10,7 @@ namespace SnapshotEditorTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 KWValue<bool, DummyUndoManager>& overlayFlag (KWManager& m, int kind)
 {

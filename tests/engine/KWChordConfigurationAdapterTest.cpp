@@ -14,7 +14,7 @@
 
 namespace KWChordConfigurationAdapterTests
 {
-constexpr int notify = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 
 class ChordConfigurationAdapter : public ::testing::Test
 {
@@ -29,7 +29,7 @@ public:
         KWChord chord;
         chord.note = (std::uint8_t) note;
         chord.root = (std::uint8_t) root;
-        chordValue.setValue ({ sounding, chord }, notify);
+        chordValue.setValue ({ sounding, chord }, notifyOnly);
     }
 
     KWChord userStep (int index) const { return manager.sequencer.humanChords.getValue()[(std::size_t) index]; }
@@ -51,12 +51,12 @@ TEST_F (ChordConfigurationAdapter, NothingSelectedMirrorsAndEditsTheDice)
     EXPECT_EQ (adapter.scale.getValue(), 2);
     EXPECT_EQ (adapter.velocities.getValue(), dice.velocities.getValue());
 
-    adapter.root.setValue (7, notify);
-    adapter.velocitiesLock.setValue (true, notify);
+    adapter.root.setValue (7, notifyOnly);
+    adapter.velocitiesLock.setValue (true, notifyOnly);
     EXPECT_EQ (dice.root.getValue(), 7);
     EXPECT_TRUE (dice.velocitiesLock.getValue());
 
-    dice.scale.setValue (11, notify);
+    dice.scale.setValue (11, notifyOnly);
     EXPECT_EQ (adapter.scale.getValue(), 11);
 }
 
@@ -131,8 +131,8 @@ TEST_F (ChordConfigurationAdapter, SequencerChordShowsItsSettingsAndWritesOnlyFl
     ASSERT_EQ (adapter.getSelectionKind(), 1);
     EXPECT_EQ (adapter.root.getValue(), 4);
 
-    adapter.root.setValue (8, notify);
-    adapter.velocitiesLock.setValue (true, notify);
+    adapter.root.setValue (8, notifyOnly);
+    adapter.velocitiesLock.setValue (true, notifyOnly);
 
     EXPECT_EQ (dice.root.getValue(), 0);
     EXPECT_EQ (renderer.sequencerChord.getValue().second.root, 4);
@@ -146,8 +146,8 @@ TEST_F (ChordConfigurationAdapter, StepEditKeepsItsPlaceNoteAndKeyboardMode)
     EXPECT_TRUE (adapter.velocitiesLock.getValue());
     EXPECT_FALSE (dice.velocitiesLock.getValue());
 
-    adapter.root.setValue (3, notify);
-    adapter.chordMode.setValue (KWChordMode::sync, notify);
+    adapter.root.setValue (3, notifyOnly);
+    adapter.chordMode.setValue (KWChordMode::sync, notifyOnly);
 
     const auto edited = userStep (1);
     EXPECT_EQ (edited.root, 3);
@@ -166,7 +166,7 @@ TEST_F (ChordConfigurationAdapter, PlayedChordTakesTheEditAndLeavesItInTheDice)
     play (renderer.playedChord, true, 70, 4);
     ASSERT_EQ (adapter.getSelectionKind(), 3);
 
-    adapter.velocities.setValue ({ { 90, 91, 92, 93, 94 } }, notify);
+    adapter.velocities.setValue ({ { 90, 91, 92, 93, 94 } }, notifyOnly);
 
     const auto played = renderer.playedChord.getValue();
     EXPECT_TRUE (played.first);
@@ -198,7 +198,7 @@ TEST_F (ChordConfigurationAdapter, AChordPlayedOnTheAudioThreadLoadsWithoutHalfL
     std::thread audio ([&]
                        {
                            setDeferNotifications();
-                           renderer.playedChord.setValue ({ true, next }, notify); });
+                           renderer.playedChord.setValue ({ true, next }, notifyOnly); });
     audio.join();
 
     struct Watcher : KWListener
@@ -226,7 +226,7 @@ TEST_F (ChordConfigurationAdapter, AChordPlayedOnTheAudioThreadLoadsWithoutHalfL
     EXPECT_EQ (adapter.velocities.getValue()[4], 55);
 
     // An edit still reaches the played chord.
-    adapter.root.setValue (2, notify);
+    adapter.root.setValue (2, notifyOnly);
     EXPECT_EQ (renderer.playedChord.getValue().second.root, 2);
 }
 
@@ -253,7 +253,7 @@ TEST_F (ChordConfigurationAdapter, UndoAfterAStepDiceRestoresThePatternsNotTheDi
     EXPECT_EQ (manager.sequencer.zadurOzazid.getValue()[1].velocities[0], 100);
     EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (20, 100));
 
-    dice.velocityRange.setValue (juce::Range<int> (5, 6), notify);
+    dice.velocityRange.setValue (juce::Range<int> (5, 6), notifyOnly);
     dice.resetVelocities();
     EXPECT_EQ (dice.velocityRange.getValue(), juce::Range<int> (5, 6));
 
@@ -289,7 +289,7 @@ TEST_F (ChordConfigurationAdapter, StepIndexBeyondThePatternLoadsAndStoresNothin
 
     EXPECT_EQ (adapter.root.getValue(), mirroredRoot);
 
-    adapter.root.setValue (6, notify);
+    adapter.root.setValue (6, notifyOnly);
     play (renderer.playedChord, true, 50);
     dice.diceVelocities();
 
@@ -325,13 +325,13 @@ TEST_F (ChordConfigurationAdapter, SelectedKindsStayConsistentWhileAnotherThread
 
 TEST_F (ChordConfigurationAdapter, SelectPlayingStepFollowsTheRunningSequencer)
 {
-    renderer.currentStep.setValue (5, notify);
+    renderer.currentStep.setValue (5, notifyOnly);
     play (renderer.sequencerChord, true);
 
     adapter.selectPlayingStep();
     EXPECT_EQ (adapter.getSelectionKind(), 1) << "the sequencer is not running";
 
-    renderer.sequencerRunning.setValue (true, notify);
+    renderer.sequencerRunning.setValue (true, notifyOnly);
     adapter.selectPlayingStep();
 
     const auto selector = adapter.selector.getValue();

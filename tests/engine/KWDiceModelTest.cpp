@@ -14,7 +14,7 @@
 
 namespace KWDiceModelTests
 {
-constexpr int notify = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 
 class DiceModel : public ::testing::Test
 {
@@ -108,11 +108,11 @@ TEST_F (DiceModel, EqualEndsDrawNothingFromTheGenerator)
 
 TEST_F (DiceModel, CreateChordCopiesTheSettingsButNoSwitches)
 {
-    dice.inversionsInfinity.setValue (true, notify);
-    dice.velocitiesLock.setValue (true, notify);
-    dice.syncTimingsInfinity.setValue (true, notify);
-    dice.arpeggiatorModeInfinity.setValue (true, notify);
-    dice.arpeggiatorNoteLengthTrigger.setValue (true, notify);
+    dice.inversionsInfinity.setValue (true, notifyOnly);
+    dice.velocitiesLock.setValue (true, notifyOnly);
+    dice.syncTimingsInfinity.setValue (true, notifyOnly);
+    dice.arpeggiatorModeInfinity.setValue (true, notifyOnly);
+    dice.arpeggiatorNoteLengthTrigger.setValue (true, notifyOnly);
 
     const auto chord = dice.createChord (72);
 
@@ -148,19 +148,19 @@ TEST_F (DiceModel, LocksKeepTheirGroupsThroughEveryDiceAndReRoll)
     const KWDiceModel::VoiceValues timings { { 6, 7, 8, 9, 10 } };
     const KWDiceModel::VoiceValues syncTimings { { 0, 1, 2, 3, 4 } };
 
-    dice.inversions.setValue (inversions, notify);
-    dice.velocities.setValue (velocities, notify);
-    dice.timings.setValue (timings, notify);
-    dice.syncTimings.setValue (syncTimings, notify);
+    dice.inversions.setValue (inversions, notifyOnly);
+    dice.velocities.setValue (velocities, notifyOnly);
+    dice.timings.setValue (timings, notifyOnly);
+    dice.syncTimings.setValue (syncTimings, notifyOnly);
 
     for (auto* lock : { &dice.inversionsLock, &dice.velocitiesLock, &dice.timingsLock, &dice.syncTimingsLock })
-        lock->setValue (true, notify);
+        lock->setValue (true, notifyOnly);
     for (auto* infinity : { &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity })
-        infinity->setValue (true, notify);
+        infinity->setValue (true, notifyOnly);
 
     for (auto mode : { KWChordMode::arp, KWChordMode::time, KWChordMode::sync })
     {
-        dice.chordMode.setValue (mode, notify);
+        dice.chordMode.setValue (mode, notifyOnly);
         dice.diceGlobal();
     }
     dice.diceInversions();
@@ -183,7 +183,7 @@ TEST_F (DiceModel, LocksKeepTheirGroupsThroughEveryDiceAndReRoll)
     EXPECT_FALSE (dice.rollChordInfinity (generated));
     EXPECT_EQ (generated.velocities[0], 11);
 
-    dice.velocitiesLock.setValue (false, notify);
+    dice.velocitiesLock.setValue (false, notifyOnly);
     generated.velocitiesLock = 1;
     EXPECT_FALSE (dice.rollChordInfinity (generated));
     EXPECT_EQ (generated.velocities[4], 15);
@@ -191,10 +191,10 @@ TEST_F (DiceModel, LocksKeepTheirGroupsThroughEveryDiceAndReRoll)
 
 TEST_F (DiceModel, InfinityGroupsAreDrawnAgainAtEveryReRoll)
 {
-    dice.velocityRange.setValue (juce::Range<int> (0, 127), notify);
-    dice.timingRange.setValue (juce::Range<int> (0, 127), notify);
+    dice.velocityRange.setValue (juce::Range<int> (0, 127), notifyOnly);
+    dice.timingRange.setValue (juce::Range<int> (0, 127), notifyOnly);
     for (auto* infinity : { &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity })
-        infinity->setValue (true, notify);
+        infinity->setValue (true, notifyOnly);
 
     std::set<KWDiceModel::VoiceValues> velocities, timings, syncTimings;
     std::set<KWDiceModel::Inversions> inversions;
@@ -224,7 +224,7 @@ TEST_F (DiceModel, InfinityGroupsAreDrawnAgainAtEveryReRoll)
     // A generated chord whose own switches are off follows the dice's infinity.
     KWChord generated;
     generated.velocities = { { 0, 0, 0, 0, 0 } };
-    dice.velocityRange.setValue (juce::Range<int> (120, 127), notify);
+    dice.velocityRange.setValue (juce::Range<int> (120, 127), notifyOnly);
     EXPECT_TRUE (dice.rollChordInfinity (generated));
     for (auto v : generated.velocities)
         EXPECT_GE (v, 124);
@@ -235,7 +235,7 @@ TEST_F (DiceModel, RollChordInfinityDrawsOnlyWhatIsSwitchedOn)
     KWChord generated;
     generated.syncTimings = { { 0, 0, 0, 0, 0 } };
     generated.syncTimingsInfinity = 1;
-    dice.syncTimingRange.setValue (juce::Range<int> (5, 6), notify);
+    dice.syncTimingRange.setValue (juce::Range<int> (5, 6), notifyOnly);
 
     EXPECT_TRUE (dice.rollChordInfinity (generated));
     for (auto t : generated.syncTimings)
@@ -248,13 +248,13 @@ TEST_F (DiceModel, RollChordInfinityDrawsOnlyWhatIsSwitchedOn)
 
 TEST_F (DiceModel, TriggersTakeARandomMemberOfTheirAllowedSetAtEveryNote)
 {
-    dice.rootTrigger.setValue (true, notify);
-    dice.rootsTriggered.setValue (std::bitset<12> ((1u << 2) | (1u << 7)), notify);
-    dice.chordTrigger.setValue (true, notify);
-    dice.chordsTriggered.setValue (std::bitset<52> ((1ull << 40) | (1ull << 51)), notify);
-    dice.arpeggiatorNoteLengthTrigger.setValue (true, notify);
-    dice.arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (1u << 9), notify);
-    dice.arpeggiatorModeInfinity.setValue (true, notify);
+    dice.rootTrigger.setValue (true, notifyOnly);
+    dice.rootsTriggered.setValue (std::bitset<12> ((1u << 2) | (1u << 7)), notifyOnly);
+    dice.chordTrigger.setValue (true, notifyOnly);
+    dice.chordsTriggered.setValue (std::bitset<52> ((1ull << 40) | (1ull << 51)), notifyOnly);
+    dice.arpeggiatorNoteLengthTrigger.setValue (true, notifyOnly);
+    dice.arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (1u << 9), notifyOnly);
+    dice.arpeggiatorModeInfinity.setValue (true, notifyOnly);
 
     std::set<int> roots, chords, modes;
 
@@ -272,16 +272,16 @@ TEST_F (DiceModel, TriggersTakeARandomMemberOfTheirAllowedSetAtEveryNote)
     EXPECT_EQ (modes, (std::set<int> { 0, 1, 2, 3, 4 }));
 
     // An empty allowed set picks the first row rather than keeping the old setting.
-    dice.scale.setValue (9, notify);
-    dice.scaleTrigger.setValue (true, notify);
-    dice.scalesTriggered.setValue (std::bitset<42>(), notify);
+    dice.scale.setValue (9, notifyOnly);
+    dice.scaleTrigger.setValue (true, notifyOnly);
+    dice.scalesTriggered.setValue (std::bitset<42>(), notifyOnly);
     dice.rollTriggers();
     EXPECT_EQ (dice.scale.getValue(), 0);
 }
 
 TEST_F (DiceModel, DiceOnlyTouchTheVoicesThatSound)
 {
-    dice.inversions.setValue ({ { { true, 0 }, { false, 1 }, { true, 0 }, { false, -1 }, { true, 0 } } }, notify);
+    dice.inversions.setValue ({ { { true, 0 }, { false, 1 }, { true, 0 }, { false, -1 }, { true, 0 } } }, notifyOnly);
 
     for (int i = 0; i < 20; ++i)
     {
@@ -302,9 +302,9 @@ TEST_F (DiceModel, DiceOnlyTouchTheVoicesThatSound)
 
 TEST_F (DiceModel, OneUndoRestoresTheStateBeforeADicePress)
 {
-    dice.chordMode.setValue (KWChordMode::time, notify);
-    dice.velocityRange.setValue (juce::Range<int> (0, 127), notify);
-    dice.timingRange.setValue (juce::Range<int> (0, 127), notify);
+    dice.chordMode.setValue (KWChordMode::time, notifyOnly);
+    dice.velocityRange.setValue (juce::Range<int> (0, 127), notifyOnly);
+    dice.timingRange.setValue (juce::Range<int> (0, 127), notifyOnly);
     const auto before = dice.createChord (60);
 
     struct Press
@@ -355,7 +355,7 @@ TEST_F (DiceModel, LockedDicePressLeavesNoUndoStep)
     dice.diceTimings();
     const auto afterTimings = dice.timings.getValue();
 
-    dice.velocitiesLock.setValue (true, notify);
+    dice.velocitiesLock.setValue (true, notifyOnly);
     dice.diceVelocities();
 
     manager.undoManager.undo();
@@ -365,14 +365,14 @@ TEST_F (DiceModel, LockedDicePressLeavesNoUndoStep)
 
 TEST_F (DiceModel, ResetAllRestoresDefaultsAsOneStepButKeepsTheSyncTimingSwitches)
 {
-    dice.root.setValue (5, notify);
-    dice.rootTrigger.setValue (true, notify);
-    dice.velocitiesLock.setValue (true, notify);
-    dice.velocityRange.setValue (juce::Range<int> (1, 2), notify);
-    dice.velocities.setValue ({ { 1, 1, 1, 1, 1 } }, notify);
-    dice.arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (3), notify);
-    dice.syncTimingsInfinity.setValue (true, notify);
-    dice.syncTimingsLock.setValue (true, notify);
+    dice.root.setValue (5, notifyOnly);
+    dice.rootTrigger.setValue (true, notifyOnly);
+    dice.velocitiesLock.setValue (true, notifyOnly);
+    dice.velocityRange.setValue (juce::Range<int> (1, 2), notifyOnly);
+    dice.velocities.setValue ({ { 1, 1, 1, 1, 1 } }, notifyOnly);
+    dice.arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (3), notifyOnly);
+    dice.syncTimingsInfinity.setValue (true, notifyOnly);
+    dice.syncTimingsLock.setValue (true, notifyOnly);
 
     dice.resetAll();
 

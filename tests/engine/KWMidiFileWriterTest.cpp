@@ -13,7 +13,7 @@
 
 namespace KWMidiFileWriterTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A note or tempo event as "on 120 1 64 100", "off 240 1 64", "tempo 0 500000". */
 using Events = std::vector<juce::String>;
@@ -74,8 +74,8 @@ class MidiFileWriter : public ::testing::Test
 protected:
     void SetUp() override
     {
-        manager.renderer.bpm.setValue (120.0, notify);
-        manager.sequencer.noteLength.setValue (KWNoteLength::sixteenth, notify);
+        manager.renderer.bpm.setValue (120.0, notifyOnly);
+        manager.sequencer.noteLength.setValue (KWNoteLength::sixteenth, notifyOnly);
     }
 
     juce::File file (const char* name) const { return home.folder().getChildFile (name); }
@@ -122,7 +122,7 @@ TEST_F (MidiFileWriter, TempoIsMicrosecondsPerQuarterNoteRoundedHalfToEven)
 
 TEST_F (MidiFileWriter, NinetyBpmWritesTempoBytes0A2C2B)
 {
-    manager.renderer.bpm.setValue (90.0, notify);
+    manager.renderer.bpm.setValue (90.0, notifyOnly);
     const auto target = file ("tempo.mid");
     ASSERT_EQ (KWMidiFileWriter::writeChordMidiFile (manager, target, triad (KWChordMode::time)), target);
 
@@ -241,8 +241,8 @@ TEST_F (MidiFileWriter, RangeBeyondThePatternStepsIsCut)
 
 TEST_F (MidiFileWriter, SequenceFileUsesTheModelsStepLengthAndTempo)
 {
-    manager.sequencer.noteLength.setValue (KWNoteLength::eighth, notify);
-    manager.renderer.bpm.setValue (90.0, notify);
+    manager.sequencer.noteLength.setValue (KWNoteLength::eighth, notifyOnly);
+    manager.renderer.bpm.setValue (90.0, notifyOnly);
     const KWChordList64 user { patternChord (0, 1, 60) };
     const auto target = file ("sequence.mid");
     ASSERT_EQ (KWMidiFileWriter::writeSequenceMidiFile (manager, target, { 0, 0 }, 0, false, {}, true, user), target);

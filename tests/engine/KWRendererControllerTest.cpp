@@ -8,7 +8,7 @@
 
 namespace KWRendererControllerTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 // Default mappings: action i on controller 14 + i.
 constexpr int infinityOnOffCc = 15;
@@ -108,7 +108,7 @@ TEST (KWRendererControllers, InfinitySwitchIsOnOnlyAt127)
 TEST (KWRendererControllers, SequencerDiceAtOneStepEndsWithOneChord)
 {
     Instance f;
-    f.sequencer().rhythmicPreset.setValue (0, notify);
+    f.sequencer().rhythmicPreset.setValue (0, notifyOnly);
     f.send (sequencerStepsCc, 0);
     f.send (sequencerDiceCc, 64);
     EXPECT_TRUE (f.sequencer().zadurOzazid.getValue().empty()) << "the dice fire on 127 only";
@@ -124,7 +124,7 @@ TEST (KWRendererControllers, SequencerDiceAtOneStepEndsWithOneChord)
 TEST (KWRendererControllers, TriggerPadPressesOnPressAndReleasesOnAnyValue)
 {
     Instance f;
-    f.sequencer().lockPadsToTempo.setValue (false, notify);
+    f.sequencer().lockPadsToTempo.setValue (false, notifyOnly);
 
     KWChord pad;
     pad.mode = KWChordMode::time;
@@ -151,8 +151,8 @@ TEST (KWRendererControllers, GlobalDiceIsHeardInItsOwnBlockAndEveryGroupItDrawsA
     constexpr int globalDiceCc = 14;
     Instance f;
     auto& dice = f.rig.dice;
-    dice.chordMode.setValue (KWChordMode::time, notify);
-    dice.velocityRange.setValue (juce::Range<int> (20, 40), notify);
+    dice.chordMode.setValue (KWChordMode::time, notifyOnly);
+    dice.velocityRange.setValue (juce::Range<int> (20, 40), notifyOnly);
     MessagePump::run (60);
 
     const auto velocitiesBefore = dice.velocities.getValue();

@@ -20,7 +20,7 @@ struct KWRendererReference
 
 namespace KWRendererDifferentialTests
 {
-constexpr int notify = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 
 /** What happens before one block: a host change, an edit, a press, and the block's MIDI. */
 struct BlockScript
@@ -218,15 +218,15 @@ Output run (const Scenario& s, bool reference)
     auto& sequencer = rig.sequencer;
     auto& renderer = rig.renderer;
 
-    sequencer.enabled.setValue (true, notify);
-    sequencer.steps.setValue (s.steps, notify);
-    sequencer.activeRange.setValue (juce::Range<int> (s.rangeStart, s.rangeEnd), notify);
-    sequencer.infinityEnabled.setValue (s.infinity, notify);
-    sequencer.infinityCycles.setValue (s.infinityCycles, notify);
-    sequencer.globalOctave.setValue (s.octave, notify);
-    sequencer.humanChords.setValue (s.user, notify);
-    sequencer.padChords.setValue (s.pads, notify);
-    sequencer.rhythmicPreset.setValue ((int) (s.seed % 18), notify);
+    sequencer.enabled.setValue (true, notifyOnly);
+    sequencer.steps.setValue (s.steps, notifyOnly);
+    sequencer.activeRange.setValue (juce::Range<int> (s.rangeStart, s.rangeEnd), notifyOnly);
+    sequencer.infinityEnabled.setValue (s.infinity, notifyOnly);
+    sequencer.infinityCycles.setValue (s.infinityCycles, notifyOnly);
+    sequencer.globalOctave.setValue (s.octave, notifyOnly);
+    sequencer.humanChords.setValue (s.user, notifyOnly);
+    sequencer.padChords.setValue (s.pads, notifyOnly);
+    sequencer.rhythmicPreset.setValue ((int) (s.seed % 18), notifyOnly);
     rig.dice.generateSequence (false);
 
     renderer.prepareToPlay (s.sampleRate);
@@ -250,17 +250,17 @@ Output run (const Scenario& s, bool reference)
         }
 
         if (block.noteLength >= 0)
-            sequencer.noteLength.setValue ((KWNoteLength) block.noteLength, notify);
+            sequencer.noteLength.setValue ((KWNoteLength) block.noteLength, notifyOnly);
         if (block.linear >= 0)
-            sequencer.linear.setValue (block.linear == 1, notify);
+            sequencer.linear.setValue (block.linear == 1, notifyOnly);
         if (block.lockPads >= 0)
-            sequencer.lockPadsToTempo.setValue (block.lockPads == 1, notify);
+            sequencer.lockPadsToTempo.setValue (block.lockPads == 1, notifyOnly);
         if (block.robot >= 0)
-            sequencer.robotEnabled.setValue (block.robot == 1, notify);
+            sequencer.robotEnabled.setValue (block.robot == 1, notifyOnly);
         if (block.human >= 0)
-            sequencer.humanEnabled.setValue (block.human == 1, notify);
+            sequencer.humanEnabled.setValue (block.human == 1, notifyOnly);
         if (block.enabled >= 0)
-            sequencer.enabled.setValue (block.enabled == 1, notify);
+            sequencer.enabled.setValue (block.enabled == 1, notifyOnly);
         if (block.regenerate)
             rig.dice.generateSequence (false);
 

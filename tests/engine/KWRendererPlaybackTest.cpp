@@ -8,7 +8,7 @@
 
 namespace KWRendererPlaybackTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A one-voice chord on `note` (chromatic scale, no delay) over steps first..first + length - 1. */
 KWChord singleNote (int first, int length, int note)
@@ -74,8 +74,8 @@ struct Instance
     /** Plays the user pattern with the transport running from host sample `from`. */
     void playUserPattern (const KWChordList64& chords, juce::int64 from = 0)
     {
-        sequencer().humanChords.setValue (chords, notify);
-        sequencer().enabled.setValue (true, notify);
+        sequencer().humanChords.setValue (chords, notifyOnly);
+        sequencer().enabled.setValue (true, notifyOnly);
         driver.playHead.timeInSamples = from;
         driver.playHead.playing = true;
     }
@@ -188,7 +188,7 @@ TEST (KWRendererSequencer, ActiveRangeJoinsTheHostPositionAndWraps)
     KWChordList64 chords;
     for (int step = 4; step < 8; ++step)
         chords.push_back (singleNote (step, 1, 60 + step));
-    f.sequencer().activeRange.setValue (juce::Range<int> (4, 7), notify);
+    f.sequencer().activeRange.setValue (juce::Range<int> (4, 7), notifyOnly);
     f.playUserPattern (chords, (juce::int64) (10 * 5512.5));
 
     std::vector<int> steps;
@@ -209,7 +209,7 @@ TEST (KWRendererSequencer, RangesOutsideTheTableStillStep)
     {
         SCOPED_TRACE (range.getStart());
         Instance f;
-        f.sequencer().activeRange.setValue (range, notify);
+        f.sequencer().activeRange.setValue (range, notifyOnly);
         f.playUserPattern ({ singleNote (63, 1, 50), singleNote (0, 1, 51), singleNote (3, 1, 52) });
         f.driver.run (60);
 
@@ -237,8 +237,8 @@ TEST (KWRendererSequencer, OverlappingChordsOfOnePatternLeaveNoNoteHanging)
 TEST (KWRendererSequencer, InfinityPassRegeneratesTheGeneratedPattern)
 {
     Instance f;
-    f.sequencer().activeRange.setValue (juce::Range<int> (0, 1), notify);
-    f.sequencer().infinityEnabled.setValue (true, notify);
+    f.sequencer().activeRange.setValue (juce::Range<int> (0, 1), notifyOnly);
+    f.sequencer().infinityEnabled.setValue (true, notifyOnly);
     f.playUserPattern ({});
     ASSERT_TRUE (f.sequencer().zadurOzazid.getValue().empty());
 
@@ -263,7 +263,7 @@ TEST (KWRendererPads, LatchedPadWaitsForTheNextSixteenth)
 TEST (KWRendererPads, FreePadStartsAtOnceAndReleaseEndsIt)
 {
     Instance f;
-    f.sequencer().lockPadsToTempo.setValue (false, notify);
+    f.sequencer().lockPadsToTempo.setValue (false, notifyOnly);
     f.driver.run (2);
 
     f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
@@ -279,9 +279,9 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
 {
     Instance f;
     auto& dice = f.manager().dice;
-    dice.chordMode.setValue (KWChordMode::arp, notify);
-    dice.arpeggiatorMode.setValue (KWArpeggiatorMode::up, notify);
-    dice.arpeggiatorNoteLength.setValue (KWNoteLength::sixteenth, notify);
+    dice.chordMode.setValue (KWChordMode::arp, notifyOnly);
+    dice.arpeggiatorMode.setValue (KWArpeggiatorMode::up, notifyOnly);
+    dice.arpeggiatorNoteLength.setValue (KWNoteLength::sixteenth, notifyOnly);
 
     const auto first = f.blockWith ({ { 0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
     ASSERT_EQ (onsetSamples (first), (std::vector<juce::int64> { 0 }));
@@ -289,7 +289,7 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
     auto edited = f.renderer().playedChord.getValue();
     ASSERT_TRUE (edited.first);
     edited.second.velocities.fill (50);
-    f.renderer().playedChord.setValue (edited, notify);
+    f.renderer().playedChord.setValue (edited, notifyOnly);
 
     std::vector<EngineDriver::Event> ons;
     for (const auto& e : f.driver.run (12))
@@ -304,8 +304,8 @@ TEST (KWRendererNoteInput, EditedArpeggioTakesTheNewVelocityAtItsNextStep)
 TEST (KWRendererSequencer, LinearUserChordCutsTheGeneratedChordAndSounds)
 {
     Instance f;
-    f.sequencer().linear.setValue (true, notify);
-    f.sequencer().zadurOzazid.setValue (KWChordList64 { singleNote (0, 4, 48) }, notify);
+    f.sequencer().linear.setValue (true, notifyOnly);
+    f.sequencer().zadurOzazid.setValue (KWChordList64 { singleNote (0, 4, 48) }, notifyOnly);
     f.playUserPattern ({ singleNote (2, 1, 72) });
 
     // Sixteenths of 5512.5 samples: step 2 starts at sample 11025, step 3 at 16538, step 4 at 22050.
@@ -320,7 +320,7 @@ TEST (KWRendererSequencer, LinearUserChordCutsTheGeneratedChordAndSounds)
 TEST (KWRendererPads, RestartRequestEndsThePadChordAndPadsDoNotCountAsPlayedChords)
 {
     Instance f;
-    f.sequencer().lockPadsToTempo.setValue (false, notify);
+    f.sequencer().lockPadsToTempo.setValue (false, notifyOnly);
     f.driver.run (1);
 
     f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
@@ -334,7 +334,7 @@ TEST (KWRendererPads, RestartRequestEndsThePadChordAndPadsDoNotCountAsPlayedChor
     f.blockWith ({ { 3, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100) } });
     EXPECT_TRUE (f.renderer().hasPlayedChord.getValue()) << "note input plays a chord";
 
-    f.renderer().hasPlayedChord.setValue (false, notify);
+    f.renderer().hasPlayedChord.setValue (false, notifyOnly);
     f.blockWith ({ { 3, juce::MidiMessage::noteOff (1, 60) } });
     EXPECT_FALSE (f.renderer().hasPlayedChord.getValue()) << "only a note-on that plays a chord sets it";
 }
@@ -345,7 +345,7 @@ struct PresetLoadingRig : EngineRig
     void loadSequencerPresetForPad (int padIndex) override
     {
         EngineRig::loadSequencerPresetForPad (padIndex);
-        sequencer.humanChords.setValue (preset, notify);
+        sequencer.humanChords.setValue (preset, notifyOnly);
     }
 
     KWChordList64 preset;
@@ -360,8 +360,8 @@ TEST (KWRendererSequencer, PresetLoadedByControllerPlaysWithoutWaitingForTheMess
     rig.preset = { singleNote (1, 4, 55) };
     EngineDriver driver (rig, 512);
 
-    rig.sequencer.humanChords.setValue ({ singleNote (0, 16, 48) }, notify);
-    rig.sequencer.enabled.setValue (true, notify);
+    rig.sequencer.humanChords.setValue ({ singleNote (0, 16, 48) }, notifyOnly);
+    rig.sequencer.enabled.setValue (true, notifyOnly);
     driver.playHead.playing = true;
     driver.run (2);
 
@@ -389,8 +389,8 @@ TEST (KWRendererSequencer, PresetsLoadedByControllerInsideOneBlockPlayFromTheNex
     rig.preset = { singleNote (1, 4, 55) };
     EngineDriver driver (rig, 8192);
 
-    rig.sequencer.humanChords.setValue ({ singleNote (0, 16, 48) }, notify);
-    rig.sequencer.enabled.setValue (true, notify);
+    rig.sequencer.humanChords.setValue ({ singleNote (0, 16, 48) }, notifyOnly);
+    rig.sequencer.enabled.setValue (true, notifyOnly);
     driver.playHead.playing = true;
 
     // Three presses before step 1, all in the block that also holds steps 0 and 1.

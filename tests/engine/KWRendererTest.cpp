@@ -13,7 +13,7 @@
 
 namespace KWRendererTests
 {
-constexpr int notifyOnly = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 
 /** A chord whose voices all start at once, on three notes from `note` (major triad). */
 KWChord timedTriad (int note)

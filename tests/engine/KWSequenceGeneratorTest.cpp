@@ -13,7 +13,7 @@
 
 namespace KWSequenceGeneratorTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 using Slots = std::vector<std::pair<int, int>>;
 
@@ -65,8 +65,8 @@ protected:
 
     KWChordList64 generate (int rhythm, int steps)
     {
-        sequencer.rhythmicPreset.setValue (rhythm, notify);
-        sequencer.steps.setValue (steps, notify);
+        sequencer.rhythmicPreset.setValue (rhythm, notifyOnly);
+        sequencer.steps.setValue (steps, notifyOnly);
         dice.generateSequence (false);
         return sequencer.zadurOzazid.getValue();
     }
@@ -116,8 +116,8 @@ TEST_F (SequenceGeneration, NotesFollowTheKeyOrderInChordOrder)
 
 TEST_F (SequenceGeneration, AbsoluteRootOffsetsKeysAndOrder)
 {
-    dice.absoluteChordRoot.setValue (true, notify);
-    dice.root.setValue (2, notify);
+    dice.absoluteChordRoot.setValue (true, notifyOnly);
+    dice.root.setValue (2, notifyOnly);
     const auto chords = generate (3, 4);
 
     std::vector<int> notes;
@@ -145,7 +145,7 @@ TEST_F (SequenceGeneration, EmptyKeySelectionDrawsFromTheWholeOctave)
 
 TEST_F (SequenceGeneration, RandomRhythmStartsAtZeroWithDistinctSteps)
 {
-    sequencer.chordsCount.setValue (4, notify);
+    sequencer.chordsCount.setValue (4, notifyOnly);
     const auto chords = generate (0, 32);
 
     ASSERT_EQ (chords.size(), 4u);
@@ -162,10 +162,10 @@ TEST_F (SequenceGeneration, RandomRhythmStartsAtZeroWithDistinctSteps)
 TEST_F (SequenceGeneration, RandomRhythmWithMoreChordsThanStepsMakesEveryStepAnOnset)
 {
     // "Sequencer Steps" at 0 gives one step; then "Sequencer Dice" must still return.
-    sequencer.chordsCount.setValue (4, notify);
+    sequencer.chordsCount.setValue (4, notifyOnly);
     EXPECT_EQ (layoutOf (generate (0, 1)), (Slots { { 0, 1 } }));
 
-    sequencer.chordsCount.setValue (16, notify);
+    sequencer.chordsCount.setValue (16, notifyOnly);
     EXPECT_EQ (layoutOf (generate (0, 3)), (Slots { { 0, 1 }, { 1, 1 }, { 2, 1 } }));
 }
 
@@ -236,9 +236,9 @@ TEST_F (SequenceGeneration, SameLayoutRefreshesAndKeepsLockedGroups)
     auto chords = sequencer.zadurOzazid.getValue();
     chords[1].velocitiesLock = 1;
     chords[1].velocities = { { 7, 7, 7, 7, 7 } };
-    sequencer.zadurOzazid.setValue (chords, notify);
+    sequencer.zadurOzazid.setValue (chords, notifyOnly);
 
-    dice.velocities.setValue ({ { 50, 50, 50, 50, 50 } }, notify);
+    dice.velocities.setValue ({ { 50, 50, 50, 50, 50 } }, notifyOnly);
     const auto refreshed = generate (8, 32);
 
     EXPECT_EQ (counter.refreshed, 1);
@@ -254,8 +254,8 @@ TEST_F (SequenceGeneration, SameLayoutRefreshesAndKeepsLockedGroups)
 
 TEST_F (SequenceGeneration, UndoableGenerationIsOneStepAndTheAudioThreadsIsNone)
 {
-    sequencer.steps.setValue (32, notify);
-    sequencer.rhythmicPreset.setValue (8, notify);
+    sequencer.steps.setValue (32, notifyOnly);
+    sequencer.rhythmicPreset.setValue (8, notifyOnly);
 
     {
         KWScopedDeferNotifications deferring;
@@ -264,7 +264,7 @@ TEST_F (SequenceGeneration, UndoableGenerationIsOneStepAndTheAudioThreadsIsNone)
     EXPECT_FALSE (manager.undoManager.canUndo());
     EXPECT_EQ (sequencer.zadurOzazid.getValue().size(), 5u);
 
-    sequencer.rhythmicPreset.setValue (3, notify);
+    sequencer.rhythmicPreset.setValue (3, notifyOnly);
     dice.generateSequence (true);
     EXPECT_EQ (sequencer.zadurOzazid.getValue().size(), 4u);
 
@@ -278,9 +278,9 @@ TEST_F (SequenceGeneration, PatternOperationsRespectTheChordsOwnSwitches)
     auto chords = sequencer.zadurOzazid.getValue();
     chords[2].timingsInfinity = 1;
     chords[2].timings = { { 9, 9, 9, 9, 9 } };
-    sequencer.zadurOzazid.setValue (chords, notify);
+    sequencer.zadurOzazid.setValue (chords, notifyOnly);
 
-    dice.timings.setValue ({ { 30, 30, 30, 30, 30 } }, notify);
+    dice.timings.setValue ({ { 30, 30, 30, 30, 30 } }, notifyOnly);
     dice.applyToSequence();
     dice.setSequenceChordMode (KWChordMode::sync);
 
@@ -302,7 +302,7 @@ TEST_F (SequenceGeneration, RollingNotesIsOneUndoStep)
     fifths.notes.reset();
     fifths.notes.set (7);
     fifths.order = { 7 };
-    sequencer.noteProgression.setValue (fifths, notify);
+    sequencer.noteProgression.setValue (fifths, notifyOnly);
 
     dice.rollSequenceNotes();
     for (const auto& c : sequencer.zadurOzazid.getValue())
@@ -325,17 +325,17 @@ TEST (SequenceGeneratorUserRhythms, SavedRhythmLaysOutTheGeneratedPattern)
         c.steps = (std::uint8_t) length;
         chords.push_back (c);
     }
-    sequencer.humanChords.setValue (chords, notify);
-    sequencer.steps.setValue (16, notify);
+    sequencer.humanChords.setValue (chords, notifyOnly);
+    sequencer.steps.setValue (16, notifyOnly);
     // A user rhythm written for 16 steps, as saving one from these chords makes it.
     KWPreparedRhythm three;
     three.stepsCount = 16;
     for (const auto& c : chords)
         three.steps.push_back ({ c.firstStep, c.steps });
     rig.userRhythms.push_back (three);
-    sequencer.rhythmicPreset.setValue (KWSequenceGenerator::firstUserRhythm, notify);
+    sequencer.rhythmicPreset.setValue (KWSequenceGenerator::firstUserRhythm, notifyOnly);
 
-    sequencer.steps.setValue (8, notify);
+    sequencer.steps.setValue (8, notifyOnly);
     rig.dice.generateSequence (false);
     EXPECT_EQ (layoutOf (sequencer.zadurOzazid.getValue()), (Slots { { 0, 2 }, { 2, 2 }, { 4, 4 } }));
 }

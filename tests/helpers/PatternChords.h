@@ -26,9 +26,9 @@ inline KWChord patternChord (int firstStep, int note)
 */
 inline void seedAndFill (KWSequencerModel& sequencer)
 {
-    constexpr int notify = KWValue<int>::notify;
+    using KWWriteFlags::notifyOnly;
     getThreadRandom().setSeed (4321);
-    sequencer.zadurOzazid.setValue (KWChordList64 { patternChord (0, 60), patternChord (4, 62) }, notify);
-    sequencer.humanChords.setValue (KWChordList64 { patternChord (8, 64), patternChord (12, 65), patternChord (16, 67) }, notify);
+    sequencer.zadurOzazid.setValue (KWChordList64 { patternChord (0, 60), patternChord (4, 62) }, notifyOnly);
+    sequencer.humanChords.setValue (KWChordList64 { patternChord (8, 64), patternChord (12, 65), patternChord (16, 67) }, notifyOnly);
 }
 } // namespace PatternChords

@@ -12,7 +12,7 @@
 */
 namespace ProcessorScenarios
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** Default controllers of the mapped actions (action i sits on controller 14 + i). */
 constexpr int globalDiceController = 14;

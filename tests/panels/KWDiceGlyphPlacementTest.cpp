@@ -16,7 +16,7 @@ namespace KWDiceGlyphPlacementTests
 // The dice drawings are wide canvases that each panel fits to a box of its own around its dice
 // button; these tests check that the die inside them ends up on the button, whatever the size.
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** The bounds of the opaque pixels that `panel`'s own painting (no children) puts near `button`:
     the die is the only opaque thing it paints there, everything else being shadows.

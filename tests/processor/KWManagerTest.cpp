@@ -7,7 +7,7 @@
 
 namespace KWManagerTests
 {
-constexpr int notify = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 
 class ManagerReset : public ::testing::Test
 {
@@ -25,8 +25,8 @@ public:
 
 TEST_F (ManagerReset, ClearsTheSelectionAndResetsTheDiceInOneUndoStep)
 {
-    dice.chord.setValue (12, notify);
-    dice.velocityRange.setValue (juce::Range<int> (30, 40), notify);
+    dice.chord.setValue (12, notifyOnly);
+    dice.velocityRange.setValue (juce::Range<int> (30, 40), notifyOnly);
     adapter.selectUserStep (0);
 
     manager.resetAll();

@@ -16,7 +16,7 @@
 
 namespace KWPresetsManagerTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 constexpr int undoable = 2;
 
 KWChord chordAt (int firstStep, int steps)
@@ -62,8 +62,8 @@ protected:
 
 TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
 {
-    sequencer.steps.setValue (24, notify);
-    sequencer.zadurOzazid.setValue ({ chordAt (0, 4), chordAt (4, 4) }, notify);
+    sequencer.steps.setValue (24, notifyOnly);
+    sequencer.zadurOzazid.setValue ({ chordAt (0, 4), chordAt (4, 4) }, notifyOnly);
 
     presets.saveSessionPreset ("Session");
     presets.saveSequencerPreset ("Sequence", 2);
@@ -89,7 +89,7 @@ TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
     EXPECT_EQ (KWPresetsFile::stepsToString (rhythms[0]), "0;4;4;4");
 
     // A session's body is a state body, applied as a whole.
-    fresh->manager.sequencer.steps.setValue (8, notify);
+    fresh->manager.sequencer.steps.setValue (8, notifyOnly);
     loaded.loadSessionPreset (0);
     EXPECT_EQ (fresh->manager.sequencer.steps.getValue(), 24);
 }
@@ -136,7 +136,7 @@ TEST_F (PresetsManager, SessionsWithTheSameNameAreBothKept)
 TEST_F (PresetsManager, RowsThatDoNotExistChangeNothing)
 {
     presets.saveSessionPreset ("Only");
-    sequencer.steps.setValue (12, notify);
+    sequencer.steps.setValue (12, notifyOnly);
 
     for (const int row : { -1, 1, 1000 })
     {
@@ -173,24 +173,24 @@ TEST_F (PresetsManager, SavingMarksTheNewSequencerPresetLoadedAndLoadingMovesThe
 
 TEST_F (PresetsManager, LoadingPresetsAppliesThemWithoutAnUndoStep)
 {
-    sequencer.enabled.setValue (true, notify);
-    sequencer.steps.setValue (40, notify);
-    sequencer.activeRange.setValue ({ 2, 30 }, notify);
-    sequencer.noteLength.setValue (KWNoteLength::eighth, notify);
-    sequencer.humanChords.setValue ({ chordAt (8, 2) }, notify);
-    sequencer.padChords.setValue ({ chordAt (0, 1), chordAt (5, 1) }, notify);
-    sequencer.lockPadsToTempo.setValue (false, notify);
+    sequencer.enabled.setValue (true, notifyOnly);
+    sequencer.steps.setValue (40, notifyOnly);
+    sequencer.activeRange.setValue ({ 2, 30 }, notifyOnly);
+    sequencer.noteLength.setValue (KWNoteLength::eighth, notifyOnly);
+    sequencer.humanChords.setValue ({ chordAt (8, 2) }, notifyOnly);
+    sequencer.padChords.setValue ({ chordAt (0, 1), chordAt (5, 1) }, notifyOnly);
+    sequencer.lockPadsToTempo.setValue (false, notifyOnly);
     presets.saveSequencerPreset ("seq", KWSequencerPreset::noPad);
     presets.savePadsPreset ("pads");
     presets.saveSessionPreset ("session");
 
     manager.undoManager.clear();
-    sequencer.enabled.setValue (false, notify);
-    sequencer.humanChords.setValue ({}, notify);
-    sequencer.padChords.setValue ({}, notify);
-    sequencer.lockPadsToTempo.setValue (true, notify);
-    sequencer.steps.setValue (16, notify);
-    sequencer.steps.setValue (20, notify | undoable);
+    sequencer.enabled.setValue (false, notifyOnly);
+    sequencer.humanChords.setValue ({}, notifyOnly);
+    sequencer.padChords.setValue ({}, notifyOnly);
+    sequencer.lockPadsToTempo.setValue (true, notifyOnly);
+    sequencer.steps.setValue (16, notifyOnly);
+    sequencer.steps.setValue (20, notifyOnly | undoable);
 
     struct Case
     {
@@ -244,19 +244,19 @@ TEST_F (PresetsManager, LoadingPresetsAppliesThemWithoutAnUndoStep)
 
 TEST_F (PresetsManager, PadsPresetWithoutPadChordsChangesOnlyTheLatch)
 {
-    sequencer.padChords.setValue ({ chordAt (3, 1) }, notify);
-    sequencer.lockPadsToTempo.setValue (false, notify);
+    sequencer.padChords.setValue ({ chordAt (3, 1) }, notifyOnly);
+    sequencer.lockPadsToTempo.setValue (false, notifyOnly);
 
     auto noPads = std::make_shared<juce::XmlElement> ("PadPreset");
     auto noLatch = std::shared_ptr<juce::XmlElement> (KWPresetBodies::writePadsPreset (false, {}));
     noLatch->removeAttribute ("lockPadsToTempo");
-    presets.padsPresets.setValue ({ { "no pads", noPads }, { "no latch", noLatch } }, notify);
+    presets.padsPresets.setValue ({ { "no pads", noPads }, { "no latch", noLatch } }, notifyOnly);
 
     presets.loadPadsPreset (0);
     EXPECT_EQ (sequencer.padChords.getValue().size(), 1u);
     EXPECT_TRUE (sequencer.lockPadsToTempo.getValue());
 
-    sequencer.lockPadsToTempo.setValue (false, notify);
+    sequencer.lockPadsToTempo.setValue (false, notifyOnly);
     presets.loadPadsPreset (1);
     EXPECT_TRUE (sequencer.padChords.getValue().empty());
     EXPECT_TRUE (sequencer.lockPadsToTempo.getValue());
@@ -264,14 +264,14 @@ TEST_F (PresetsManager, PadsPresetWithoutPadChordsChangesOnlyTheLatch)
 
 TEST_F (PresetsManager, LoadPresetForAPadAppliesEveryPresetOnThatSlotInOrder)
 {
-    sequencer.steps.setValue (10, notify);
+    sequencer.steps.setValue (10, notifyOnly);
     presets.saveSequencerPreset ("first on 2", 2);
-    sequencer.steps.setValue (20, notify);
+    sequencer.steps.setValue (20, notifyOnly);
     presets.saveSequencerPreset ("on 5", 5);
-    sequencer.steps.setValue (30, notify);
+    sequencer.steps.setValue (30, notifyOnly);
     presets.saveSequencerPreset ("second on 2", 2);
 
-    sequencer.steps.setValue (64, notify);
+    sequencer.steps.setValue (64, notifyOnly);
     presets.loadSequencerPresetForPad (7);
     EXPECT_EQ (sequencer.steps.getValue(), 64) << "no preset on the slot: nothing happens";
 
@@ -282,15 +282,15 @@ TEST_F (PresetsManager, LoadPresetForAPadAppliesEveryPresetOnThatSlotInOrder)
 
 TEST_F (PresetsManager, LoadPresetForAPadOnTheAudioThreadAppliesThePreparedPreset)
 {
-    sequencer.steps.setValue (12, notify);
-    sequencer.humanChords.setValue ({ chordAt (0, 3), chordAt (3, 3) }, notify);
-    sequencer.rhythmicPreset.setValue (15, notify);
+    sequencer.steps.setValue (12, notifyOnly);
+    sequencer.humanChords.setValue ({ chordAt (0, 3), chordAt (3, 3) }, notifyOnly);
+    sequencer.rhythmicPreset.setValue (15, notifyOnly);
     presets.saveSequencerPreset ("on 4", 4);
     presets.saveSequencerPreset ("elsewhere", KWSequencerPreset::noPad);
 
-    sequencer.steps.setValue (32, notify);
-    sequencer.humanChords.setValue ({}, notify);
-    sequencer.rhythmicPreset.setValue (3, notify);
+    sequencer.steps.setValue (32, notifyOnly);
+    sequencer.humanChords.setValue ({}, notifyOnly);
+    sequencer.rhythmicPreset.setValue (3, notifyOnly);
 
     std::thread audio ([this]
                        {
@@ -313,20 +313,20 @@ TEST_F (PresetsManager, SequencerPresetWithARhythmNoLongerThereKeepsTheCurrentRh
         presets.saveRhythmicPreset (name);
 
     ASSERT_EQ (sequencer.rhythmicPreset.getValue(), 20);
-    sequencer.steps.setValue (50, notify);
+    sequencer.steps.setValue (50, notifyOnly);
     presets.saveSequencerPreset ("uses r2", 3);
 
-    sequencer.rhythmicPreset.setValue (18, notify);
+    sequencer.rhythmicPreset.setValue (18, notifyOnly);
     presets.deleteRhythmicPreset (2);
     ASSERT_EQ (presets.getNumUserRhythms(), 2);
 
-    sequencer.steps.setValue (8, notify);
+    sequencer.steps.setValue (8, notifyOnly);
     presets.loadSequencerPreset (0);
     EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 18);
     EXPECT_EQ (sequencer.steps.getValue(), 50);
 
     // The audio thread's prepared copy follows the same rule.
-    sequencer.steps.setValue (8, notify);
+    sequencer.steps.setValue (8, notifyOnly);
     std::thread audio ([this]
                        {
         const KWScopedDeferNotifications defer;
@@ -373,7 +373,7 @@ TEST_F (PresetsManager, SavingARhythmSelectsItAndDeletingOneKeepsTheSelectionOnI
     EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 21) << "three user rhythms were there";
 
     // The list moves the selection first (row 3 becomes row 2), then deletes row 0.
-    sequencer.rhythmicPreset.setValue (20, notify);
+    sequencer.rhythmicPreset.setValue (20, notifyOnly);
     presets.deleteRhythmicPreset (0);
     EXPECT_EQ (namesOf (presets.rhythmicPresets.getValue()), juce::StringArray ("second", "third", "fourth"));
     EXPECT_EQ (presets.getRhythmicPreset (sequencer.rhythmicPreset.getValue()).name, "fourth");
@@ -390,7 +390,7 @@ TEST_F (PresetsManager, SavingARhythmSelectsItAndDeletingOneKeepsTheSelectionOnI
 
 TEST_F (PresetsManager, RhythmIndexesNameFactoryThenUserRhythms)
 {
-    sequencer.zadurOzazid.setValue ({ chordAt (0, 8) }, notify);
+    sequencer.zadurOzazid.setValue ({ chordAt (0, 8) }, notifyOnly);
     presets.saveRhythmicPreset ("mine");
 
     struct Case
@@ -430,14 +430,14 @@ TEST_F (PresetsManager, SlotChosenInTheListReachesTheFileWithTheNextSave)
 
     auto list = presets.sequencerPresets.getValue();
     list[0].padIndex = 9;
-    presets.sequencerPresets.setValue (list, notify);
+    presets.sequencerPresets.setValue (list, notifyOnly);
     EXPECT_EQ (fileContents().sequencers[0].padIndex, KWSequencerPreset::noPad) << "a slot change alone writes nothing";
 
     presets.savePadsPreset ("pads");
     EXPECT_EQ (fileContents().sequencers[0].padIndex, 9);
 
     // The slot is prepared for the audio thread as soon as it is chosen.
-    sequencer.steps.setValue (3, notify);
+    sequencer.steps.setValue (3, notifyOnly);
     std::thread audio ([this]
                        {
         const KWScopedDeferNotifications defer;

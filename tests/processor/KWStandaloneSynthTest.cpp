@@ -169,7 +169,7 @@ KWChord timedTriad (int note)
     return chord;
 }
 
-constexpr int notifyOnly = KWValue<int>::notify;
+using KWWriteFlags::notifyOnly;
 
 TEST (KWProcessorPreview, StandaloneProgramPlaysTheProducedMidiThroughThePreviewSynth)
 {

@@ -11,7 +11,7 @@
 
 namespace KWStateBodyTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 std::unique_ptr<juce::XmlElement> stateOf (KWProcessor& processor)
 {
@@ -193,56 +193,56 @@ TEST_F (PluginState, WritesAttributesAndChildrenInTheirOrder)
 
 TEST_F (PluginState, ChangedValuesSurviveARoundTripIntoAnotherInstance)
 {
-    manager.collapsed.setValue (true, notify);
-    manager.editorBounds.setValue ({ 10, 20, 900, 700 }, notify);
-    manager.padsVisible.setValue (true, notify);
-    manager.renderer.bpm.setValue (133.5, notify);
-    manager.renderer.synthIsEnabled.setValue (false, notify);
+    manager.collapsed.setValue (true, notifyOnly);
+    manager.editorBounds.setValue ({ 10, 20, 900, 700 }, notifyOnly);
+    manager.padsVisible.setValue (true, notifyOnly);
+    manager.renderer.bpm.setValue (133.5, notifyOnly);
+    manager.renderer.synthIsEnabled.setValue (false, notifyOnly);
 
-    sequencer.enabled.setValue (true, notify);
-    sequencer.globalOctave.setValue (-2, notify);
-    sequencer.steps.setValue (48, notify);
-    sequencer.noteLength.setValue (KWNoteLength::eighthTriplet, notify);
-    sequencer.linear.setValue (true, notify);
-    sequencer.rhythmicPreset.setValue (17, notify);
+    sequencer.enabled.setValue (true, notifyOnly);
+    sequencer.globalOctave.setValue (-2, notifyOnly);
+    sequencer.steps.setValue (48, notifyOnly);
+    sequencer.noteLength.setValue (KWNoteLength::eighthTriplet, notifyOnly);
+    sequencer.linear.setValue (true, notifyOnly);
+    sequencer.rhythmicPreset.setValue (17, notifyOnly);
     KWNoteProgression progression;
     progression.notes = std::bitset<12> (0b100000010011);
     progression.order = { 11, 0, 1, 4, 4 };
     progression.randomize = true;
-    sequencer.noteProgression.setValue (progression, notify);
-    sequencer.notePreset.setValue (-1, notify);
-    sequencer.chordsCount.setValue (9, notify);
-    sequencer.infinityEnabled.setValue (true, notify);
-    sequencer.infinityCycles.setValue (6, notify);
-    sequencer.activeRange.setValue ({ 4, 40 }, notify);
-    sequencer.robotEnabled.setValue (false, notify);
-    sequencer.humanEnabled.setValue (false, notify);
-    sequencer.lockPadsToTempo.setValue (false, notify);
-    sequencer.zadurOzazid.setValue ({ chordAt (0, 4, 60), chordAt (4, 8, 62) }, notify);
-    sequencer.humanChords.setValue ({ chordAt (12, 2, 64) }, notify);
-    sequencer.padChords.setValue ({ chordAt (3, 1, 70) }, notify);
+    sequencer.noteProgression.setValue (progression, notifyOnly);
+    sequencer.notePreset.setValue (-1, notifyOnly);
+    sequencer.chordsCount.setValue (9, notifyOnly);
+    sequencer.infinityEnabled.setValue (true, notifyOnly);
+    sequencer.infinityCycles.setValue (6, notifyOnly);
+    sequencer.activeRange.setValue ({ 4, 40 }, notifyOnly);
+    sequencer.robotEnabled.setValue (false, notifyOnly);
+    sequencer.humanEnabled.setValue (false, notifyOnly);
+    sequencer.lockPadsToTempo.setValue (false, notifyOnly);
+    sequencer.zadurOzazid.setValue ({ chordAt (0, 4, 60), chordAt (4, 8, 62) }, notifyOnly);
+    sequencer.humanChords.setValue ({ chordAt (12, 2, 64) }, notifyOnly);
+    sequencer.padChords.setValue ({ chordAt (3, 1, 70) }, notifyOnly);
 
-    dice.root.setValue (9, notify);
-    dice.rootTrigger.setValue (true, notify);
-    dice.rootsTriggered.setValue (std::bitset<12> (0b101), notify);
-    dice.scale.setValue (41, notify);
-    dice.scalesTriggered.setValue (std::bitset<42> (0b11), notify);
-    dice.chord.setValue (51, notify);
-    dice.chordsTriggered.setValue (std::bitset<52> (0b1001), notify);
-    dice.inversions.setValue ({ { { true, -1 }, { false, 1 }, { true, 0 }, { false, 0 }, { true, 1 } } }, notify);
-    dice.velocityRange.setValue ({ 5, 120 }, notify);
-    dice.velocities.setValue ({ { 1, 2, 3, 4, 127 } }, notify);
-    dice.chordMode.setValue (KWChordMode::arp, notify);
-    dice.timingRange.setValue ({ 7, 99 }, notify);
-    dice.timings.setValue ({ { 0, 10, 20, 30, 127 } }, notify);
-    dice.arpeggiatorMode.setValue (KWArpeggiatorMode::all, notify);
-    dice.arpeggiatorNoteLength.setValue (KWNoteLength::sixtyFourth, notify);
-    dice.arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (0b110), notify);
-    dice.arpeggiatorSwing.setValue (99, notify);
-    dice.syncTimingRange.setValue ({ 0, 5 }, notify);
-    dice.syncTimings.setValue ({ { 0, 1, 2, 11, 12 } }, notify);
-    dice.syncTimingsLock.setValue (true, notify);
-    dice.absoluteChordRoot.setValue (true, notify);
+    dice.root.setValue (9, notifyOnly);
+    dice.rootTrigger.setValue (true, notifyOnly);
+    dice.rootsTriggered.setValue (std::bitset<12> (0b101), notifyOnly);
+    dice.scale.setValue (41, notifyOnly);
+    dice.scalesTriggered.setValue (std::bitset<42> (0b11), notifyOnly);
+    dice.chord.setValue (51, notifyOnly);
+    dice.chordsTriggered.setValue (std::bitset<52> (0b1001), notifyOnly);
+    dice.inversions.setValue ({ { { true, -1 }, { false, 1 }, { true, 0 }, { false, 0 }, { true, 1 } } }, notifyOnly);
+    dice.velocityRange.setValue ({ 5, 120 }, notifyOnly);
+    dice.velocities.setValue ({ { 1, 2, 3, 4, 127 } }, notifyOnly);
+    dice.chordMode.setValue (KWChordMode::arp, notifyOnly);
+    dice.timingRange.setValue ({ 7, 99 }, notifyOnly);
+    dice.timings.setValue ({ { 0, 10, 20, 30, 127 } }, notifyOnly);
+    dice.arpeggiatorMode.setValue (KWArpeggiatorMode::all, notifyOnly);
+    dice.arpeggiatorNoteLength.setValue (KWNoteLength::sixtyFourth, notifyOnly);
+    dice.arpeggiatorNoteLengthTriggered.setValue (std::bitset<12> (0b110), notifyOnly);
+    dice.arpeggiatorSwing.setValue (99, notifyOnly);
+    dice.syncTimingRange.setValue ({ 0, 5 }, notifyOnly);
+    dice.syncTimings.setValue ({ { 0, 1, 2, 11, 12 } }, notifyOnly);
+    dice.syncTimingsLock.setValue (true, notifyOnly);
+    dice.absoluteChordRoot.setValue (true, notifyOnly);
 
     manager.midiManager.setMapping (0, 100);
     manager.midiManager.setMapping (41, 255);
@@ -277,9 +277,9 @@ TEST_F (PluginState, ChangedValuesSurviveARoundTripIntoAnotherInstance)
 
 TEST_F (PluginState, MissingAttributesTakeTheLoaderDefaults)
 {
-    manager.editorBounds.setValue ({ 1, 2, 800, 600 }, notify);
-    manager.collapsed.setValue (true, notify);
-    sequencer.steps.setValue (16, notify);
+    manager.editorBounds.setValue ({ 1, 2, 800, 600 }, notifyOnly);
+    manager.collapsed.setValue (true, notifyOnly);
+    sequencer.steps.setValue (16, notifyOnly);
 
     manager.loadState (emptyGroups().get());
 
@@ -318,10 +318,10 @@ TEST_F (PluginState, MissingAttributesTakeTheLoaderDefaults)
 
 TEST_F (PluginState, MissingGroupsKeepTheirState)
 {
-    manager.renderer.bpm.setValue (140.0, notify);
-    manager.renderer.synthIsEnabled.setValue (false, notify);
-    sequencer.steps.setValue (12, notify);
-    dice.scale.setValue (9, notify);
+    manager.renderer.bpm.setValue (140.0, notifyOnly);
+    manager.renderer.synthIsEnabled.setValue (false, notifyOnly);
+    sequencer.steps.setValue (12, notifyOnly);
+    dice.scale.setValue (9, notifyOnly);
     manager.midiManager.setMapping (3, 99);
 
     juce::XmlElement state (KWProcessor::stateTag);
@@ -360,8 +360,8 @@ TEST_F (PluginState, RhythmicPresetIsTakenOnlyWhenItNamesARhythm)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        manager.presetsManager.rhythmicPresets.setValue (std::vector<KWRhythmicPreset> ((size_t) c.userRhythms), notify);
-        sequencer.rhythmicPreset.setValue (5, notify);
+        manager.presetsManager.rhythmicPresets.setValue (std::vector<KWRhythmicPreset> ((size_t) c.userRhythms), notifyOnly);
+        sequencer.rhythmicPreset.setValue (5, notifyOnly);
 
         auto state = emptyGroups();
         state->getChildByName ("Sequencer")->setAttribute ("rhythmicPreset", c.loaded);
@@ -400,7 +400,7 @@ TEST_F (PluginState, RootTagIsComparedIgnoringCase)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.tag);
-        sequencer.steps.setValue (20, notify);
+        sequencer.steps.setValue (20, notifyOnly);
 
         juce::XmlElement state (c.tag);
         state.createNewChildElement ("Sequencer")->setAttribute ("steps", 40);
@@ -566,9 +566,9 @@ TEST_F (PluginState, DiceDrawnAtTheirExtremeRangesSurviveASaveAndReload)
     for (const auto& range : ranges)
     {
         SCOPED_TRACE (juce::String (range.getStart()) + ".." + juce::String (range.getEnd()));
-        dice.velocityRange.setValue (range, notify);
-        dice.timingRange.setValue (range, notify);
-        dice.syncTimingRange.setValue ({ juce::jmin (12, range.getStart()), 12 }, notify);
+        dice.velocityRange.setValue (range, notifyOnly);
+        dice.timingRange.setValue (range, notifyOnly);
+        dice.syncTimingRange.setValue ({ juce::jmin (12, range.getStart()), 12 }, notifyOnly);
 
         for (int roll = 0; roll < 20; ++roll)
         {
@@ -591,7 +591,7 @@ TEST_F (PluginState, HostTempoAboveTheInstrumentsOwnRangeSurvivesASaveAndReload)
 {
     for (const auto bpm : { 999.5, 4000.0, KWRenderer::maximumHostBpm })
     {
-        manager.renderer.bpm.setValue (bpm, notify);
+        manager.renderer.bpm.setValue (bpm, notifyOnly);
         KWProcessor other;
         restore (other, *stateOf (*processor));
         EXPECT_EQ (other.manager.renderer.bpm.getValue(), bpm);
@@ -601,7 +601,7 @@ TEST_F (PluginState, HostTempoAboveTheInstrumentsOwnRangeSurvivesASaveAndReload)
     auto state = stateOf (*processor);
     state->getChildByName ("Renderer")->setAttribute ("bpm", KWRenderer::maximumHostBpm * 2);
     KWProcessor other;
-    other.manager.renderer.bpm.setValue (100.0, notify);
+    other.manager.renderer.bpm.setValue (100.0, notifyOnly);
     restore (other, *state);
     EXPECT_EQ (other.manager.renderer.bpm.getValue(), 100.0);
 }

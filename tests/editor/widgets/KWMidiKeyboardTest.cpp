@@ -12,7 +12,7 @@
 
 namespace KWMidiKeyboardTests
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A keyboard of the design size (1024 wide, white keys of 64 pixels) on a processor's renderer. */
 struct Fixture

@@ -14,7 +14,7 @@ namespace KWArpTimeEditorTests
 {
 using GuiTestKit::TestEditor;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** The chord-mode tab inside an open editor's main view, where the chord editor puts it in a
     1024 × 768 window (so the note-length popup opens as it does there).

@@ -14,7 +14,7 @@ namespace KWChordEditorPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A generated pattern of `count` chords with the given root, scale and chord type. */
 KWChordList64 pattern (int count, int root, int scale, int chord)

@@ -12,7 +12,7 @@ namespace KWInversionsEditorTests
 {
 using GuiTestKit::TestEditor;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 using Inversions = KWChordConfigurationAdapter::Inversions;
 
 KWChordList64 generatedPattern()

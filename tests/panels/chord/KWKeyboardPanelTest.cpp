@@ -19,7 +19,7 @@ namespace KWKeyboardPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** An editor in a fresh HOME; beforeEditor runs on the processor before the editor opens. */
 struct StripFixture

@@ -14,7 +14,7 @@ using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 using Container = KWNotePresetsPanel::ReorderableContainer;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A progression with the given play order, its key set made of the same keys. */
 KWNoteProgression progressionOf (const std::vector<int>& order, bool randomize = false)

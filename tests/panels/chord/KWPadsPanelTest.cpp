@@ -12,7 +12,7 @@ namespace KWPadsPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A three-voice chord starting all its voices at once, numbered as the given pad. */
 KWChord padChord (int pad, int note = 60)

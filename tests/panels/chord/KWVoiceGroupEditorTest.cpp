@@ -16,7 +16,7 @@
 
 namespace KWVoiceGroupEditorTests
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 using VoiceValues = KWVoiceGroupEditor::VoiceValues;
 using Factory = std::function<std::unique_ptr<KWVoiceGroupEditor> (KWDiceModel&)>;
 

@@ -9,7 +9,7 @@
 
 namespace KWVoiceTabsSnapshotTests
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** The sizes the chord editor gives its velocity tab and its chord-mode tab in a W × H window. */
 struct TabSizes

@@ -11,7 +11,7 @@ namespace SnapshotChordEditorTests
 {
 using GuiTestKit::TestEditor;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 TEST (SnapshotChordEditor, EditorWithTheChordEditorAtTwoSizes)
 {

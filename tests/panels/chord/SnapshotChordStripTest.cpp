@@ -14,7 +14,7 @@ namespace SnapshotChordStripTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** The full size and the collapsed size of the editor. */
 struct Size

@@ -164,7 +164,7 @@ TEST (ChordCircleWithMotion, FramesLeaveTheChordNameAndTheKeyboardStripAlone)
     EXPECT_LE (belowCover.paints, 2);
 
     // Without the cover the controls below paint as ever.
-    constexpr int notifyOnly = 1;
+    using KWWriteFlags::notifyOnly;
     t.manager().sequencer.enabled.setValue (true, notifyOnly);
     EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return belowCover.paints > 0; }));

@@ -12,7 +12,7 @@ namespace KWInfoPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 TEST (KWInfoPanel, TheCloseAreaCoversItAndTheLinkLiesOnItsBand)
 {

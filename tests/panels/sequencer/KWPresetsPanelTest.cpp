@@ -20,7 +20,7 @@ namespace KWPresetsPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** An editor with the presets overlay open, HOME in a fresh folder (the presets file is below it). */
 struct PresetsFixture

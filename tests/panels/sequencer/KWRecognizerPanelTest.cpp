@@ -17,8 +17,8 @@ namespace KWRecognizerPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
-constexpr int notifyAndUndo = 3;
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
 
 /** A mono 16-bit WAV: the C major scale, 0.3 s a note, repeated for the given seconds. */
 juce::File writeCMajor (const juce::File& file, double seconds)

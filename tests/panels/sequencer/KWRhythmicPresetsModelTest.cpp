@@ -10,7 +10,7 @@
 
 namespace KWRhythmicPresetsModelTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 KWChord patternChord (int firstStep, int steps)
 {
@@ -25,7 +25,7 @@ class RhythmicPresetsModel : public ::testing::Test
 protected:
     void SetUp() override
     {
-        manager.sequencer.humanChords.setValue ({ patternChord (0, 4), patternChord (4, 4) }, notify);
+        manager.sequencer.humanChords.setValue ({ patternChord (0, 4), patternChord (4, 4) }, notifyOnly);
 
         for (auto* name : { "r0", "r1", "r2" })
             presets.saveRhythmicPreset (name);
@@ -73,7 +73,7 @@ class RhythmicPresetDeletion : public RhythmicPresetsModel,
 TEST_P (RhythmicPresetDeletion, KeepsTheSelectionOnItsRhythm)
 {
     const auto& c = GetParam();
-    rhythmicPreset.setValue (c.selected, notify);
+    rhythmicPreset.setValue (c.selected, notifyOnly);
     deleteRow (c.deletedRow);
 
     EXPECT_EQ (rhythmicPreset.getValue(), c.selectedAfter);
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P (RhythmicPresetsModel,
 
 TEST_F (RhythmicPresetsModel, StaleRowIsNeitherDeletedNorShiftsTheSelection)
 {
-    rhythmicPreset.setValue (20, notify);
+    rhythmicPreset.setValue (20, notifyOnly);
     std::unique_ptr<juce::Component> c (model.refreshComponentForRow (2, false, nullptr));
     auto& item = dynamic_cast<KWSessionItem&> (*c);
 
@@ -116,7 +116,7 @@ TEST_F (RhythmicPresetsModel, ClickSelectsTheRhythmAndRegeneratesAsOneUndoStep)
     manager.sequencer.zadurOzazid.connect (&observer, [&observer]
                                            { ++observer.generated; });
 
-    rhythmicPreset.setValue (3, notify);
+    rhythmicPreset.setValue (3, notifyOnly);
     manager.undoManager.clear();
 
     model.listBoxItemClicked (1, TestMouse::any());
@@ -142,9 +142,9 @@ TEST_F (RhythmicPresetsModel, ClickSelectsTheRhythmAndRegeneratesAsOneUndoStep)
 
 TEST_F (RhythmicPresetsModel, DoubleClickOnlyClosesTheOverlay)
 {
-    manager.rhythmicPresetsVisible.setValue (true, notify);
-    manager.presetsVisible.setValue (true, notify);
-    rhythmicPreset.setValue (3, notify);
+    manager.rhythmicPresetsVisible.setValue (true, notifyOnly);
+    manager.presetsVisible.setValue (true, notifyOnly);
+    rhythmicPreset.setValue (3, notifyOnly);
 
     model.listBoxItemDoubleClicked (0, TestMouse::any());
 

@@ -17,7 +17,7 @@ namespace KWRhythmicPresetsPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** An editor with the rhythmic presets overlay open, HOME in a fresh folder. */
 struct RhythmsFixture

@@ -11,7 +11,7 @@
 
 namespace KWSequencerMaskTests
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 KWChord minorTriad()
 {

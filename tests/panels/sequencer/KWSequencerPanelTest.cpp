@@ -15,7 +15,7 @@ namespace KWSequencerPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 KWChord stepChord (int firstStep, int steps = 1, int note = 60)
 {

@@ -13,7 +13,7 @@
 
 namespace KWSequencerPresetsModelTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 /** Sets JUCE's record of the plug-in client for the test's lifetime. */
 struct ScopedWrapperType
@@ -60,8 +60,8 @@ protected:
         chord.note = 60;
         chord.inversions[0].enabled = 1;
         chord.steps = 2;
-        manager.sequencer.humanChords.setValue ({ chord }, notify);
-        manager.sequencer.activeRange.setValue ({ 0, 3 }, notify);
+        manager.sequencer.humanChords.setValue ({ chord }, notifyOnly);
+        manager.sequencer.activeRange.setValue ({ 0, 3 }, notifyOnly);
 
         presets.saveSequencerPreset ("first", 16);
         presets.saveSequencerPreset ("second", 0);
@@ -147,8 +147,8 @@ TEST_F (SequencerPresetsModel, ChoosingASlotStoresIt)
 
 TEST_F (SequencerPresetsModel, DoubleClickLoadsThePresetAndClosesTheOverlay)
 {
-    manager.presetsVisible.setValue (true, notify);
-    manager.sequencer.activeRange.setValue ({ 5, 9 }, notify);
+    manager.presetsVisible.setValue (true, notifyOnly);
+    manager.sequencer.activeRange.setValue ({ 5, 9 }, notifyOnly);
 
     model.listBoxItemDoubleClicked (7, TestMouse::any());
     EXPECT_TRUE (manager.presetsVisible.getValue());

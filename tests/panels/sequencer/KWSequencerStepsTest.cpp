@@ -11,7 +11,7 @@
 
 namespace KWSequencerStepsTests
 {
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** A chord whose three voices start at once, on the given note, over the given steps. */
 KWChord chordAt (int firstStep, int length, int note = 60)

@@ -12,7 +12,7 @@
 
 namespace KWSessionPresetsModelTests
 {
-constexpr int notify = 1;
+using KWWriteFlags::notifyOnly;
 
 class SessionPresetsModel : public ::testing::Test
 {
@@ -84,10 +84,10 @@ TEST_F (SessionPresetsModel, RowOutsideTheListDeletesTheComponentAndReturnsNone)
 
 TEST_F (SessionPresetsModel, DoubleClickLoadsThePresetAndClosesTheOverlay)
 {
-    manager.renderer.bpm.setValue (140.0, notify);
+    manager.renderer.bpm.setValue (140.0, notifyOnly);
     presets.saveSessionPreset ("fast");
-    manager.renderer.bpm.setValue (90.0, notify);
-    manager.presetsVisible.setValue (true, notify);
+    manager.renderer.bpm.setValue (90.0, notifyOnly);
+    manager.presetsVisible.setValue (true, notifyOnly);
 
     // A row that is already gone does nothing: the overlay stays open.
     model.listBoxItemDoubleClicked (4, TestMouse::any());
@@ -148,7 +148,7 @@ TEST (PadsPresetsModel, DoubleClickLoadsThePadsPresetAndClosesTheOverlay)
 
     presets.savePadsPreset ("pads");
     EXPECT_EQ (model.getNumRows(), 1);
-    manager.presetsVisible.setValue (true, notify);
+    manager.presetsVisible.setValue (true, notifyOnly);
 
     std::unique_ptr<juce::Component> row (model.refreshComponentForRow (0, false, nullptr));
     ASSERT_NE (dynamic_cast<KWSessionItem*> (row.get()), nullptr);

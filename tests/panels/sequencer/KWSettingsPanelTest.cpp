@@ -17,7 +17,7 @@ namespace KWSettingsPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** An editor whose MIDI manager sees two recording outputs and one input, with the settings
     overlay open.

@@ -12,7 +12,7 @@ namespace KWTempoDialogTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 /** Types the text into the field key by key, as the keyboard would. */
 void type (juce::TextEditor& field, const juce::String& text)

@@ -13,7 +13,7 @@ namespace SnapshotSequencerPanelTests
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
-constexpr int notifyOnly = 1;
+using KWWriteFlags::notifyOnly;
 
 KWChord userChord (int firstStep, int length, int note, int chordType)
 {
