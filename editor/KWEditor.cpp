@@ -1,8 +1,11 @@
 #include "editor/KWEditor.h"
 
+#include "core/KWDeliveryTick.h"
+#include "editor/KWCaretFocus.h"
 #include "editor/KWColours.h"
 #include "editor/KWDrawingHelpers.h"
 #include "editor/KWMainView.h"
+#include "editor/KWVBlankClock.h"
 #include "processor/KWProcessor.h"
 
 namespace
@@ -33,6 +36,9 @@ public:
 
 using KWWriteFlags::notifyOnly;
 constexpr int cornerSize = 18;
+
+/** The slowest refresh that still delivers within the tick's 25 ms. */
+constexpr double slowestDeliveringRefreshHz = 40.0;
 } // namespace
 
 KWEditor::KWEditor (KWProcessor& processorToEdit)
@@ -63,10 +69,28 @@ KWEditor::KWEditor (KWProcessor& processorToEdit)
 
     addAndMakeVisible (*mainView);
     mainView->setBounds (getLocalBounds());
+
+    caretFocus = std::make_unique<KWCaretFocus> (*this);
+
+#if JUCE_LINUX || JUCE_BSD
+    // There the vertical blank is a timer of the window that runs while the window exists, so
+    // the deliveries never pause with it.
+    deliveryClock = std::make_unique<KWVBlankClock> (
+        *this, []
+        { KWDeliveryTick::deliverNow(); },
+        [this] (bool attached)
+        { setDrivingDelivery (attached); },
+        slowestDeliveringRefreshHz);
+    setDrivingDelivery (deliveryClock->isAttached());
+#endif
 }
 
 KWEditor::~KWEditor()
 {
+    deliveryClock.reset();
+    setDrivingDelivery (false);
+    caretFocus.reset();
+
     juce::PopupMenu::dismissAllActiveMenus();
 
     // A slide still running ends at its final size, which is the size to keep.
@@ -75,6 +99,19 @@ KWEditor::~KWEditor()
 
     mainView.reset();
     unbindAll();
+}
+
+void KWEditor::setDrivingDelivery (bool shouldDrive)
+{
+    if (shouldDrive == drivingDelivery)
+        return;
+
+    drivingDelivery = shouldDrive;
+
+    if (shouldDrive)
+        KWDeliveryTick::attachDriver();
+    else
+        KWDeliveryTick::detachDriver();
 }
 
 void KWEditor::paint (juce::Graphics& g)
