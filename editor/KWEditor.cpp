@@ -41,6 +41,74 @@ constexpr int cornerSize = 18;
 constexpr double slowestDeliveringRefreshHz = 40.0;
 } // namespace
 
+/** Lets the window's vertical blanks deliver the model's deferred changes while they arrive:
+    the delivery tick's timer pauses from the first blank on, and resumes when the editor leaves
+    its window or the blanks stop without its knowing (a window taken off the desktop, a peer
+    with no display to pace it), found by a check every quarter second while driving.
+*/
+class KWEditor::DeliveryDriver : private juce::Timer
+{
+public:
+    explicit DeliveryDriver (juce::Component& editor)
+        : clock (
+            editor,
+            [this]
+            { vBlank(); },
+            [this] (bool attached)
+            {
+                if (! attached)
+                    drive (false);
+            },
+            slowestDeliveringRefreshHz)
+    {
+    }
+
+    ~DeliveryDriver() override { drive (false); }
+
+    bool isDriving() const noexcept { return driving; }
+
+private:
+    static constexpr int checkPeriodMs = 250;
+
+    void vBlank()
+    {
+        lastVBlank = juce::Time::getMillisecondCounter();
+        drive (true);
+        KWDeliveryTick::deliverNow();
+    }
+
+    void timerCallback() override
+    {
+        if (juce::Time::getMillisecondCounter() - lastVBlank > (juce::uint32) checkPeriodMs)
+            drive (false);
+    }
+
+    void drive (bool shouldDrive)
+    {
+        if (shouldDrive == driving)
+            return;
+
+        driving = shouldDrive;
+
+        if (driving)
+        {
+            KWDeliveryTick::attachDriver();
+            startTimer (checkPeriodMs);
+        }
+        else
+        {
+            stopTimer();
+            KWDeliveryTick::detachDriver();
+        }
+    }
+
+    KWVBlankClock clock;
+    bool driving = false;
+    juce::uint32 lastVBlank = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeliveryDriver)
+};
+
 KWEditor::KWEditor (KWProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , kwProcessor (&processorToEdit)
@@ -73,22 +141,15 @@ KWEditor::KWEditor (KWProcessor& processorToEdit)
     caretFocus = std::make_unique<KWCaretFocus> (*this);
 
 #if JUCE_LINUX || JUCE_BSD
-    // There the vertical blank is a timer of the window that runs while the window exists, so
-    // the deliveries never pause with it.
-    deliveryClock = std::make_unique<KWVBlankClock> (
-        *this, []
-        { KWDeliveryTick::deliverNow(); },
-        [this] (bool attached)
-        { setDrivingDelivery (attached); },
-        slowestDeliveringRefreshHz);
-    setDrivingDelivery (deliveryClock->isAttached());
+    // There the vertical blank is a timer of the window that runs while the window exists; it
+    // does not pause while the window is hidden or covered.
+    deliveryDriver = std::make_unique<DeliveryDriver> (*this);
 #endif
 }
 
 KWEditor::~KWEditor()
 {
-    deliveryClock.reset();
-    setDrivingDelivery (false);
+    deliveryDriver.reset();
     caretFocus.reset();
 
     juce::PopupMenu::dismissAllActiveMenus();
@@ -101,17 +162,9 @@ KWEditor::~KWEditor()
     unbindAll();
 }
 
-void KWEditor::setDrivingDelivery (bool shouldDrive)
+bool KWEditor::isDrivingDelivery() const noexcept
 {
-    if (shouldDrive == drivingDelivery)
-        return;
-
-    drivingDelivery = shouldDrive;
-
-    if (shouldDrive)
-        KWDeliveryTick::attachDriver();
-    else
-        KWDeliveryTick::detachDriver();
+    return deliveryDriver != nullptr && deliveryDriver->isDriving();
 }
 
 void KWEditor::paint (juce::Graphics& g)

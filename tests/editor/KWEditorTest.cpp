@@ -311,7 +311,9 @@ TEST (KWEditor, OnAWindowTheVerticalBlankDeliversTheModelsChangesInsteadOfATimer
     }
 
     TestEditor t;
-    EXPECT_TRUE (t.editor().isDrivingDelivery());
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&t]
+                                        { return t.editor().isDrivingDelivery(); }))
+        << "from the window's first vertical blank on";
     EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore + 1);
     EXPECT_FALSE (KWDeliveryTick::isOwnTimerRunning()) << "no timer of its own wakes the message thread";
 
@@ -337,6 +339,36 @@ TEST (KWEditor, OnAWindowTheVerticalBlankDeliversTheModelsChangesInsteadOfATimer
     t.closeEditor();
     EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore);
     EXPECT_TRUE (KWDeliveryTick::isOwnTimerRunning()) << "the timer resumes when the editor goes";
+}
+
+TEST (KWEditor, DeliveriesGoOnWhenTheVerticalBlanksStopWithoutTheEditorKnowing)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const auto driversBefore = KWDeliveryTick::getNumDrivers();
+    TestEditor t;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&t]
+                                        { return t.editor().isDrivingDelivery(); }));
+
+    // Its window goes, the editor is told nothing and no blank comes any more.
+    t.editor().removeFromDesktop();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([]
+                                        { return KWDeliveryTick::isOwnTimerRunning(); }))
+        << "the tick's own timer takes over again";
+    EXPECT_FALSE (t.editor().isDrivingDelivery());
+    EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore);
+
+    KWListener listener;
+    std::vector<double> seen;
+    t.manager().renderer.bpm.connect (&listener, [&] (double bpm)
+                                      { seen.push_back (bpm); });
+    std::thread ([&]
+                 {
+        KWScopedDeferNotifications defer;
+        t.manager().renderer.bpm.setValue (77.0, notifyOnly); })
+        .join();
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return ! seen.empty(); }));
+    listener.unbindAll();
 }
 #endif
 
