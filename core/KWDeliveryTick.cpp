@@ -53,6 +53,8 @@ struct KWDeliveryTick::Registry
 
     KWDeliveryTick* tick = nullptr;
     bool startPosted = false;
+    // Drivers standing in for the timer. Message thread.
+    int drivers = 0;
 
     // The counter's value that the last walk started from. Message thread.
     std::atomic<std::uint32_t> walkedAt { 0 };
@@ -81,7 +83,7 @@ KWDeliveryTick::Registration::Registration (Deliver deliverToUse, void* ownerToU
             startOnMessageThread (r);
         else
             post = juce::MessageManager::getInstanceWithoutCreating() != nullptr && ! r.startPosted
-                   && (r.tick == nullptr || ! r.tick->isTimerRunning());
+                   && (r.tick == nullptr || ! r.tick->juce::Timer::isTimerRunning());
 
         if (post)
             r.startPosted = true;
@@ -187,7 +189,50 @@ bool KWDeliveryTick::isRunning()
 {
     auto& r = registry();
     const std::lock_guard<std::mutex> lock (r.mutex);
-    return r.tick != nullptr && r.tick->isTimerRunning();
+    return r.tick != nullptr && (r.drivers > 0 || r.tick->juce::Timer::isTimerRunning());
+}
+
+bool KWDeliveryTick::isOwnTimerRunning()
+{
+    auto& r = registry();
+    const std::lock_guard<std::mutex> lock (r.mutex);
+    return r.tick != nullptr && r.tick->juce::Timer::isTimerRunning();
+}
+
+void KWDeliveryTick::deliverNow()
+{
+    jassert (isOnMessageThread());
+
+    if (isOnMessageThread())
+        deliverMarked();
+}
+
+void KWDeliveryTick::attachDriver()
+{
+    jassert (isOnMessageThread());
+    auto& r = registry();
+    const std::lock_guard<std::mutex> lock (r.mutex);
+
+    if (++r.drivers == 1 && r.tick != nullptr)
+        r.tick->stopTimer();
+}
+
+void KWDeliveryTick::detachDriver()
+{
+    jassert (isOnMessageThread());
+    auto& r = registry();
+    const std::lock_guard<std::mutex> lock (r.mutex);
+    jassert (r.drivers > 0);
+
+    if (r.drivers > 0 && --r.drivers == 0)
+        startOnMessageThread (r);
+}
+
+int KWDeliveryTick::getNumDrivers()
+{
+    auto& r = registry();
+    const std::lock_guard<std::mutex> lock (r.mutex);
+    return r.drivers;
 }
 
 size_t KWDeliveryTick::getNumRegistered()
@@ -206,7 +251,8 @@ void KWDeliveryTick::startOnMessageThread (Registry& r)
     if (r.tick == nullptr)
         r.tick = new KWDeliveryTick();
 
-    if (! r.tick->isTimerRunning())
+    // A driver delivers in the timer's stead.
+    if (r.drivers == 0 && ! r.tick->juce::Timer::isTimerRunning())
         r.tick->startTimer (intervalMs);
 }
 
@@ -258,6 +304,12 @@ void KWDeliveryTick::retireIfUnused()
 
 void KWDeliveryTick::timerCallback()
 {
+    deliverMarked();
+}
+
+// Message thread.
+void KWDeliveryTick::deliverMarked()
+{
     auto& r = registry();
 
     // Nothing was left to the tick since the last walk: the idle case, one atomic load.
@@ -268,8 +320,8 @@ void KWDeliveryTick::timerCallback()
 
     r.walkedAt.store (count, std::memory_order_relaxed);
 
-    // Callbacks run unlocked, so that they may build and destroy observable objects (ours
-    // included: this object may be gone when the walk ends, and is not touched after it).
+    // Callbacks run unlocked, so that they may build and destroy observable objects (the tick
+    // included: it may be gone when the walk ends; the walk never touches it).
     std::unique_lock<std::mutex> lock (r.mutex);
 
     struct Scope

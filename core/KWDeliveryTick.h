@@ -67,8 +67,27 @@ public:
     */
     static void startIfOnMessageThread();
 
-    /** True while the timer runs. Any thread. */
+    /** True while deliveries run: the timer runs, or a driver stands in for it. Any thread. */
     static bool isRunning();
+
+    /** True while the tick's own timer runs (no driver attached). Any thread. */
+    static bool isOwnTimerRunning();
+
+    /** Delivers what is marked, as a tick of the timer would; one atomic load when nothing is.
+        Message thread only.
+    */
+    static void deliverNow();
+
+    /** A driver calls deliverNow() at least every 25 ms from a wake-up the message thread takes
+        anyway (a window's vertical blank); while any is attached the tick's own timer stays
+        paused, and it resumes when the last one detaches. Attach and detach in pairs. Message
+        thread only.
+    */
+    static void attachDriver();
+    static void detachDriver();
+
+    /** Number of attached drivers. Any thread. */
+    static int getNumDrivers();
 
     /** Number of registered objects. Any thread. */
     static size_t getNumRegistered();
@@ -80,6 +99,7 @@ private:
 
     void timerCallback() override;
 
+    static void deliverMarked();
     static Registry& registry();
     static void startOnMessageThread (Registry&);
     static void postStart (Registry&);

@@ -1,8 +1,11 @@
 #include "editor/KWEditor.h"
 
+#include "core/KWDeliveryTick.h"
+#include "editor/KWCaretFocus.h"
 #include "editor/KWColours.h"
 #include "editor/KWDrawingHelpers.h"
 #include "editor/KWMainView.h"
+#include "editor/KWVBlankClock.h"
 #include "processor/KWProcessor.h"
 
 namespace
@@ -33,7 +36,78 @@ public:
 
 using KWWriteFlags::notifyOnly;
 constexpr int cornerSize = 18;
+
+/** The slowest refresh that still delivers within the tick's 25 ms. */
+constexpr double slowestDeliveringRefreshHz = 40.0;
 } // namespace
+
+/** Lets the window's vertical blanks deliver the model's deferred changes while they arrive:
+    the delivery tick's timer pauses from the first blank on, and resumes when the editor leaves
+    its window or the blanks stop without its knowing (a window taken off the desktop, a peer
+    with no display to pace it), found by a check every quarter second while driving.
+*/
+class KWEditor::DeliveryDriver : private juce::Timer
+{
+public:
+    explicit DeliveryDriver (juce::Component& editor)
+        : clock (
+            editor,
+            [this]
+            { vBlank(); },
+            [this] (bool attached)
+            {
+                if (! attached)
+                    drive (false);
+            },
+            slowestDeliveringRefreshHz)
+    {
+    }
+
+    ~DeliveryDriver() override { drive (false); }
+
+    bool isDriving() const noexcept { return driving; }
+
+private:
+    static constexpr int checkPeriodMs = 250;
+
+    void vBlank()
+    {
+        lastVBlank = juce::Time::getMillisecondCounter();
+        drive (true);
+        KWDeliveryTick::deliverNow();
+    }
+
+    void timerCallback() override
+    {
+        if (juce::Time::getMillisecondCounter() - lastVBlank > (juce::uint32) checkPeriodMs)
+            drive (false);
+    }
+
+    void drive (bool shouldDrive)
+    {
+        if (shouldDrive == driving)
+            return;
+
+        driving = shouldDrive;
+
+        if (driving)
+        {
+            KWDeliveryTick::attachDriver();
+            startTimer (checkPeriodMs);
+        }
+        else
+        {
+            stopTimer();
+            KWDeliveryTick::detachDriver();
+        }
+    }
+
+    KWVBlankClock clock;
+    bool driving = false;
+    juce::uint32 lastVBlank = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeliveryDriver)
+};
 
 KWEditor::KWEditor (KWProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
@@ -63,10 +137,21 @@ KWEditor::KWEditor (KWProcessor& processorToEdit)
 
     addAndMakeVisible (*mainView);
     mainView->setBounds (getLocalBounds());
+
+    caretFocus = std::make_unique<KWCaretFocus> (*this);
+
+#if JUCE_LINUX || JUCE_BSD
+    // There the vertical blank is a timer of the window that runs while the window exists; it
+    // does not pause while the window is hidden or covered.
+    deliveryDriver = std::make_unique<DeliveryDriver> (*this);
+#endif
 }
 
 KWEditor::~KWEditor()
 {
+    deliveryDriver.reset();
+    caretFocus.reset();
+
     juce::PopupMenu::dismissAllActiveMenus();
 
     // A slide still running ends at its final size, which is the size to keep.
@@ -75,6 +160,11 @@ KWEditor::~KWEditor()
 
     mainView.reset();
     unbindAll();
+}
+
+bool KWEditor::isDrivingDelivery() const noexcept
+{
+    return deliveryDriver != nullptr && deliveryDriver->isDriving();
 }
 
 void KWEditor::paint (juce::Graphics& g)

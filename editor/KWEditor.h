@@ -8,10 +8,14 @@
 
 class KWProcessor;
 class KWMainView;
+class KWCaretFocus;
 
 /** The processor's editor: the main view at its full size and a corner resizer. It opens at the
     model's stored size (kept to 4:3 within 256x144..4096x2304), writes its size back on every
     change, and animates between 1024x768 and 820x615 when "collapsed" changes.
+
+    While its window's vertical blanks arrive, they deliver the model's deferred changes in place
+    of the delivery tick's own timer, and only the focused text field keeps a blinking caret.
 
     Built by KWProcessor::createEditor on every call; the caller owns it and deletes it before the
     processor. Message thread only.
@@ -40,11 +44,18 @@ public:
     static constexpr int fullWidth = 1024, fullHeight = 768;
     static constexpr int collapsedWidth = 820, collapsedHeight = 615;
 
+    /** True while the window's vertical blank delivers the model's deferred changes. */
+    bool isDrivingDelivery() const noexcept;
+
 private:
+    class DeliveryDriver;
+
     void storeSize();
 
     KWProcessor* kwProcessor;
     std::unique_ptr<KWMainView> mainView;
+    std::unique_ptr<KWCaretFocus> caretFocus;
+    std::unique_ptr<DeliveryDriver> deliveryDriver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWEditor)
 };

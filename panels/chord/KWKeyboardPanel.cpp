@@ -106,7 +106,6 @@ KWKeyboardPanel::KWKeyboardPanel (KWManager& managerToUse)
     fade.reset (30);
     fade.setCurrentAndTargetValue (0.0f);
     timerCallback();
-    startTimer (100);
 
     connectModel();
 }
@@ -174,11 +173,20 @@ void KWKeyboardPanel::chordChanged()
         {
             chordSounding = true;
             chordName.setText (KWChordNaming::getChordName (pair.second), juce::dontSendNotification);
+            startFadeTicks();
             return;
         }
     }
 
     chordSounding = false;
+    startFadeTicks();
+}
+
+void KWKeyboardPanel::startFadeTicks()
+{
+    // Not restarted while running, so that ticks keep their 100 ms spacing.
+    if (! isTimerRunning())
+        startTimer (fadeTickPeriod);
 }
 
 void KWKeyboardPanel::timerCallback()
@@ -190,10 +198,12 @@ void KWKeyboardPanel::timerCallback()
 
     const auto level = fade.getNextValue();
     const auto alpha = level <= 0.0f ? 0 : (level >= 1.0f ? 255 : juce::roundToInt (255.0f * level));
+    // A changed colour repaints the label; an unchanged one leaves it alone.
     chordName.setColour (juce::Label::textColourId, KWColours::text.withAlpha ((juce::uint8) alpha));
 
-    if (fade.getNextValue() != 0.0f)
-        chordName.repaint();
+    // Shown in full or faded out, nothing changes until the chord does.
+    if (! fade.isSmoothing())
+        stopTimer();
 }
 
 void KWKeyboardPanel::onSequencerEnabledChanged (bool enabled)

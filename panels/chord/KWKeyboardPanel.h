@@ -52,14 +52,19 @@ public:
     */
     void mouseDrag (const juce::MouseEvent& e) override;
     void buttonClicked (juce::Button* button) override;
-    /** Every 100 ms: the chord name shows at full strength while a chord sounds and then fades
-        out over 1.5 s.
+    /** Every 100 ms while the name's strength changes: the chord name shows at full strength
+        from the first tick after a chord starts, and fades out after it stops. The timer runs
+        only from a chord's start or end until the name is shown in full or gone.
     */
     void timerCallback() override;
+
+    /** Milliseconds between fade steps. */
+    static constexpr int fadeTickPeriod = 100;
 
 private:
     void connectModel();
     void chordChanged();
+    void startFadeTicks();
     void onSequencerPresetsChanged (const std::vector<KWSequencerPreset>& presets);
     void onKeyboardStartNoteChanged (int start);
     void onSequencerEnabledChanged (bool enabled);

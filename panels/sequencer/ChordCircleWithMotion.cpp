@@ -2,6 +2,7 @@
 
 #include "editor/KWColours.h"
 #include "editor/KWIcons.h"
+#include "editor/KWVBlankClock.h"
 
 #include <cmath>
 
@@ -126,13 +127,25 @@ ChordCircleWithMotion::ChordCircleWithMotion()
     // of the framework's, which would copy every frame once more.
     setOpaque (true);
 
+    clock = std::make_unique<KWVBlankClock> (
+        *this, [this]
+        { vBlank(); },
+        [this] (bool)
+        { updateFramePacing(); });
+
     if (isEnabled())
-        startTimer (framePeriod);
+        startFrames();
 }
 
 ChordCircleWithMotion::~ChordCircleWithMotion()
 {
+    clock.reset();
     stopTimer();
+}
+
+bool ChordCircleWithMotion::isOnVBlank() const noexcept
+{
+    return clock != nullptr && clock->isAttached();
 }
 
 void ChordCircleWithMotion::enablementChanged()
@@ -140,13 +153,44 @@ void ChordCircleWithMotion::enablementChanged()
     if (isEnabled())
     {
         frameCounter = 0;
-        startTimer (framePeriod);
+        startFrames();
         repaint();
     }
     else
     {
+        animating = false;
+        updateFramePacing();
+    }
+}
+
+void ChordCircleWithMotion::startFrames()
+{
+    animating = true;
+    schedule.start (juce::Time::getMillisecondCounterHiRes());
+    stopTimer();
+    updateFramePacing();
+}
+
+void ChordCircleWithMotion::updateFramePacing()
+{
+    if (animating && ! isOnVBlank())
+    {
+        if (! isTimerRunning())
+            startTimer (framePeriod);
+    }
+    else
+    {
+        if (animating && isTimerRunning())
+            schedule.start (juce::Time::getMillisecondCounterHiRes());
+
         stopTimer();
     }
+}
+
+void ChordCircleWithMotion::vBlank()
+{
+    if (animating && schedule.takeDue (juce::Time::getMillisecondCounterHiRes()))
+        repaintFrame();
 }
 
 void ChordCircleWithMotion::resized()
@@ -212,6 +256,11 @@ void ChordCircleWithMotion::updateFrameRegion()
 }
 
 void ChordCircleWithMotion::timerCallback()
+{
+    repaintFrame();
+}
+
+void ChordCircleWithMotion::repaintFrame()
 {
     for (const auto& r : frameRegion)
         repaint (r);

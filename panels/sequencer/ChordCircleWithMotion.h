@@ -2,10 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
+
+class KWVBlankClock;
 
 /** A glowing ring turning slowly around a dark disc, behind the chord name while the sequencer
     is off. Turns only while it and its parents are enabled. Message thread only.
+
+    On a window its frames ride on the window's vertical blank, due every 66 ms; on no window
+    (or before it has one) a timer of its own paces them.
 
     A frame repaints only the band where the turning ring shows: between the disc's edge and the
     ring's outer edge. The picture is kept whole in an image: per size, the background with the
@@ -22,7 +28,41 @@ public:
 
     /** Paints since the animation last started; each paint turns the ring by 0.04 radians. */
     int getFrameCounter() const noexcept { return frameCounter; }
-    bool isAnimating() const noexcept { return isTimerRunning(); }
+    bool isAnimating() const noexcept { return animating; }
+    /** True while the frames ride on the window's vertical blank rather than a timer. */
+    bool isOnVBlank() const noexcept;
+    /** True while the component's own frame timer runs. */
+    bool isFrameTimerRunning() const noexcept { return isTimerRunning(); }
+
+    /** When frames fall due on callbacks that come at their own pace: each due time follows the
+        previous due time by the period, so late callbacks keep the mean period exact; one that
+        comes more than a period late starts the count afresh rather than catching up in a burst.
+    */
+    class FrameSchedule
+    {
+    public:
+        /** The first frame falls due a period after now (milliseconds). */
+        void start (double now) noexcept { due = now + (double) framePeriod; }
+
+        /** True if a frame is due at now, and then schedules the next one. */
+        bool takeDue (double now) noexcept
+        {
+            if (now < due)
+                return false;
+
+            due += (double) framePeriod;
+
+            if (due <= now)
+                due = now + (double) framePeriod;
+
+            return true;
+        }
+
+        double getDue() const noexcept { return due; }
+
+    private:
+        double due = 0.0;
+    };
 
     /** What one frame repaints: horizontal strips of the visible ring band, inside the component
         and above the frame bottom.
@@ -55,6 +95,10 @@ private:
     };
 
     void timerCallback() override;
+    void startFrames();
+    void updateFramePacing();
+    void vBlank();
+    void repaintFrame();
     void updateFrameRegion();
     /** The picture's fixed layers and the band's pixel runs for the current size and pixel scale. */
     void prepare (float pixelScale);
@@ -62,6 +106,9 @@ private:
     void drawBand (float angle, juce::Rectangle<int> clip);
 
     int frameCounter = 0;
+    bool animating = false;
+    FrameSchedule schedule;
+    std::unique_ptr<KWVBlankClock> clock;
     int discPercent = 82;
     int frameBottom = -1;
     juce::RectangleList<int> frameRegion;

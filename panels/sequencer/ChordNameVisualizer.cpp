@@ -23,9 +23,6 @@ ChordNameVisualizer::ChordNameVisualizer (KWManager& managerToUse)
     setOpaque (true);
     setBufferedToImage (true);
 
-    if (isEnabled())
-        startTimer (tickPeriod);
-
     manager.renderer.sequencerChord.bind (this, [this]
                                           { chordChanged(); });
     manager.renderer.playedChord.bind (this, [this]
@@ -51,6 +48,10 @@ void ChordNameVisualizer::chordChanged()
     {
         opacity.setTargetValue (0.0f);
     }
+
+    // Not restarted while running, so that the steps keep their spacing.
+    if (isEnabled() && ! isTimerRunning())
+        startTimer (tickPeriod);
 }
 
 void ChordNameVisualizer::timerCallback()
@@ -61,6 +62,10 @@ void ChordNameVisualizer::timerCallback()
 
     if (label->findColour (juce::Label::textColourId) != c)
         label->setColour (juce::Label::textColourId, c);
+
+    // Shown in full or faded out: nothing changes until the chord does.
+    if (! opacity.isSmoothing())
+        stopTimer();
 }
 
 void ChordNameVisualizer::enablementChanged()

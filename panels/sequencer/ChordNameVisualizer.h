@@ -26,7 +26,12 @@ public:
     /** The opacity the next tick moves from, and the one it moves to. */
     float getOpacity() const noexcept { return opacity.getCurrentValue(); }
     float getTargetOpacity() const noexcept { return opacity.getTargetValue(); }
-    bool isFading() const noexcept { return isTimerRunning(); }
+    /** True while the fade follows the chord: it and its parents are enabled. */
+    bool isFading() const noexcept { return isEnabled(); }
+    /** True while a tick is due: from a chord's start or end (or enabling) until the name shows
+        in full or is gone.
+    */
+    bool isTicking() const noexcept { return isTimerRunning(); }
 
     void enablementChanged() override;
     void resized() override;

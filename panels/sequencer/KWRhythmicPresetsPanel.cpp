@@ -9,7 +9,7 @@
 namespace
 {
 using KWWriteFlags::notifyOnly;
-constexpr int firstUserRhythm = KWPresetsManager::numFactoryRhythms;
+constexpr int firstUserRhythmIndex = KWPresetsManager::numFactoryRhythms;
 
 juce::Rectangle<int> rounded (float x, float y, float w, float h)
 {
@@ -92,7 +92,7 @@ void KWRhythmicPresetsPanel::rhythmicPresetChanged (int index)
 
     userList->deselectAllRows();
 
-    const auto row = index - firstUserRhythm;
+    const auto row = index - firstUserRhythmIndex;
 
     if (row >= 0 && row < userList->getModel()->getNumRows())
         userList->selectRow (row);

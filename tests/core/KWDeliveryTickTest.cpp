@@ -254,4 +254,43 @@ TEST (KWDeliveryTick, ChangeStillWaitingForItsTickDiesWithItsValue)
     witnessListener.unbindAll();
 }
 
+TEST (KWDeliveryTick, ADriverStandsInForTheTimerUntilTheLastOneDetaches)
+{
+    KWListener listener;
+    std::vector<int> seen;
+    KWValue<int> value;
+    value.connect (&listener, [&] (int v)
+                   { seen.push_back (v); });
+    ASSERT_TRUE (KWDeliveryTick::isOwnTimerRunning());
+    const auto driversBefore = KWDeliveryTick::getNumDrivers();
+
+    KWDeliveryTick::attachDriver();
+    KWDeliveryTick::attachDriver();
+    EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore + 2);
+    EXPECT_FALSE (KWDeliveryTick::isOwnTimerRunning()) << "paused while driven";
+    EXPECT_TRUE (KWDeliveryTick::isRunning()) << "deliveries still run";
+
+    onADeferringThread ([&]
+                        { value.setValue (7, 1); });
+    MessagePump::run (80);
+    EXPECT_TRUE (seen.empty()) << "no timer delivers while a driver is attached";
+
+    KWDeliveryTick::deliverNow();
+    EXPECT_EQ (seen, std::vector<int> { 7 }) << "the driver's call delivers at once";
+    KWDeliveryTick::deliverNow();
+    EXPECT_EQ (seen, std::vector<int> { 7 }) << "once per change";
+
+    KWDeliveryTick::detachDriver();
+    EXPECT_FALSE (KWDeliveryTick::isOwnTimerRunning()) << "another driver is still attached";
+    KWDeliveryTick::detachDriver();
+    EXPECT_TRUE (KWDeliveryTick::isOwnTimerRunning()) << "the timer resumes when the last driver goes";
+
+    onADeferringThread ([&]
+                        { value.setValue (8, 1); });
+    ASSERT_TRUE (MessagePump::runUntil ([&]
+                                        { return seen.size() == 2; }));
+    EXPECT_EQ (seen.back(), 8);
+    listener.unbindAll();
+}
+
 } // namespace KWDeliveryTickTests

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include "core/KWDeliveryTick.h"
+#include "core/KWScopedDeferNotifications.h"
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
 #include "helpers/GuiTestKit.h"
+#include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWProcessor.h"
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace KWEditorTests
 {
@@ -291,6 +295,124 @@ TEST (KWEditor, DraggingTheCornerResizesAtFourToThreeAndExpandingReturnsToFullSi
     t.manager().collapsed.setValue (false, notifyOnly);
     GuiTestKit::finishAnimations();
     EXPECT_EQ (t.editor().getLocalBounds(), juce::Rectangle<int> (0, 0, 1024, 768));
+}
+
+#if JUCE_LINUX || JUCE_BSD
+TEST (KWEditor, OnAWindowTheVerticalBlankDeliversTheModelsChangesInsteadOfATimer)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const auto driversBefore = KWDeliveryTick::getNumDrivers();
+
+    {
+        TestEditor t (Variant::plugin, {}, false);
+        EXPECT_FALSE (t.editor().isDrivingDelivery()) << "on no window";
+        EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore);
+        EXPECT_TRUE (KWDeliveryTick::isOwnTimerRunning());
+    }
+
+    TestEditor t;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&t]
+                                        { return t.editor().isDrivingDelivery(); }))
+        << "from the window's first vertical blank on";
+    EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore + 1);
+    EXPECT_FALSE (KWDeliveryTick::isOwnTimerRunning()) << "no timer of its own wakes the message thread";
+
+    // A change made on a deferring thread still arrives on the message thread.
+    KWListener listener;
+    std::vector<double> seen;
+    bool onMessageThread = true;
+    t.manager().renderer.bpm.connect (&listener, [&] (double bpm)
+                                      {
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        seen.push_back (bpm); });
+    std::thread ([&]
+                 {
+        KWScopedDeferNotifications defer;
+        t.manager().renderer.bpm.setValue (133.0, notifyOnly); })
+        .join();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return ! seen.empty(); }));
+    EXPECT_EQ (seen, std::vector<double> { 133.0 });
+    EXPECT_TRUE (onMessageThread);
+    listener.unbindAll();
+
+    t.closeEditor();
+    EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore);
+    EXPECT_TRUE (KWDeliveryTick::isOwnTimerRunning()) << "the timer resumes when the editor goes";
+}
+
+TEST (KWEditor, DeliveriesGoOnWhenTheVerticalBlanksStopWithoutTheEditorKnowing)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const auto driversBefore = KWDeliveryTick::getNumDrivers();
+    TestEditor t;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&t]
+                                        { return t.editor().isDrivingDelivery(); }));
+
+    // Its window goes, the editor is told nothing and no blank comes any more.
+    t.editor().removeFromDesktop();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([]
+                                        { return KWDeliveryTick::isOwnTimerRunning(); }))
+        << "the tick's own timer takes over again";
+    EXPECT_FALSE (t.editor().isDrivingDelivery());
+    EXPECT_EQ (KWDeliveryTick::getNumDrivers(), driversBefore);
+
+    KWListener listener;
+    std::vector<double> seen;
+    t.manager().renderer.bpm.connect (&listener, [&] (double bpm)
+                                      { seen.push_back (bpm); });
+    std::thread ([&]
+                 {
+        KWScopedDeferNotifications defer;
+        t.manager().renderer.bpm.setValue (77.0, notifyOnly); })
+        .join();
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return ! seen.empty(); }));
+    listener.unbindAll();
+}
+#endif
+
+TEST (KWEditor, OnlyTheFocusedTextFieldKeepsACaretAndTypingStillWorks)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    TestEditor t (Variant::standalone);
+    GuiTestKit::pumpBriefly();
+    const auto fields = GuiTestKit::findAllByType<juce::TextEditor> (t.editor());
+    ASSERT_GE (fields.size(), 2u);
+    const auto hasCaret = [] (juce::TextEditor& field)
+    { return field.isCaretVisible() && ! GuiTestKit::findAllByType<juce::CaretComponent> (field).empty(); };
+
+    for (auto* field : fields)
+        EXPECT_FALSE (hasCaret (*field)) << "unfocused fields blink no caret";
+
+    t.manager().tempoDialogVisible.setValue (true, notifyOnly);
+    auto& tempo = t.mainView().getTempoDialog().getTempoEditor();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return tempo.hasKeyboardFocus (false) && hasCaret (tempo); }))
+        << "the focused field gets its caret";
+    auto* caret = GuiTestKit::findByType<juce::CaretComponent> (tempo);
+    ASSERT_NE (caret, nullptr);
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return caret->isVisible(); }))
+        << "and it shows";
+
+    for (auto* field : fields)
+    {
+        if (field != &tempo)
+        {
+            EXPECT_FALSE (hasCaret (*field));
+        }
+    }
+
+    const auto before = tempo.getText();
+    ASSERT_FALSE (before.isEmpty());
+    t.editor().getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::backspaceKey));
+    EXPECT_EQ (tempo.getText(), before.dropLastCharacters (1)) << "typing reaches the field";
+
+    tempo.giveAwayKeyboardFocus();
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return ! hasCaret (tempo); }))
+        << "its caret goes with the focus";
 }
 
 } // namespace KWEditorTests

@@ -388,6 +388,69 @@ TEST (KWKeyboardPanel, KeyPlaysAChordWhoseNameShowsAndWhichDragsOutAsAMidiFile)
     file.deleteFile();
 }
 
+TEST (KWKeyboardPanel, TheNameTicksOnlyWhileItsStrengthChanges)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    StripFixture f;
+    f.manager().sequencer.enabled.setValue (true, notifyOnly);
+    auto& panel = f.panel();
+    auto& label = panel.getChordNameLabel();
+    const auto alpha = [&label]
+    { return (int) label.findColour (juce::Label::textColourId).getAlpha(); };
+    KWChord chord;
+    chord.mode = KWChordMode::time;
+    for (int v = 0; v < 3; ++v)
+        chord.inversions[(size_t) v].enabled = 1;
+    chord.note = 57;
+    chord.chord = 1;
+    const auto play = [&] (bool sounding)
+    { f.manager().renderer.playedChord.setValue ({ sounding, chord }, notifyOnly); };
+
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&panel]
+                                        { return ! panel.isTimerRunning(); }))
+        << "nothing sounds and nothing fades";
+    EXPECT_EQ (alpha(), 0);
+
+    play (true);
+    EXPECT_TRUE (panel.isTimerRunning()) << "a chord's start brings the ticks back";
+    std::vector<int> rising;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            rising.push_back (alpha());
+                                            return alpha() == 255; }));
+    for (auto a : rising)
+        EXPECT_TRUE (a == 0 || a == 255) << "shown in full at the first tick: " << a;
+    EXPECT_FALSE (panel.isTimerRunning()) << "shown in full: nothing changes while the chord sounds";
+    GuiTestKit::pumpBriefly();
+    EXPECT_EQ (alpha(), 255);
+
+    play (false);
+    EXPECT_TRUE (panel.isTimerRunning()) << "a chord's end starts the fade";
+    std::vector<int> seen;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            if (seen.empty() || seen.back() != alpha())
+                                                seen.push_back (alpha());
+                                            return alpha() == 0; }));
+    EXPECT_GE (seen.size(), 20u) << "a linear fade in many steps";
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT (seen[i], seen[i - 1]);
+    EXPECT_FALSE (panel.isTimerRunning()) << "faded out: the ticks stop";
+
+    play (true);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return alpha() == 255; }));
+    play (false);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return alpha() < 255; }));
+    EXPECT_GT (alpha(), 0);
+    EXPECT_TRUE (panel.isTimerRunning());
+    play (true);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return alpha() == 255; }))
+        << "a new chord during a fade-out shows in full";
+}
+
 TEST (KWKeyboardPanel, DragSeqWritesTheSequenceOfBothPatterns)
 {
     GUI_TEST_REQUIRE_DISPLAY();

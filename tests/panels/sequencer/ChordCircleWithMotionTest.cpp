@@ -124,6 +124,87 @@ TEST (ChordCircleWithMotion, AFrameRepaintsOnlyTheBandWhereTheRingShows)
     }
 }
 
+TEST (ChordCircleWithMotion, FramesRideOnTheWindowsVerticalBlankAndOnATimerOffIt)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    ChordCircleWithMotion circle;
+    circle.setBounds (0, 0, 300, 300);
+    EXPECT_TRUE (circle.isAnimating());
+    EXPECT_FALSE (circle.isOnVBlank());
+    EXPECT_TRUE (circle.isFrameTimerRunning()) << "on no window its own timer paces the frames";
+
+    {
+        WidgetTestHost host (400, 400);
+        host.show (circle, { 50, 50, 300, 300 });
+        EXPECT_TRUE (circle.isOnVBlank());
+        EXPECT_FALSE (circle.isFrameTimerRunning()) << "on a window the vertical blank does";
+        const auto start = circle.getFrameCounter();
+        ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                            { return circle.getFrameCounter() > start + 4; }))
+            << "and the ring turns";
+
+        circle.setEnabled (false);
+        EXPECT_FALSE (circle.isAnimating());
+        EXPECT_FALSE (circle.isFrameTimerRunning());
+        const auto stopped = circle.getFrameCounter();
+        GuiTestKit::pumpBriefly();
+        EXPECT_EQ (circle.getFrameCounter(), stopped) << "disabled, it stands still";
+        circle.setEnabled (true);
+        EXPECT_TRUE (circle.isAnimating());
+        EXPECT_FALSE (circle.isFrameTimerRunning());
+
+        host.removeChildComponent (&circle);
+    }
+
+    EXPECT_FALSE (circle.isOnVBlank());
+    EXPECT_TRUE (circle.isFrameTimerRunning()) << "off the window its timer takes over again";
+}
+
+TEST (ChordCircleWithMotion, FrameScheduleKeepsTheMeanPeriodOnLateCallbacks)
+{
+    constexpr auto period = (double) ChordCircleWithMotion::framePeriod;
+
+    struct Case
+    {
+        const char* name;
+        double callbackPeriod;
+    };
+
+    // The fallback refresh of a display with no known rate, and the common ones.
+    for (const auto& c : { Case { "100 Hz", 10.0 }, Case { "60 Hz", 1000.0 / 60.0 }, Case { "144 Hz", 1000.0 / 144.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        ChordCircleWithMotion::FrameSchedule schedule;
+        schedule.start (0.0);
+        int frames = 0;
+        double first = -1.0, last = 0.0;
+
+        for (double now = c.callbackPeriod; now <= 1000.0 * period + 0.5; now += c.callbackPeriod)
+        {
+            if (schedule.takeDue (now))
+            {
+                ++frames;
+                first = first < 0.0 ? now : first;
+                last = now;
+                EXPECT_LT (now - schedule.getDue() + period, c.callbackPeriod + 1.0e-6) << "never more than one callback late";
+            }
+        }
+
+        EXPECT_NEAR (frames, 1000, 1) << "one frame per period";
+        EXPECT_NEAR ((last - first) / (frames - 1), period, 0.05) << "the mean period is the frame period";
+    }
+
+    // A callback a whole second late gives one frame, not a burst, and the count starts afresh.
+    ChordCircleWithMotion::FrameSchedule schedule;
+    schedule.start (0.0);
+    EXPECT_FALSE (schedule.takeDue (period - 1.0));
+    EXPECT_TRUE (schedule.takeDue (period + 9.0));
+    EXPECT_DOUBLE_EQ (schedule.getDue(), 2.0 * period) << "from the due time, not the late one";
+    EXPECT_TRUE (schedule.takeDue (1000.0));
+    EXPECT_FALSE (schedule.takeDue (1001.0));
+    EXPECT_DOUBLE_EQ (schedule.getDue(), 1000.0 + period);
+}
+
 TEST (ChordCircleWithMotion, FramesLeaveTheChordNameAndTheKeyboardStripAlone)
 {
     GUI_TEST_REQUIRE_DISPLAY();

@@ -122,6 +122,43 @@ TEST (ChordNameVisualizer, ShowsAChordAtOnceAndFadesItOutAfterItStops)
     EXPECT_GT (first, 200);
 }
 
+TEST (ChordNameVisualizer, TicksOnlyFromAChordsStartOrEndUntilTheNameSettles)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    Fixture f;
+    auto& display = f.display();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&display]
+                                        { return ! display.isTicking(); }))
+        << "nothing played: nothing to fade";
+    EXPECT_EQ (f.alpha(), 0);
+
+    f.play (true);
+    EXPECT_TRUE (display.isTicking());
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
+                                        { return f.alpha() == 255; }));
+    EXPECT_FALSE (display.isTicking()) << "shown in full while the chord sounds";
+
+    f.play (false);
+    EXPECT_TRUE (display.isTicking());
+    std::vector<int> seen;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            if (seen.empty() || seen.back() != f.alpha())
+                                                seen.push_back (f.alpha());
+                                            return f.alpha() == 0; }));
+    EXPECT_GE (seen.size(), 8u) << "a linear fade";
+    EXPECT_LE (seen.size(), (size_t) ChordNameVisualizer::fadeSteps + 1) << "twelve steps down from full";
+    EXPECT_FALSE (display.isTicking()) << "gone: the ticks stop";
+
+    f.mask->setEnabled (false);
+    f.play (true);
+    EXPECT_FALSE (display.isTicking()) << "disabled: a chord brings no ticks";
+    f.mask->setEnabled (true);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
+                                        { return f.alpha() == 255; }));
+    EXPECT_FALSE (display.isTicking());
+}
+
 TEST (ChordNameVisualizer, FadeAndRingRunOnlyWhileEnabled)
 {
     GUI_TEST_REQUIRE_DISPLAY();
