@@ -1175,7 +1175,9 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
                 std::array<double, sumLanes> sums {};
                 const auto* s = block.data() + c * hopSize;
 
+                // Unrolled, so that the sums stay in registers rather than in memory.
                 for (int i = 0; i < hopSize; ++i)
+#pragma GCC unroll 8
                     for (int lane = 0; lane < sumLanes; ++lane)
                         sums[(size_t) lane] += (double) s[lane * hopSize + i] * (double) s[lane * hopSize + i];
 
@@ -1193,6 +1195,7 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
             std::array<double, sumLanes> energies {};
 
             for (size_t c = 0; c < chunksPerWindow; ++c)
+#pragma GCC unroll 8
                 for (size_t lane = 0; lane < sumLanes; ++lane)
                     energies[lane] += chunkEnergy[w + lane + c];
 
