@@ -26,6 +26,7 @@ namespace
 #endif
     }
 
+    /** The four sums of Magnitudes, in the order the header gives, one addition after the other. */
     void sumInFourParts (float* sums, const float* m, std::size_t sumCount) noexcept
     {
         float parts[4] = {};
@@ -59,6 +60,7 @@ namespace
             dest[j] = (float) std::sqrt (re * re + im * im);
         }
 #endif
+
         sumInFourParts (sums, dest, sumCount);
     }
 
