@@ -81,10 +81,10 @@ double median (std::vector<double> values)
 
 /** A 3-minute stereo file analysed on one thread and on one thread per core, against the FFT
     floor: a bare loop of FFTW transforms of 16384 points, as many as the file has windows, with
-    the plan FFTW measured for the recognizer. The three are timed in turns, round after round, so
-    that load from other work on the machine falls on all of them alike; the counters are medians
-    and minimums over the rounds, in seconds, of wall-clock time and of the process's CPU time
-    (which a preemption does not lengthen).
+    the plan FFTW measured for the recognizer. The three are timed in turns, round after round
+    (floor, one thread, floor, all cores), so that load from other work on the machine falls on
+    all of them alike; the counters are medians and minimums over the rounds, in seconds, of
+    wall-clock time and of the process's CPU time (which a preemption does not lengthen).
 */
 void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
 {
@@ -113,22 +113,34 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
 
     std::vector<double> floor, oneCore, allCores, floorCpu, oneCoreCpu, allCoresCpu;
 
+    // Each round's one-thread run between two runs of the floor, so that its own floor is the
+    // machine's speed just before and just after it.
+    std::vector<double> floorAround;
+
+    const auto timeFloor = [&]
+    {
+        double cpu = 0.0;
+        floor.push_back (secondsOf ([&]
+                                    {
+                                        for (int t = 0; t < numTransforms; ++t)
+                                            fftwf_execute (plan);
+                                        benchmark::DoNotOptimize (out[1][0]); },
+                                    &cpu));
+        floorCpu.push_back (cpu);
+        return floor.back();
+    };
+
     for (auto _ : state)
     {
         for (int round = 0; round < rounds; ++round)
         {
             double cpu = 0.0;
-            floor.push_back (secondsOf ([&]
-                                        {
-                                            for (int t = 0; t < numTransforms; ++t)
-                                                fftwf_execute (plan);
-                                            benchmark::DoNotOptimize (out[1][0]); },
-                                        &cpu));
-            floorCpu.push_back (cpu);
+            const auto floorBefore = timeFloor();
             oneCore.push_back (secondsOf ([&]
                                           { benchmark::DoNotOptimize (recognizer.computeChroma (path, 1)); },
                                           &cpu));
             oneCoreCpu.push_back (cpu);
+            floorAround.push_back ((floorBefore + timeFloor()) / 2.0);
             allCores.push_back (secondsOf ([&]
                                            { benchmark::DoNotOptimize (recognizer.computeChroma (path, 0)); },
                                            &cpu));
@@ -152,11 +164,11 @@ void ScaleRecognizerThreeMinutesAgainstFftFloor (benchmark::State& state)
     state.counters["all_cores_min_s"] = *std::min_element (allCores.begin(), allCores.end());
     state.counters["one_core_x_floor"] = median (oneCore) / median (floor);
 
-    // Each round's one-thread run against the floor measured just before it: steadier than the
-    // ratio of the medians where the machine's speed drifts during the run.
+    // Each round's one-thread run against the mean of the floors just before and just after it:
+    // steadier than the ratio of the medians where the machine's speed drifts during the run.
     std::vector<double> roundRatios;
     for (size_t i = 0; i < oneCore.size(); ++i)
-        roundRatios.push_back (oneCore[i] / floor[i]);
+        roundRatios.push_back (oneCore[i] / floorAround[i]);
     state.counters["one_core_x_floor_by_round"] = median (roundRatios);
     state.counters["all_cores_x_one_core"] = median (allCores) / median (oneCore);
     state.counters["floor_cpu_s"] = median (floorCpu);
@@ -213,6 +225,6 @@ void ScaleRecognizerRank (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (ScaleRecognizerThreeMinutesAgainstFftFloor)->Arg (5)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK (ScaleRecognizerThreeMinutesAgainstFftFloor)->Arg (7)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (ScaleRecognizerStopLatency)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 BENCHMARK (ScaleRecognizerRank)->Unit (benchmark::kMicrosecond);

@@ -14,10 +14,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -51,6 +53,14 @@ constexpr unsigned int maxChannels = 64;
 // last tasks of a file leave no core idle for long.
 constexpr int windowsPerTask = 256;
 constexpr int samplesPerTask = (windowsPerTask - 1) * hopSize + fftSize;
+
+// Windows multiplied in one pass over the audio and the window table: each 64 KB table and
+// audio line then comes from the second-level cache once per batch instead of once per window.
+constexpr int windowsPerBatch = 4;
+
+// Samples of each window of a batch multiplied before the next window's: the table's and the
+// audio's lines are still in the first-level cache for the other windows of the batch.
+constexpr int multiplySpan = 1024;
 
 // Tasks finished ahead of the one being summed, per thread; bounds the memory of a run.
 constexpr int tasksInFlightPerThread = 3;
@@ -453,22 +463,30 @@ std::mutex& fftwPlannerLock()
     return lock;
 }
 
-/** An aligned out-of-place real-to-complex transform of fftSize points with its own buffers. */
+/** An out-of-place real-to-complex transform of fftSize points with windowsPerBatch inputs and one
+    output, every buffer on a cache line so that no 512-bit access of the kernels straddles two
+    (FFTW's own allocator aligns to 32 bytes only). One plan serves every input: they all have
+    the same alignment.
+*/
 struct RealTransform
 {
     RealTransform()
     {
-        input = fftwf_alloc_real ((size_t) fftSize);
-        output = fftwf_alloc_complex ((size_t) fftSize / 2 + 1);
+        for (auto& input : inputs)
+            input = static_cast<float*> (std::aligned_alloc (bufferAlignment, roundUp (sizeof (float) * (size_t) fftSize)));
 
-        if (input != nullptr && output != nullptr)
+        output = static_cast<fftwf_complex*> (std::aligned_alloc (bufferAlignment, roundUp (sizeof (fftwf_complex) * (size_t) (fftSize / 2 + 1))));
+
+        if (std::all_of (inputs.begin(), inputs.end(), [] (auto* i)
+                         { return i != nullptr; })
+            && output != nullptr)
         {
             // FFTW times candidate plans the first time only, then remembers the best one for the
             // process; the limit only keeps a badly overloaded machine from stalling the first
             // analysis for long.
             const std::lock_guard<std::mutex> lock (fftwPlannerLock());
             fftwf_set_timelimit (planningTimeLimit);
-            plan = fftwf_plan_dft_r2c_1d (fftSize, input, output, FFTW_MEASURE);
+            plan = fftwf_plan_dft_r2c_1d (fftSize, inputs[0], output, FFTW_MEASURE);
             fftwf_set_timelimit (FFTW_NO_TIMELIMIT);
         }
 
@@ -490,13 +508,23 @@ struct RealTransform
             plan = nullptr;
         }
 
-        fftwf_free (input);
-        fftwf_free (output);
-        input = nullptr;
+        for (auto& input : inputs)
+        {
+            std::free (input);
+            input = nullptr;
+        }
+
+        std::free (output);
         output = nullptr;
     }
 
-    float* input = nullptr;
+    /** Transforms inputs[index] into output. */
+    void execute (int index) noexcept { fftwf_execute_dft_r2c (plan, inputs[(size_t) index], output); }
+
+    static constexpr size_t bufferAlignment = 64;
+    static size_t roundUp (size_t bytes) noexcept { return (bytes + bufferAlignment - 1) / bufferAlignment * bufferAlignment; }
+
+    std::array<float*, windowsPerBatch> inputs {};
     fftwf_complex* output = nullptr;
     fftwf_plan plan = nullptr;
 
@@ -688,18 +716,26 @@ public:
         slot.windows = 0;
         auto* out = slot.contributions.data();
 
-        for (int w = 0; w < numWindows; ++w)
+        for (int first = 0; first < numWindows; first += windowsPerBatch)
         {
-            if (stop.load (std::memory_order_relaxed))
-                return false;
+            const auto batch = std::min (windowsPerBatch, numWindows - first);
+            const auto* analysed = input.analysed.data() + firstWindow + first;
+            applyWindow (audio.data() + first * hopSize, analysed, batch);
 
-            const auto before = out;
+            for (int b = 0; b < batch; ++b)
+            {
+                if (stop.load (std::memory_order_relaxed))
+                    return false;
 
-            if (input.analysed[(size_t) (firstWindow + w)] != 0)
-                out = analyseWindow (audio.data() + w * hopSize, out);
+                const auto before = out;
 
-            slot.counts[(size_t) w] = (std::uint8_t) (out - before);
-            slot.windows = w + 1;
+                if (analysed[b] != 0)
+                    out = analyseWindow (b, out);
+
+                const auto w = first + b;
+                slot.counts[(size_t) w] = (std::uint8_t) (out - before);
+                slot.windows = w + 1;
+            }
         }
 
         return true;
@@ -733,13 +769,26 @@ private:
         lastTaskRead = succeeded ? task : -1;
     }
 
-    Contribution* analyseWindow (const float* samples, Contribution* out) noexcept
+    /** Fills the transform's inputs with the analysed ones of `count` windows that start at
+        `samples`, one hop apart, each multiplied by the window table.
+    */
+    void applyWindow (const float* samples, const std::uint8_t* analysed, int count) noexcept
     {
-        kernels.multiply (transform.input, samples, input.window.data(), (size_t) fftSize);
-        fftwf_execute (transform.plan);
+        for (size_t i = 0; i < (size_t) fftSize; i += multiplySpan)
+            for (int b = 0; b < count; ++b)
+                if (analysed[b] != 0)
+                    kernels.multiply (transform.inputs[(size_t) b] + i, samples + b * hopSize + i, input.window.data() + i, multiplySpan);
+    }
 
-        kernels.magnitudes (magnitude.data(), &transform.output[0][0], magnitude.size());
-        const auto mean = meanMagnitude();
+    /** The contributions of the window in the transform's input `index`. */
+    Contribution* analyseWindow (int index, Contribution* out) noexcept
+    {
+        transform.execute (index);
+
+        // The mean of bins 1..numPeakBins, summed in four interleaved parts.
+        std::array<float, 4> parts;
+        kernels.magnitudes (magnitude.data(), parts.data(), &transform.output[0][0], magnitude.size(), (size_t) numPeakBins);
+        const auto mean = ((parts[0] + parts[1]) + (parts[2] + parts[3])) / (float) numPeakBins;
         PeakList peaks;
 
         // A candidate where the slope changes sign at bin k + 1 and bin k is above the mean, in
@@ -769,18 +818,6 @@ private:
         return out;
     }
 
-    /** The mean of bins 1..numPeakBins, summed in four interleaved parts. */
-    float meanMagnitude() const noexcept
-    {
-        std::array<float, 4> parts {};
-
-        for (size_t k = 1; k <= numPeakBins; k += 4)
-            for (size_t i = 0; i < 4; ++i)
-                parts[i] += magnitude[k + i];
-
-        return ((parts[0] + parts[1]) + (parts[2] + parts[3])) / (float) numPeakBins;
-    }
-
     const AnalysisInput& input;
     std::unique_ptr<juce::AudioFormatReader> reader;
     AlignedFloats audio;
@@ -789,8 +826,7 @@ private:
 
     const KWSpectrumKernels::Kernels& kernels = KWSpectrumKernels::best();
 
-    // Bins up to numPeakBins + 1 and more, so four-bin steps never read past the end, in a
-    // multiple of the kernels' eight-bin steps.
+    // Bins up to numPeakBins + 1 and more, as the kernels' eight-bin steps and sums need.
     std::array<float, numPeakBins + 8> magnitude {};
 };
 
@@ -1139,7 +1175,9 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
                 std::array<double, sumLanes> sums {};
                 const auto* s = block.data() + c * hopSize;
 
+                // Unrolled, so that the sums stay in registers rather than in memory.
                 for (int i = 0; i < hopSize; ++i)
+#pragma GCC unroll 8
                     for (int lane = 0; lane < sumLanes; ++lane)
                         sums[(size_t) lane] += (double) s[lane * hopSize + i] * (double) s[lane * hopSize + i];
 
@@ -1157,6 +1195,7 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
             std::array<double, sumLanes> energies {};
 
             for (size_t c = 0; c < chunksPerWindow; ++c)
+#pragma GCC unroll 8
                 for (size_t lane = 0; lane < sumLanes; ++lane)
                     energies[lane] += chunkEnergy[w + lane + c];
 

@@ -26,7 +26,20 @@ namespace
 #endif
     }
 
-    void magnitudesPortable (float* dest, const float* spectrum, std::size_t count) noexcept
+    /** The four sums of Magnitudes, in the order the header gives, one addition after the other. */
+    void sumInFourParts (float* sums, const float* m, std::size_t sumCount) noexcept
+    {
+        float parts[4] = {};
+
+        for (std::size_t k = 1; k <= sumCount; k += 4)
+            for (std::size_t i = 0; i < 4; ++i)
+                parts[i] += m[k + i];
+
+        for (std::size_t i = 0; i < 4; ++i)
+            sums[i] = parts[i];
+    }
+
+    void magnitudesPortable (float* dest, float* sums, const float* spectrum, std::size_t count, std::size_t sumCount) noexcept
     {
 #if defined(__SSE2__)
         for (std::size_t j = 0; j < count; j += 2)
@@ -36,8 +49,8 @@ namespace
             const auto second = _mm_cvtps_pd (_mm_movehl_ps (pair, pair));
             const auto a = _mm_mul_pd (first, first);
             const auto b = _mm_mul_pd (second, second);
-            const auto sums = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
-            _mm_storel_pi (reinterpret_cast<__m64*> (dest + j), _mm_cvtpd_ps (_mm_sqrt_pd (sums)));
+            const auto squares = _mm_add_pd (_mm_unpacklo_pd (a, b), _mm_unpackhi_pd (a, b));
+            _mm_storel_pi (reinterpret_cast<__m64*> (dest + j), _mm_cvtpd_ps (_mm_sqrt_pd (squares)));
         }
 #else
         for (std::size_t j = 0; j < count; ++j)
@@ -47,6 +60,8 @@ namespace
             dest[j] = (float) std::sqrt (re * re + im * im);
         }
 #endif
+
+        sumInFourParts (sums, dest, sumCount);
     }
 
     void candidatesPortable (std::uint64_t* bits, const float* m, float mean, std::size_t count) noexcept
@@ -135,17 +150,29 @@ namespace
             _mm256_storeu_ps (dest + i, _mm256_mul_ps (_mm256_loadu_ps (a + i), _mm256_loadu_ps (b + i)));
     }
 
-    __attribute__ ((target ("avx2"))) void magnitudesAvx2 (float* dest, const float* spectrum, std::size_t count) noexcept
+    __attribute__ ((target ("avx2"))) void magnitudesAvx2 (float* dest, float* sums, const float* spectrum, std::size_t count, std::size_t sumCount) noexcept
     {
+        auto parts = _mm_setzero_ps();
+        auto previous = _mm_setzero_ps();
+
         for (std::size_t j = 0; j < count; j += 4)
         {
             const auto four = _mm256_loadu_ps (spectrum + 2 * j); // re j, im j, ... re j+3, im j+3
             const auto a = _mm256_cvtps_pd (_mm256_castps256_ps128 (four));
             const auto b = _mm256_cvtps_pd (_mm256_extractf128_ps (four, 1));
-            const auto sums = _mm256_hadd_pd (_mm256_mul_pd (a, a), _mm256_mul_pd (b, b)); // j, j+2, j+1, j+3
-            const auto inOrder = _mm256_permute4x64_pd (sums, 0xd8);
-            _mm_storeu_ps (dest + j, _mm256_cvtpd_ps (_mm256_sqrt_pd (inOrder)));
+            const auto squares = _mm256_hadd_pd (_mm256_mul_pd (a, a), _mm256_mul_pd (b, b)); // j, j+2, j+1, j+3
+            const auto inOrder = _mm256_permute4x64_pd (squares, 0xd8);
+            const auto m = _mm256_cvtpd_ps (_mm256_sqrt_pd (inOrder));
+            _mm_storeu_ps (dest + j, m);
+
+            // Bins j − 3 .. j.
+            if (j != 0 && j <= sumCount)
+                parts = _mm_add_ps (parts, _mm_castsi128_ps (_mm_alignr_epi8 (_mm_castps_si128 (m), _mm_castps_si128 (previous), 4)));
+
+            previous = m;
         }
+
+        _mm_storeu_ps (sums, parts);
     }
 
     __attribute__ ((target ("avx512f"))) void multiplyAvx512 (float* dest, const float* a, const float* b, std::size_t count) noexcept
@@ -154,8 +181,11 @@ namespace
             _mm512_storeu_ps (dest + i, _mm512_mul_ps (_mm512_loadu_ps (a + i), _mm512_loadu_ps (b + i)));
     }
 
-    __attribute__ ((target ("avx512f"))) void magnitudesAvx512 (float* dest, const float* spectrum, std::size_t count) noexcept
+    __attribute__ ((target ("avx512f"))) void magnitudesAvx512 (float* dest, float* sums, const float* spectrum, std::size_t count, std::size_t sumCount) noexcept
     {
+        auto parts = _mm_setzero_ps();
+        auto previousHigh = _mm_setzero_ps();
+
         const auto realParts = _mm512_setr_epi64 (0, 2, 4, 6, 8, 10, 12, 14);
         const auto imaginaryParts = _mm512_setr_epi64 (1, 3, 5, 7, 9, 11, 13, 15);
 
@@ -166,9 +196,24 @@ namespace
             const auto b = _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (eight), 1)));
             const auto aa = _mm512_mul_pd (a, a);
             const auto bb = _mm512_mul_pd (b, b);
-            const auto sums = _mm512_add_pd (_mm512_permutex2var_pd (aa, realParts, bb), _mm512_permutex2var_pd (aa, imaginaryParts, bb));
-            _mm256_storeu_ps (dest + j, _mm512_cvtpd_ps (_mm512_sqrt_pd (sums)));
+            const auto squares = _mm512_add_pd (_mm512_permutex2var_pd (aa, realParts, bb), _mm512_permutex2var_pd (aa, imaginaryParts, bb));
+            const auto m = _mm512_cvtpd_ps (_mm512_sqrt_pd (squares));
+            _mm256_storeu_ps (dest + j, m);
+
+            const auto low = _mm256_castps256_ps128 (m);
+            const auto high = _mm256_extractf128_ps (m, 1);
+
+            // Bins j − 3 .. j, then j + 1 .. j + 4.
+            if (j != 0 && j <= sumCount)
+                parts = _mm_add_ps (parts, _mm_castsi128_ps (_mm_alignr_epi8 (_mm_castps_si128 (low), _mm_castps_si128 (previousHigh), 4)));
+
+            if (j < sumCount)
+                parts = _mm_add_ps (parts, _mm_castsi128_ps (_mm_alignr_epi8 (_mm_castps_si128 (high), _mm_castps_si128 (low), 4)));
+
+            previousHigh = high;
         }
+
+        _mm_storeu_ps (sums, parts);
     }
 #endif
 } // namespace

@@ -25,8 +25,13 @@ using Multiply = void (*) (float* dest, const float* a, const float* b, std::siz
 /** dest[j] = the magnitude of complex value j of an interleaved spectrum (real, imaginary, ...)
     for j < count: the double-precision square root of the sum of the squares, rounded to float,
     which is what std::hypot of two floats gives. count is a multiple of 8.
+
+    Also sums dest[1..sumCount] in four interleaved float sums, each in ascending order:
+    sums[i] = ((0 + dest[1 + i]) + dest[5 + i]) + ... + dest[sumCount − 3 + i]. The sums wait for
+    one another's additions; done here, they overlap with the square roots. sumCount is a
+    multiple of 8 and at most count − 8.
 */
-using Magnitudes = void (*) (float* dest, const float* spectrum, std::size_t count) noexcept;
+using Magnitudes = void (*) (float* dest, float* sums, const float* spectrum, std::size_t count, std::size_t sumCount) noexcept;
 
 /** Bit k of bits[k / 64] set when the slope of the magnitudes changes sign at bin k + 1, that is
     (m[k + 1] − m[k]) × (m[k + 2] − m[k + 1]) < 0, and m[k] > mean, for k < count; count is a

@@ -51,13 +51,48 @@ TEST (SpectrumKernels, EveryFormGivesThePortableBits)
     {
         SCOPED_TRACE ((int) form.unit);
         form.multiply (products.data(), a.data(), b.data(), count);
-        form.magnitudes (magnitudes.data(), a.data(), count / 2);
+        float sums[4];
+        form.magnitudes (magnitudes.data(), sums, a.data(), count / 2, count / 2 - 8);
 
         EXPECT_EQ (std::memcmp (products.data(), expectedProducts.data(), count * sizeof (float)), 0);
 
         for (size_t j = 0; j < count / 2; ++j)
             ASSERT_EQ (std::memcmp (&magnitudes[j], &expectedMagnitudes[j], sizeof (float)), 0)
                 << j << ": " << a[2 * j] << ", " << a[2 * j + 1] << " gave " << magnitudes[j] << " not " << expectedMagnitudes[j];
+    }
+}
+
+TEST (SpectrumKernels, EveryFormSumsTheMagnitudesInFourPartsToTheBit)
+{
+    // Magnitudes from a few hundredths to some hundreds, so that every addition rounds, and sum
+    // lengths that end at each of the kernels' block boundaries.
+    constexpr size_t count = 1032;
+    std::mt19937 random (4);
+    std::uniform_real_distribution<float> part (-300.0f, 300.0f);
+    std::vector<float> spectrum (2 * count);
+    for (auto& v : spectrum)
+        v = part (random) * (float) std::pow (10.0, (double) (random() % 5) - 2.0);
+
+    std::vector<float> magnitudes (count);
+
+    for (const size_t sumCount : { (size_t) 8, (size_t) 16, (size_t) 1016, (size_t) 1024 })
+    {
+        for (const auto& form : KWSpectrumKernels::available())
+        {
+            SCOPED_TRACE (testing::Message() << "unit " << (int) form.unit << ", " << sumCount << " bins");
+            float sums[4] = { -1.0f, -1.0f, -1.0f, -1.0f };
+            form.magnitudes (magnitudes.data(), sums, spectrum.data(), count, sumCount);
+
+            // Written out as the recognizer summed them before: bin 1 + i, 5 + i, ... in order.
+            float expected[4] = {};
+            for (size_t k = 1; k <= sumCount; k += 4)
+                for (size_t i = 0; i < 4; ++i)
+                    expected[i] += std::hypot (spectrum[2 * (k + i)], spectrum[2 * (k + i) + 1]);
+
+            EXPECT_EQ (std::memcmp (sums, expected, sizeof (sums)), 0)
+                << sums[0] << " " << sums[1] << " " << sums[2] << " " << sums[3] << " not "
+                << expected[0] << " " << expected[1] << " " << expected[2] << " " << expected[3];
+        }
     }
 }
 
