@@ -298,6 +298,18 @@ TEST (KWEditor, DraggingTheCornerResizesAtFourToThreeAndExpandingReturnsToFullSi
 }
 
 #if JUCE_LINUX || JUCE_BSD
+/** A tempo change made where notifications are deferred: it reaches the listeners only through a
+    delivery on the message thread.
+*/
+void setTempoOnADeferringThread (KWManager& manager, double bpm)
+{
+    std::thread ([&]
+                 {
+        KWScopedDeferNotifications defer;
+        manager.renderer.bpm.setValue (bpm, notifyOnly); })
+        .join();
+}
+
 TEST (KWEditor, OnAWindowTheVerticalBlankDeliversTheModelsChangesInsteadOfATimer)
 {
     GUI_TEST_REQUIRE_DISPLAY();
@@ -325,11 +337,7 @@ TEST (KWEditor, OnAWindowTheVerticalBlankDeliversTheModelsChangesInsteadOfATimer
                                       {
         onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
         seen.push_back (bpm); });
-    std::thread ([&]
-                 {
-        KWScopedDeferNotifications defer;
-        t.manager().renderer.bpm.setValue (133.0, notifyOnly); })
-        .join();
+    setTempoOnADeferringThread (t.manager(), 133.0);
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return ! seen.empty(); }));
     EXPECT_EQ (seen, std::vector<double> { 133.0 });
@@ -361,11 +369,7 @@ TEST (KWEditor, DeliveriesGoOnWhenTheVerticalBlanksStopWithoutTheEditorKnowing)
     std::vector<double> seen;
     t.manager().renderer.bpm.connect (&listener, [&] (double bpm)
                                       { seen.push_back (bpm); });
-    std::thread ([&]
-                 {
-        KWScopedDeferNotifications defer;
-        t.manager().renderer.bpm.setValue (77.0, notifyOnly); })
-        .join();
+    setTempoOnADeferringThread (t.manager(), 77.0);
     EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return ! seen.empty(); }));
     listener.unbindAll();

@@ -21,6 +21,20 @@ inline KWChord patternChord (int firstStep, int note)
     return chord;
 }
 
+/** An A minor triad in TIME mode (note 57, chord type 1, three voices): a chord whose name the
+    displays show.
+*/
+inline KWChord minorTriad()
+{
+    KWChord c;
+    c.mode = KWChordMode::time;
+    for (int v = 0; v < 3; ++v)
+        c.inversions[(size_t) v].enabled = 1;
+    c.note = 57;
+    c.chord = 1;
+    return c;
+}
+
 /** Seeds the calling thread's random with 4321 and fills the patterns, notifying: generated
     chords on steps 0 and 4 (notes 60, 62), user chords on steps 8, 12 and 16 (notes 64, 65, 67).
 */

@@ -7,6 +7,7 @@
 #include "editor/KWMainView.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/PatternChords.h"
 #include "helpers/ScopedTempHome.h"
 #include "panels/chord/KWKeyboardPanel.h"
 #include "processor/KWProcessor.h"
@@ -397,12 +398,7 @@ TEST (KWKeyboardPanel, TheNameTicksOnlyWhileItsStrengthChanges)
     auto& label = panel.getChordNameLabel();
     const auto alpha = [&label]
     { return (int) label.findColour (juce::Label::textColourId).getAlpha(); };
-    KWChord chord;
-    chord.mode = KWChordMode::time;
-    for (int v = 0; v < 3; ++v)
-        chord.inversions[(size_t) v].enabled = 1;
-    chord.note = 57;
-    chord.chord = 1;
+    const auto chord = PatternChords::minorTriad();
     const auto play = [&] (bool sounding)
     { f.manager().renderer.playedChord.setValue ({ sounding, chord }, notifyOnly); };
 

@@ -3,6 +3,7 @@
 #include "core/KWChordNaming.h"
 #include "editor/KWColours.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/PatternChords.h"
 #include "panels/sequencer/KWSequencerMask.h"
 #include "processor/KWProcessor.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
@@ -13,16 +14,7 @@ namespace KWSequencerMaskTests
 {
 using KWWriteFlags::notifyOnly;
 
-KWChord minorTriad()
-{
-    KWChord c;
-    c.mode = KWChordMode::time;
-    for (int v = 0; v < 3; ++v)
-        c.inversions[(size_t) v].enabled = 1;
-    c.note = 57;
-    c.chord = 1;
-    return c;
-}
+using PatternChords::minorTriad;
 
 /** The sequencer's cover, 1000 x 300, on a processor's model. */
 struct Fixture
