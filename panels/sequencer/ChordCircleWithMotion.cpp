@@ -253,7 +253,10 @@ void ChordCircleWithMotion::prepare (float pixelScale)
     if (w <= 0 || h <= 0)
         return;
 
-    cover = juce::Image (juce::Image::ARGB, w, h, true);
+    // Software images keep their pixels side by side, as the band's runs take them, on every
+    // system (a native image may keep RGB in four bytes).
+    const juce::SoftwareImageType software;
+    cover = juce::Image (juce::Image::ARGB, w, h, true, software);
     {
         juce::Graphics g (cover);
         g.addTransform (juce::AffineTransform::scale (pixelScale));
@@ -261,7 +264,7 @@ void ChordCircleWithMotion::prepare (float pixelScale)
     }
 
     // Outside the band the picture never changes: the ring is covered or fully transparent there.
-    picture = juce::Image (juce::Image::RGB, w, h, false);
+    picture = juce::Image (juce::Image::RGB, w, h, false, software);
     {
         juce::Graphics g (picture);
         g.fillAll (KWColours::panelDark);
@@ -277,13 +280,13 @@ void ChordCircleWithMotion::prepare (float pixelScale)
         if (auto* image = findImage (*ring); image != nullptr && image->getImage().isValid())
         {
             // The drawing's own pixels, sampled once per picture pixel, as the context does.
-            ringSource = image->getImage().convertedToFormat (juce::Image::ARGB);
+            ringSource = software.convert (image->getImage()).convertedToFormat (juce::Image::ARGB);
             ringPlacement = childToDrawing (*ring, *image).followedBy (ring->getTransform()).followedBy (fit);
         }
         else
         {
             // A drawing of shapes: drawn once unturned at the picture's size, then turned as an image.
-            ringSource = juce::Image (juce::Image::ARGB, w, h, true);
+            ringSource = juce::Image (juce::Image::ARGB, w, h, true, software);
             juce::Graphics g (ringSource);
             g.addTransform (juce::AffineTransform::scale (pixelScale));
             ring->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
@@ -340,7 +343,7 @@ void ChordCircleWithMotion::drawBand (float angle, juce::Rectangle<int> clip)
     const juce::Image::BitmapData out (picture, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData over (cover, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData ring (ringSource, juce::Image::BitmapData::readOnly);
-    // The runs take pixels side by side, as software images keep them.
+    // Software images (see prepare): pixels side by side.
     jassert (out.pixelStride == 3 && over.pixelStride == 4 && ring.pixelStride == 4);
     const ChordRingBand::Source source { ring.data, ring.lineStride, ring.width, ring.height };
     const auto background = juce::PixelARGB (KWColours::panelDark.getPixelARGB());
