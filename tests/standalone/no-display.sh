@@ -11,7 +11,9 @@ state="$home/.config/Kestrelwave/Tonewisp/state.xml"
 mkdir -p "$(dirname "$state")"
 printf 'saved before\n' >"$state"
 
-output="$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" timeout 60 "$program" 2>&1)"
+# A display that cannot exist: with DISPLAY unset the program would try :0, where another test's
+# X server may be running.
+output="$(env -u WAYLAND_DISPLAY DISPLAY=:64999 HOME="$home" timeout 60 "$program" 2>&1)"
 code=$?
 
 if [ "$code" -ne 1 ]; then
