@@ -5,6 +5,7 @@
 #include "editor/KWEditor.h"
 
 #include <csignal>
+#include <iostream>
 
 #if JUCE_LINUX || JUCE_BSD
     #include <cerrno>
@@ -138,6 +139,16 @@ const juce::String KWStandaloneApp::getApplicationVersion()
 
 void KWStandaloneApp::initialise (const juce::String&)
 {
+    // Without a display (no X server reachable) there is nowhere to put the window: say so and
+    // stop before anything is opened, so that the saved state stays as it is.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        std::cerr << "Tonewisp: no display to show the window on (is DISPLAY set?)" << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     terminationWatcher = std::make_unique<TerminationWatcher>();
 
     auto window = std::make_unique<KWStandaloneWindow> (getApplicationName());

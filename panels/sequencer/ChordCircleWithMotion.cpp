@@ -4,16 +4,16 @@
 #include "editor/KWIcons.h"
 #include "editor/KWVBlankClock.h"
 
-#include <cmath>
+#include "panels/sequencer/ChordRingBand.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-    #include <emmintrin.h>
-#endif
+#include <cmath>
 
 namespace
 {
-/** Strips the ring band is cut into: more fit the band more tightly, each is one more rectangle. */
-constexpr int bandStrips = 20;
+/** Strips the ring band is cut into. More fit the band more tightly, but every rectangle of a frame
+    costs the window one more clearing, image transfer and completion event; with eight, a frame is
+    fourteen rectangles over less than half of the ring's square. */
+constexpr int bandStrips = 8;
 
 /** Pixels added on both sides of the band for the smoothing of the ring's and the disc's edges. */
 constexpr float edgeMargin = 2.0f;
@@ -40,62 +40,6 @@ juce::AffineTransform childToDrawing (const juce::Drawable& drawing, const juce:
     const auto ex = at (1.0f, 0.0f) - o;
     const auto ey = at (0.0f, 1.0f) - o;
     return { ex.x, ey.x, o.x, ex.y, ey.y, o.y };
-}
-
-/** One picture pixel of the band: the background, the ring sampled between four of its pixels
-    (premultiplied, fractions fx and fy out of 256) laid over it, and the cover over both; blended
-    as the graphics context blends, with bilinear weights out of 256.
-*/
-juce::PixelRGB ringUnderCover (juce::uint32 q00, juce::uint32 q10, juce::uint32 q01, juce::uint32 q11, juce::uint32 fx, juce::uint32 fy, juce::PixelARGB background, juce::PixelARGB covering) noexcept
-{
-    // Rounded, and adding up to exactly 256 so that no sum overflows sixteen bits.
-    const auto w10 = (fx * (256 - fy) + 128) >> 8;
-    const auto w01 = ((256 - fx) * fy + 128) >> 8;
-    const auto w11 = juce::jmin ((fx * fy + 128) >> 8, 256 - w10 - w01);
-    const auto w00 = 256 - w11 - w10 - w01;
-    juce::PixelRGB pixel;
-
-#if defined(__SSE2__) || defined(_M_X64)
-    // Four channels of two pixels in one register, sixteen bits each.
-    const auto zero = _mm_setzero_si128();
-    const auto weights = [] (juce::uint32 a, juce::uint32 b)
-    {
-        const auto w = _mm_unpacklo_epi16 (_mm_cvtsi32_si128 ((int) (a | (b << 16))), _mm_cvtsi32_si128 ((int) (a | (b << 16))));
-        return _mm_unpacklo_epi32 (w, w);
-    };
-    const auto pair = [&] (juce::uint32 a, juce::uint32 b)
-    { return _mm_unpacklo_epi8 (_mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) a), _mm_cvtsi32_si128 ((int) b)), zero); };
-    constexpr int alphaLane = juce::PixelARGB::indexA;
-    const auto full = _mm_set1_epi16 (256);
-
-    auto sum = _mm_add_epi16 (_mm_mullo_epi16 (pair (q00, q10), weights (w00, w10)), _mm_mullo_epi16 (pair (q01, q11), weights (w01, w11)));
-    sum = _mm_add_epi16 (sum, _mm_srli_si128 (sum, 8));
-    const auto ring = _mm_srli_epi16 (_mm_add_epi16 (sum, _mm_set1_epi16 (128)), 8);
-
-    const auto backgroundLanes = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) background.getNativeARGB()), zero);
-    const auto ringAlpha = _mm_shufflelo_epi16 (ring, _MM_SHUFFLE (alphaLane, alphaLane, alphaLane, alphaLane));
-    auto under = _mm_add_epi16 (ring, _mm_srli_epi16 (_mm_mullo_epi16 (backgroundLanes, _mm_sub_epi16 (full, ringAlpha)), 8));
-    under = _mm_min_epi16 (under, _mm_set1_epi16 (255));
-
-    const auto coverLanes = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) covering.getNativeARGB()), zero);
-    const auto coverAlpha = _mm_shufflelo_epi16 (coverLanes, _MM_SHUFFLE (alphaLane, alphaLane, alphaLane, alphaLane));
-    const auto result = _mm_add_epi16 (coverLanes, _mm_srli_epi16 (_mm_mullo_epi16 (under, _mm_sub_epi16 (full, coverAlpha)), 8));
-    const auto bytes = (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (result, result));
-    const auto channel = [bytes] (int index)
-    { return (juce::uint8) (bytes >> (8 * index)); };
-    pixel.setARGB (255, channel (juce::PixelARGB::indexR), channel (juce::PixelARGB::indexG), channel (juce::PixelARGB::indexB));
-#else
-    constexpr juce::uint32 evenBytes = 0x00ff00ff;
-    const auto rb = (q00 & evenBytes) * w00 + (q10 & evenBytes) * w10 + (q01 & evenBytes) * w01 + (q11 & evenBytes) * w11;
-    const auto ag = ((q00 >> 8) & evenBytes) * w00 + ((q10 >> 8) & evenBytes) * w10 + ((q01 >> 8) & evenBytes) * w01 + ((q11 >> 8) & evenBytes) * w11;
-    const auto redBlue = ((rb + 0x00800080) >> 8) & evenBytes;
-    pixel.set (background);
-    const auto alphaGreen = (ag + 0x00800080) >> 8;
-    pixel.blend (juce::PixelARGB ((juce::uint8) (alphaGreen >> 16), (juce::uint8) (redBlue >> 16), (juce::uint8) alphaGreen, (juce::uint8) redBlue));
-    pixel.blend (covering);
-#endif
-
-    return pixel;
 }
 
 /** Shadow, disc and rim, drawn over the ring. */
@@ -227,18 +171,23 @@ void ChordCircleWithMotion::updateFrameRegion()
     const auto limit = getLocalBounds().withHeight (juce::jlimit (0, getHeight(), bottom));
     const auto strip = 2.0f * outer / (float) bandStrips;
 
-    const auto add = [&] (float x0, float y0, float x1, float y1)
+    const auto add = [&] (float x0, int y0, float x1, int y1)
     {
-        const auto r = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (x0), (int) std::floor (y0), (int) std::ceil (x1), (int) std::ceil (y1));
+        const auto r = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (x0), y0, (int) std::ceil (x1), y1);
         frameRegion.add (r.getIntersection (limit));
     };
 
+    // Whole rows, each strip starting where the one above ends: strips that shared a row would
+    // overlap there, and the region would cut them into more rectangles.
+    auto y0 = (int) std::floor (cy - outer);
+
     for (int i = 0; i < bandStrips; ++i)
     {
-        const auto y0 = cy - outer + (float) i * strip;
-        const auto y1 = y0 + strip;
-        const auto nearest = (y0 < cy && y1 > cy) ? 0.0f : juce::jmin (std::abs (y0 - cy), std::abs (y1 - cy));
-        const auto farthest = juce::jmax (std::abs (y0 - cy), std::abs (y1 - cy));
+        const auto y1 = i == bandStrips - 1 ? (int) std::ceil (cy + outer) : juce::roundToInt (cy - outer + (float) (i + 1) * strip);
+        const auto stripTop = (float) y0;
+        const auto stripBottom = (float) y1;
+        const auto nearest = (stripTop < cy && stripBottom > cy) ? 0.0f : juce::jmin (std::abs (stripTop - cy), std::abs (stripBottom - cy));
+        const auto farthest = juce::jmax (std::abs (stripTop - cy), std::abs (stripBottom - cy));
         const auto halfOuter = std::sqrt (juce::jmax (outer * outer - nearest * nearest, 0.0f));
 
         if (farthest < inner)
@@ -252,7 +201,28 @@ void ChordCircleWithMotion::updateFrameRegion()
         {
             add (cx - halfOuter, y0, cx + halfOuter, y1);
         }
+
+        y0 = y1;
     }
+
+    updatePieces();
+}
+
+void ChordCircleWithMotion::updatePieces()
+{
+    pieces.clear();
+
+    if (! picture.isValid() || ! juce::approximatelyEqual (pictureScale, 1.0f))
+        return;
+
+    // The frame's rectangles, then the rest of the component, so that every paint finds its pixels.
+    juce::RectangleList<int> rest (getLocalBounds().getIntersection (picture.getBounds()));
+    rest.subtract (frameRegion);
+
+    for (const auto* list : { &frameRegion, &rest })
+        for (const auto& r : *list)
+            if (const auto area = r.getIntersection (picture.getBounds()); ! area.isEmpty())
+                pieces.push_back ({ area, picture.getClippedImage (area) });
 }
 
 void ChordCircleWithMotion::timerCallback()
@@ -270,7 +240,7 @@ void ChordCircleWithMotion::prepare (float pixelScale)
 {
     pictureScale = pixelScale;
     picture = {};
-    backdrop = {};
+    pieces.clear();
     cover = {};
     ringSource = {};
     spans.clear();
@@ -283,7 +253,10 @@ void ChordCircleWithMotion::prepare (float pixelScale)
     if (w <= 0 || h <= 0)
         return;
 
-    cover = juce::Image (juce::Image::ARGB, w, h, true);
+    // Software images keep their pixels side by side, as the band's runs take them, on every
+    // system (a native image may keep RGB in four bytes).
+    const juce::SoftwareImageType software;
+    cover = juce::Image (juce::Image::ARGB, w, h, true, software);
     {
         juce::Graphics g (cover);
         g.addTransform (juce::AffineTransform::scale (pixelScale));
@@ -291,13 +264,12 @@ void ChordCircleWithMotion::prepare (float pixelScale)
     }
 
     // Outside the band the picture never changes: the ring is covered or fully transparent there.
-    backdrop = juce::Image (juce::Image::RGB, w, h, false);
+    picture = juce::Image (juce::Image::RGB, w, h, false, software);
     {
-        juce::Graphics g (backdrop);
+        juce::Graphics g (picture);
         g.fillAll (KWColours::panelDark);
         g.drawImageAt (cover, 0, 0);
     }
-    picture = backdrop.createCopy();
 
     if (auto* ring = iconRingWithGlow())
     {
@@ -308,13 +280,13 @@ void ChordCircleWithMotion::prepare (float pixelScale)
         if (auto* image = findImage (*ring); image != nullptr && image->getImage().isValid())
         {
             // The drawing's own pixels, sampled once per picture pixel, as the context does.
-            ringSource = image->getImage().convertedToFormat (juce::Image::ARGB);
+            ringSource = software.convert (image->getImage()).convertedToFormat (juce::Image::ARGB);
             ringPlacement = childToDrawing (*ring, *image).followedBy (ring->getTransform()).followedBy (fit);
         }
         else
         {
             // A drawing of shapes: drawn once unturned at the picture's size, then turned as an image.
-            ringSource = juce::Image (juce::Image::ARGB, w, h, true);
+            ringSource = juce::Image (juce::Image::ARGB, w, h, true, software);
             juce::Graphics g (ringSource);
             g.addTransform (juce::AffineTransform::scale (pixelScale));
             ring->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
@@ -353,6 +325,8 @@ void ChordCircleWithMotion::prepare (float pixelScale)
             spans.push_back ({ y, left, right });
         }
     }
+
+    updatePieces();
 }
 
 void ChordCircleWithMotion::drawBand (float angle, juce::Rectangle<int> clip)
@@ -367,12 +341,13 @@ void ChordCircleWithMotion::drawBand (float angle, juce::Rectangle<int> clip)
     const auto toRing = toPicture.inverted();
 
     const juce::Image::BitmapData out (picture, juce::Image::BitmapData::readWrite);
-    const juce::Image::BitmapData fixed (backdrop, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData over (cover, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData ring (ringSource, juce::Image::BitmapData::readOnly);
+    // Software images (see prepare): pixels side by side.
+    jassert (out.pixelStride == 3 && over.pixelStride == 4 && ring.pixelStride == 4);
+    const ChordRingBand::Source source { ring.data, ring.lineStride, ring.width, ring.height };
     const auto background = juce::PixelARGB (KWColours::panelDark.getPixelARGB());
-    const auto lastX = (unsigned) juce::jmax (ring.width - 1, 0);
-    const auto lastY = (unsigned) juce::jmax (ring.height - 1, 0);
+    const auto drawRun = ChordRingBand::best().drawRun;
 
     for (const auto& span : spans)
     {
@@ -389,39 +364,15 @@ void ChordCircleWithMotion::drawBand (float angle, juce::Rectangle<int> clip)
         const auto next = juce::Point<float> ((float) x0 + 1.5f, (float) span.y + 0.5f).transformedBy (toRing);
         // Ring pixel coordinates with 16 fraction bits, pixel centres at .5, so that the steps add
         // up along the run without drifting.
-        auto hx = (int) (start.x * 65536.0f) - 32768;
-        auto hy = (int) (start.y * 65536.0f) - 32768;
-        const auto dx = (int) ((next.x - start.x) * 65536.0f);
-        const auto dy = (int) ((next.y - start.y) * 65536.0f);
-        auto* dest = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x0, span.y));
-        const auto* still = reinterpret_cast<const juce::PixelRGB*> (fixed.getPixelPointer (x0, span.y));
-        const auto* covering = reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (x0, span.y));
-
-        for (int x = x0; x < x1; ++x, hx += dx, hy += dy)
-        {
-            const auto sx = (unsigned) (hx >> 16);
-            const auto sy = (unsigned) (hy >> 16);
-            juce::uint32 q00 = 0, q10 = 0, q01 = 0, q11 = 0;
-
-            if (sx < lastX && sy < lastY)
-            {
-                const auto* p = reinterpret_cast<const juce::PixelARGB*> (ring.getPixelPointer ((int) sx, (int) sy));
-                const auto* below = juce::addBytesToPointer (p, ring.lineStride);
-                q00 = p[0].getNativeARGB();
-                q10 = p[1].getNativeARGB();
-                q01 = below[0].getNativeARGB();
-                q11 = below[1].getNativeARGB();
-            }
-
-            if ((q00 | q10 | q01 | q11) == 0)
-                *dest = *still; // no ring here at this angle: the fixed layers alone
-            else
-                *dest = ringUnderCover (q00, q10, q01, q11, (juce::uint32) ((hx >> 8) & 255), (juce::uint32) ((hy >> 8) & 255), background, *covering);
-
-            dest = juce::addBytesToPointer (dest, out.pixelStride);
-            still = juce::addBytesToPointer (still, fixed.pixelStride);
-            covering = juce::addBytesToPointer (covering, over.pixelStride);
-        }
+        ChordRingBand::Run run;
+        run.hx = (int) (start.x * 65536.0f) - 32768;
+        run.hy = (int) (start.y * 65536.0f) - 32768;
+        run.dx = (int) ((next.x - start.x) * 65536.0f);
+        run.dy = (int) ((next.y - start.y) * 65536.0f);
+        run.count = x1 - x0;
+        run.cover = reinterpret_cast<const juce::PixelARGB*> (over.getPixelPointer (x0, span.y));
+        run.dest = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x0, span.y));
+        drawRun (source, run, background);
     }
 }
 
@@ -447,10 +398,12 @@ void ChordCircleWithMotion::paint (juce::Graphics& g)
 
     if (juce::approximatelyEqual (scale, 1.0f))
     {
-        // As a fill rather than an image drawing: the context then copies the clip's rectangles
-        // one by one instead of turning the frame's many rectangles into an edge table first.
-        g.setFillType (juce::FillType (picture, {}));
-        g.fillRect (getLocalBounds());
+        // Piece by piece: an image drawing of the whole picture would first turn the frame's many
+        // rectangles into an edge table, and an image fill tiles, finding every source pixel by
+        // a division. A piece outside the clip costs a comparison.
+        for (const auto& piece : pieces)
+            if (g.clipRegionIntersects (piece.area))
+                g.drawImageAt (piece.image, piece.area.getX(), piece.area.getY());
     }
     else
     {

@@ -100,6 +100,8 @@ private:
     void vBlank();
     void repaintFrame();
     void updateFrameRegion();
+    /** The picture cut into the frame's rectangles and the rest, as images sharing its pixels. */
+    void updatePieces();
     /** The picture's fixed layers and the band's pixel runs for the current size and pixel scale. */
     void prepare (float pixelScale);
     /** Draws the band's pixels inside the clip (picture pixels) with the ring at the angle. */
@@ -117,14 +119,20 @@ private:
 
     /** Background, cover and the ring of the last paint, in picture pixels. */
     juce::Image picture;
-    /** Background and cover alone: the picture where the ring leaves no trace. */
-    juce::Image backdrop;
     /** Shadow, disc and rim, premultiplied, in picture pixels. */
     juce::Image cover;
     /** The ring drawing's own image and where it lies in the component, unturned. */
     juce::Image ringSource;
     juce::AffineTransform ringPlacement;
     std::vector<Span> spans;
+
+    struct Piece
+    {
+        juce::Rectangle<int> area;
+        juce::Image image;
+    };
+
+    std::vector<Piece> pieces;
     float pictureScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordCircleWithMotion)

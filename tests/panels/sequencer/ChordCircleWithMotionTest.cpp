@@ -104,7 +104,9 @@ TEST (ChordCircleWithMotion, AFrameRepaintsOnlyTheBandWhereTheRingShows)
         }
 
         EXPECT_FALSE (region.containsPoint (centre));
-        EXPECT_LT ((double) area, 0.4 * side * side) << "far less than the whole square";
+        // Few rectangles rather than the tightest fit: each costs the window a transfer.
+        EXPECT_LT (region.getNumRectangles(), 20);
+        EXPECT_LT ((double) area, 0.5 * side * side) << "far less than the whole square";
 
         // Every pixel where the turning ring can show between the disc and its outer edge.
         const auto inner = 0.4992f * 0.82f * H + 1.0f;
