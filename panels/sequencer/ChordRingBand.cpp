@@ -108,10 +108,6 @@ namespace
     }
 
 #if TONEWISP_WIDE_RING_BAND
-    /** Eight pixels at a time: the same integer arithmetic as ringUnderCover, with red and blue
-        (and alpha and green) side by side in sixteen-bit halves of each pixel's lane. No sum
-        overflows its half: the weights add up to 256 and every channel is at most 255.
-    */
     /** w in both sixteen-bit halves of each lane. */
     __attribute__ ((target ("avx2"), always_inline)) inline __m256i halves (__m256i w) noexcept
     {
@@ -131,6 +127,10 @@ namespace
         ag = _mm256_add_epi16 (ag, _mm256_mullo_epi16 (_mm256_srli_epi16 (q, 8), both));
     }
 
+    /** Eight pixels at a time: the same integer arithmetic as ringUnderCover, with red and blue
+        (and alpha and green) side by side in sixteen-bit halves of each pixel's lane. No sum
+        overflows its half: the weights add up to 256 and every channel is at most 255.
+    */
     __attribute__ ((target ("avx2"))) void drawRunAvx2 (const Source& ring, const Run& run, juce::PixelARGB background) noexcept
     {
         const auto evenBytes = set (0x00ff00ff);

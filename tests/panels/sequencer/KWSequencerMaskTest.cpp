@@ -33,6 +33,16 @@ struct Fixture
     int alpha() { return display().getLabel().findColour (juce::Label::textColourId).getAlpha(); }
     void play (bool sounding) { processor.manager.renderer.playedChord.setValue ({ sounding, minorTriad() }, notifyOnly); }
 
+    /** Pumps until the name is gone, recording each new opacity on the way; false on a timeout. */
+    bool recordFadeOut (std::vector<int>& seen)
+    {
+        return GuiTestKit::pumpUntil ([&]
+                                      {
+                                          if (seen.empty() || seen.back() != alpha())
+                                              seen.push_back (alpha());
+                                          return alpha() == 0; });
+    }
+
     KWProcessor processor;
     WidgetTestHost host { 1000, 300 };
     std::unique_ptr<KWSequencerMask> mask;
@@ -93,11 +103,7 @@ TEST (ChordNameVisualizer, ShowsAChordAtOnceAndFadesItOutAfterItStops)
 
     f.play (false);
     std::vector<int> seen;
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
-                                        {
-                                            if (seen.empty() || seen.back() != f.alpha())
-                                                seen.push_back (f.alpha());
-                                            return f.alpha() == 0; }));
+    ASSERT_TRUE (f.recordFadeOut (seen));
     EXPECT_GE (seen.size(), 8u) << "a linear fade over twelve ticks";
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_LT (seen[i], seen[i - 1]);
@@ -133,11 +139,7 @@ TEST (ChordNameVisualizer, TicksOnlyFromAChordsStartOrEndUntilTheNameSettles)
     f.play (false);
     EXPECT_TRUE (display.isTicking());
     std::vector<int> seen;
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
-                                        {
-                                            if (seen.empty() || seen.back() != f.alpha())
-                                                seen.push_back (f.alpha());
-                                            return f.alpha() == 0; }));
+    ASSERT_TRUE (f.recordFadeOut (seen));
     EXPECT_GE (seen.size(), 8u) << "a linear fade";
     EXPECT_LE (seen.size(), (size_t) ChordNameVisualizer::fadeSteps + 1) << "twelve steps down from full";
     EXPECT_FALSE (display.isTicking()) << "gone: the ticks stop";
