@@ -1,0 +1,971 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios on the built standalone program.
+
+Each run starts an X server of its own (Xvfb), a private dummy JACK server, the program with a
+fresh HOME, and a JACK recorder of our own (KWJackRecorder) on the program's outputs. Input goes
+to the window as real X events (xdotool); click positions come from the window's geometry and the
+interface's layout fractions. What is heard is read from the recording; what is shown, from grabs
+of the screen (ImageMagick's import). Every wait polls a condition with a deadline. A scenario
+that cannot start what it needs fails.
+
+Usage: e2e.py --program P --recorder R [--snapshots DIR] SCENARIO
+"""
+
+import argparse
+import array
+import cmath
+import math
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SCREEN_W, SCREEN_H = 1280, 1024
+SAMPLE_RATE = 44100
+BLOCK = 512
+# The preview sound's release: its voices ramp to silence over 100 ms.
+RELEASE_SECONDS = 0.1
+# The colour of the main view's lower area.
+PANEL_DARK = (29, 29, 54)
+
+
+class Failure(Exception):
+    pass
+
+
+# --------------------------------------------------------------------------------------------------
+# Waiting
+
+def wait_for(condition, seconds, what, interval=0.02):
+    """Polls condition() until it returns a true value, which is returned; fails at the deadline."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out after %.1f s waiting for %s" % (seconds, what))
+        time.sleep(interval)
+
+
+# --------------------------------------------------------------------------------------------------
+# Layout: JUCE's proportional rectangles, as the interface's components place their children.
+
+def round_to_int(v):
+    return int(round(v))
+
+
+class Rect:
+    def __init__(self, x, y, w, h):
+        self.x, self.y, self.w, self.h = int(x), int(y), int(w), int(h)
+
+    def proportional(self, fx, fy, fw, fh):
+        return Rect(self.x + round_to_int(fx * self.w), self.y + round_to_int(fy * self.h),
+                    round_to_int(fw * self.w), round_to_int(fh * self.h))
+
+    def truncated(self, fx, fy, fw, fh):
+        return Rect(self.x + int(fx * self.w), self.y + int(fy * self.h), int(fw * self.w), int(fh * self.h))
+
+    def centre(self):
+        return (self.x + self.w // 2, self.y + self.h // 2)
+
+    def point(self, fx, fy):
+        return (self.x + int(fx * self.w), self.y + int(fy * self.h))
+
+    def clipped(self, other):
+        x0, y0 = max(self.x, other.x), max(self.y, other.y)
+        x1 = min(self.x + self.w, other.x + other.w)
+        y1 = min(self.y + self.h, other.y + other.h)
+        return Rect(x0, y0, max(0, x1 - x0), max(0, y1 - y0))
+
+    def __repr__(self):
+        return "%dx%d+%d+%d" % (self.w, self.h, self.x, self.y)
+
+
+class Layout:
+    """The controls the scenarios use, in screen coordinates, for an editor at `editor`."""
+
+    def __init__(self, editor):
+        e = editor
+        self.editor = e
+        local = Rect(0, 0, e.w, e.h)
+
+        def screen(r):
+            return Rect(e.x + r.x, e.y + r.y, r.w, r.h)
+
+        header = local.proportional(0.0, 0.0085, 1.0, 0.0833)
+        chord = local.proportional(0.0, 0.0924, 1.0, 0.3965)
+        sequencer = local.proportional(0.0, 0.4928, 1.0, 0.3197)
+        keyboard_strip = local.proportional(0.0, 0.796, 1.0, 0.215)
+
+        self.logo = screen(header.proportional(0.024, 0.0, 0.1572, 1.0))
+        self.tempo_value = screen(header.proportional(0.545, 0.0, 0.072, 1.0))
+        self.edit = screen(header.proportional(0.87, 0.33, 0.02, 0.34))
+        self.settings = screen(header.proportional(0.91, 0.33, 0.02, 0.34))
+
+        self.search = screen(chord.proportional(0.117, 0.09, 0.031, 0.098))
+        self.chord_type = screen(chord.proportional(0.796, 0.09, 0.117, 0.1))
+
+        self.sequencer_switch = screen(sequencer.proportional(0.171, 0.0417, 0.093, 0.126))
+        side = max(0, min(int(0.044 * sequencer.w), int(0.171 * sequencer.h)))
+        self.sequencer_dice = screen(Rect(sequencer.x + int(0.0084 * sequencer.w),
+                                          sequencer.y + int(0.023 * sequencer.h), side, side))
+        self.note_presets_button = screen(sequencer.proportional(0.616, 0.257, 0.0235, 0.0966))
+        self.rhythm_button = screen(sequencer.proportional(0.735, 0.042, 0.178, 0.126))
+
+        self.keyboard = screen(keyboard_strip.proportional(0.15, 0.0, 0.71, 1.0))
+        self.chord_name = screen(keyboard_strip.proportional(0.025, 0.4, 0.095, 0.195))
+        self.play = screen(keyboard_strip.proportional(0.9106, 0.64, 0.0771, 0.2466))
+
+        # Overlays where they come to rest.
+        self.settings_panel = screen(local.truncated(0.6, 0.1009, 0.395, 0.8893))
+        self.presets_panel = screen(local.truncated(0.0, 0.1059, 1.0, 0.9))
+        self.about_box = screen(local.truncated(0.0, 0.09, 1.0, 0.92))
+        self.recognizer_panel = screen(local.truncated(0.0, 0.1059, 1.0, 0.9))
+        self.tempo_dialog = screen(local.truncated(0.4, 0.1, 0.2, 0.13))
+        margin = 0.005 * e.w
+        top = sequencer.y + 0.42 * sequencer.h
+        lower = Rect(round_to_int(sequencer.x - margin), round_to_int(top),
+                     round_to_int(sequencer.w + 2 * margin),
+                     round_to_int(keyboard_strip.y + keyboard_strip.h - top))
+        self.lower_presets = screen(lower)
+
+        # Inside the overlays.
+        p = Rect(self.presets_panel.x, self.presets_panel.y, self.presets_panel.w, self.presets_panel.h)
+        column = Rect(p.x + round_to_int(0.009 * p.w), p.y, round_to_int(0.3168 * p.w), round_to_int(0.9883 * p.h))
+        self.session_name = column.proportional(0.0, 0.088, 1.0, 0.055)
+        self.session_save = column.proportional(0.0, 0.153, 1.0, 0.055)
+        rows = column.proportional(0.0, 0.2299, 1.0, 0.7584)
+        row_height = max(1, int(0.04 * column.h))
+        self.session_row0 = Rect(rows.x, rows.y, rows.w, row_height)
+
+        r = self.recognizer_panel
+        close_side = 0.0275 * r.w
+        self.recognizer_close = Rect(r.x + round_to_int(0.97 * r.w - close_side / 2),
+                                     r.y + round_to_int(0.025 * r.h - close_side / 2),
+                                     round_to_int(close_side), round_to_int(close_side))
+
+    def chord_type_next(self):
+        r = self.chord_type
+        return (r.x + r.w - int(0.4 * r.h), r.y + r.h // 2)
+
+    def white_key(self, index):
+        # Sixteen white keys fill the keyboard; the point lies below the black keys.
+        key_width = self.keyboard.w * 0.0625
+        return (self.keyboard.x + int(key_width * (index + 0.5)), self.keyboard.y + int(0.7 * self.keyboard.h))
+
+
+# --------------------------------------------------------------------------------------------------
+# Screen grabs
+
+class Grab:
+    def __init__(self, data, width, height):
+        self.data, self.width, self.height = data, width, height
+
+    def pixel(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+    def region(self, r):
+        rows = []
+        for y in range(r.y, r.y + r.h):
+            i = 3 * (y * self.width + r.x)
+            rows.append(self.data[i:i + 3 * r.w])
+        return Region(b"".join(rows), r.w, r.h)
+
+
+class Region:
+    def __init__(self, data, width, height):
+        self.data, self.width, self.height = data, width, height
+
+    def differs_from(self, other, tolerance=24):
+        """The fraction of pixels whose colour differs by more than the tolerance in a channel."""
+        if self.data == other.data:
+            return 0.0
+        a, b = self.data, other.data
+        n = len(a) // 3
+        # Large regions are sampled: every second pixel is enough to tell an overlay.
+        step = 1 if n <= 60000 else 3
+        count = 0
+        total = 0
+        for i in range(0, 3 * n, 3 * step):
+            total += 1
+            if abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance or abs(a[i + 2] - b[i + 2]) > tolerance:
+                count += 1
+        return count / max(1, total)
+
+    def write_png(self, path):
+        raw = b"".join(b"\x00" + self.data[3 * self.width * y:3 * self.width * (y + 1)] for y in range(self.height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+
+        png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+        png += chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b"")
+        with open(path, "wb") as f:
+            f.write(png)
+
+
+# --------------------------------------------------------------------------------------------------
+# Sound analysis
+
+def fft(values):
+    """Iterative radix-2 FFT of a list of complex numbers whose length is a power of two."""
+    n = len(values)
+    a = list(values)
+    j = 0
+    for i in range(1, n):
+        bit = n >> 1
+        while j & bit:
+            j ^= bit
+            bit >>= 1
+        j |= bit
+        if i < j:
+            a[i], a[j] = a[j], a[i]
+    length = 2
+    while length <= n:
+        w = cmath.exp(-2j * math.pi / length)
+        half = length // 2
+        twiddles = [w ** k for k in range(half)]
+        for start in range(0, n, length):
+            for k in range(half):
+                u = a[start + k]
+                v = a[start + k + half] * twiddles[k]
+                a[start + k] = u + v
+                a[start + k + half] = u - v
+        length <<= 1
+    return a
+
+
+class Spectrogram:
+    """Magnitudes of Hann-windowed frames, centred every `hop` samples, of bins up to 5 kHz."""
+
+    def __init__(self, samples, first, last, size=1024, hop=128):
+        self.size, self.hop = size, hop
+        window = [0.5 - 0.5 * math.cos(2 * math.pi * i / size) for i in range(size)]
+        top_bin = int(5000.0 * size / SAMPLE_RATE)
+        self.centres = []
+        self.frames = []
+        centre = first
+        while centre <= last:
+            start = centre - size // 2
+            chunk = [(samples[start + i] if 0 <= start + i < len(samples) else 0.0) * window[i] for i in range(size)]
+            spectrum = fft(chunk)
+            self.centres.append(centre)
+            self.frames.append([abs(spectrum[k]) for k in range(1, top_bin)])
+            centre += hop
+
+    def index_at(self, sample):
+        i = int(round((sample - self.centres[0]) / self.hop))
+        return min(max(i, 0), len(self.centres) - 1)
+
+
+def peak(samples, first, last):
+    first, last = max(0, first), min(len(samples), last)
+    return max((abs(v) for v in samples[first:last]), default=0.0)
+
+
+def rms(samples, first, last):
+    first, last = max(0, first), min(len(samples), last)
+    if last <= first:
+        return 0.0
+    return math.sqrt(sum(v * v for v in samples[first:last]) / (last - first))
+
+
+def find_onsets(samples, first, last):
+    """The starts of the chords between two sample positions, in samples (fractional).
+
+    Coarse onsets are peaks of the spectral flux. Each is then refined on the frequencies that
+    are new in the chord: their summed magnitude rises linearly over the voices' attack ramp, and
+    the line fitted to the rise meets zero where the chord started.
+    """
+    spec = Spectrogram(samples, first, last)
+    frames = spec.frames
+    lag = 4
+    flux = [0.0] * len(frames)
+    for t in range(lag, len(frames)):
+        flux[t] = sum(max(0.0, a - b) for a, b in zip(frames[t], frames[t - lag]))
+    top = max(flux) if flux else 0.0
+    if top <= 0.0:
+        return []
+
+    min_gap = int(0.1 * SAMPLE_RATE / spec.hop)
+    coarse = []
+    for t in range(1, len(flux) - 1):
+        if flux[t] >= 0.15 * top and flux[t] >= flux[t - 1] and flux[t] > flux[t + 1]:
+            if coarse and t - coarse[-1] < min_gap:
+                if flux[t] > flux[coarse[-1]]:
+                    coarse[-1] = t
+                continue
+            coarse.append(t)
+
+    onsets = []
+    for c in coarse:
+        # The flux peaks in the middle of the rise; the attack started about lag frames earlier.
+        estimate = spec.centres[c] - lag * spec.hop // 2
+        for _ in range(3):
+            before = frames[spec.index_at(estimate - int(0.03 * SAMPLE_RATE))]
+            after = frames[spec.index_at(estimate + int(0.09 * SAMPLE_RATE))]
+            strongest = max(after)
+            new_bins = [k for k in range(len(after)) if after[k] > 4.0 * before[k] and after[k] > 0.05 * strongest]
+            if not new_bins:
+                break
+            full = sum(after[k] for k in new_bins)
+            points = []
+            for t in range(spec.index_at(estimate - int(0.02 * SAMPLE_RATE)), spec.index_at(estimate + int(0.1 * SAMPLE_RATE)) + 1):
+                level = sum(frames[t][k] for k in new_bins) / full
+                if 0.25 <= level <= 0.75:
+                    points.append((spec.centres[t], level))
+            if len(points) < 3:
+                break
+            n = len(points)
+            mx = sum(p[0] for p in points) / n
+            my = sum(p[1] for p in points) / n
+            sxx = sum((p[0] - mx) ** 2 for p in points)
+            sxy = sum((p[0] - mx) * (p[1] - my) for p in points)
+            if sxx <= 0 or sxy <= 0:
+                break
+            slope = sxy / sxx
+            estimate = mx - my / slope
+        onsets.append(estimate)
+    return onsets
+
+
+def check_spacing(onsets, step_seconds, label):
+    """Every interval between onsets is a whole number of steps, each within one block."""
+    step = step_seconds * SAMPLE_RATE
+    intervals = [b - a for a, b in zip(onsets, onsets[1:])]
+    report = []
+    bad = []
+    for interval in intervals:
+        k = max(1, int(round(interval / step)))
+        error = interval - k * step
+        report.append("%.1f ms = %d x %.1f %+.1f ms" % (1000 * interval / SAMPLE_RATE, k, 1000 * step_seconds, 1000 * error / SAMPLE_RATE))
+        if abs(error) > BLOCK:
+            bad.append(interval)
+    steps = sum(max(1, int(round(i / step))) for i in intervals)
+    measured = (sum(intervals) / steps / SAMPLE_RATE) if steps else 0.0
+    print("%s: %d onsets; intervals: %s" % (label, len(onsets), "; ".join(report)))
+    print("%s: measured step %.2f ms (expected %.2f ms)" % (label, 1000 * measured, 1000 * step_seconds))
+    return intervals, bad, measured
+
+
+# --------------------------------------------------------------------------------------------------
+# The rig: X server, JACK server, program, recorder
+
+class Rig:
+    def __init__(self, args, name):
+        self.args = args
+        self.name = name
+        self.work = tempfile.mkdtemp(prefix="tonewisp-e2e-%s-" % name)
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
+        self.processes = []
+        self.failures = []
+        self.xvfb = self.jackd = self.program = self.recorder = None
+        self.layout = None
+        self.recording = os.path.join(self.work, "recording.raw")
+        self.channels = 0
+        self.env = dict(os.environ)
+        self.env.pop("XDG_CONFIG_HOME", None)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env["HOME"] = self.home
+        self.env["JACK_DEFAULT_SERVER"] = "tonewisp-e2e-%s-%d" % (name, os.getpid())
+        self.env["JACK_NO_AUDIO_RESERVATION"] = "1"
+        self.env["JACK_NO_START_SERVER"] = "1"
+
+    # Soft checks: a scenario goes on after a failed check, so that one run tells every fault.
+    def check(self, condition, message):
+        if condition:
+            print("ok: " + message)
+        else:
+            print("FAILED: " + message)
+            self.failures.append(message)
+        return condition
+
+    def log_path(self, what):
+        return os.path.join(self.work, what + ".log")
+
+    def spawn(self, command, what, **kwargs):
+        log = open(self.log_path(what), "wb")
+        process = subprocess.Popen(command, env=self.env, stdout=kwargs.pop("stdout", log), stderr=log, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def tail(self, what):
+        try:
+            with open(self.log_path(what), "rb") as f:
+                return f.read()[-3000:].decode(errors="replace")
+        except OSError:
+            return ""
+
+    def start_x(self):
+        if shutil.which("Xvfb") is None:
+            raise Failure("Xvfb is not installed (package xvfb)")
+        read_end, write_end = os.pipe()
+        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % (SCREEN_W, SCREEN_H),
+                                "-nolisten", "tcp", "-noreset"], "xvfb", pass_fds=[write_end])
+        os.close(write_end)
+        text = b""
+        deadline = time.monotonic() + 20
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or self.xvfb.poll() is not None:
+                raise Failure("the X server did not start:\n" + self.tail("xvfb"))
+            ready, _, _ = select.select([read_end], [], [], remaining)
+            if ready:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    raise Failure("the X server did not start:\n" + self.tail("xvfb"))
+                text += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + text.decode().strip()
+        print("X server on display %s" % self.env["DISPLAY"])
+
+    def start_jack(self):
+        for tool in ("jackd", "jack_lsp"):
+            if shutil.which(tool) is None:
+                raise Failure("%s is not installed (package jackd2)" % tool)
+        self.jackd = self.spawn(["jackd", "--no-realtime", "-d", "dummy", "-r", str(SAMPLE_RATE), "-p", str(BLOCK)], "jackd")
+
+        def ready():
+            if self.jackd.poll() is not None:
+                raise Failure("jackd exited:\n" + self.tail("jackd"))
+            return subprocess.run(["jack_lsp"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+        wait_for(ready, 20, "the JACK server")
+        print("JACK server %s running" % self.env["JACK_DEFAULT_SERVER"])
+
+    def start(self):
+        self.start_x()
+        self.start_jack()
+        self.start_program()
+
+    def output_ports(self):
+        result = subprocess.run(["jack_lsp", "-p"], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        ports = []
+        name = None
+        for line in result.stdout.splitlines():
+            if not line.startswith(("\t", " ")):
+                name = line.strip()
+            elif name and name.startswith("Tonewisp:") and "output" in line:
+                ports.append(name)
+        return ports
+
+    def start_program(self):
+        self.program = self.spawn([self.args.program], "program")
+
+        def window():
+            if self.program.poll() is not None:
+                raise Failure("the program exited with %s:\n%s" % (self.program.returncode, self.tail("program")))
+            result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tonewisp$"], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            best = None
+            for wid in result.stdout.split():
+                g = self.geometry(wid)
+                if g and g[2] >= 256 and (best is None or g[2] > best[1][2]):
+                    best = (wid, g)
+            return best
+
+        self.window, (x, y, w, h) = wait_for(window, 30, "the window \"Tonewisp\"")
+        # The editor fills the window inside JUCE's one-pixel frame, below the drawn title bar; its
+        # aspect ratio is fixed at 4:3.
+        border = 1
+        width = w - 2 * border
+        height = round_to_int(width * 3 / 4)
+        title = h - height - 2 * border
+        if not (10 <= title <= 60):
+            raise Failure("unexpected window geometry %dx%d+%d+%d" % (w, h, x, y))
+        self.layout = Layout(Rect(x + border, y + border + title, width, height))
+        print("window %s at %dx%d+%d+%d, editor %r" % (self.window, w, h, x, y, self.layout.editor))
+
+        e = self.layout.editor
+        wait_for(lambda: self.grab().pixel(e.x + 20, e.y + e.h - 60) == PANEL_DARK, 20, "the main view to be drawn")
+        ports = wait_for(self.output_ports, 20, "the program's JACK output ports")
+        self.start_recorder(ports)
+        self.park_pointer()
+
+    def start_recorder(self, ports):
+        if self.recorder is not None:
+            self.stop_recorder()
+        self.channels = len(ports)
+        self.recorder = subprocess.Popen([self.args.recorder, self.recording] + ports, env=self.env,
+                                         stdout=subprocess.PIPE, stderr=open(self.log_path("recorder"), "wb"))
+        self.processes.append(self.recorder)
+        line = self.read_line(self.recorder, 20, "the recorder")
+        if not line.startswith("ready"):
+            raise Failure("the recorder did not start: %s\n%s" % (line, self.tail("recorder")))
+        rate = int(line.split()[1])
+        if rate != SAMPLE_RATE:
+            raise Failure("the JACK server runs at %d Hz" % rate)
+        print("recording %s" % " ".join(ports))
+
+    def read_line(self, process, seconds, what):
+        fd = process.stdout.fileno()
+        text = b""
+        deadline = time.monotonic() + seconds
+        while not text.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise Failure("timed out waiting for %s" % what)
+            ready, _, _ = select.select([fd], [], [], remaining)
+            if ready:
+                chunk = os.read(fd, 1)
+                if not chunk:
+                    break
+                text += chunk
+        return text.decode(errors="replace").strip()
+
+    def stop_recorder(self):
+        self.recorder.send_signal(signal.SIGTERM)
+        summary = self.read_line(self.recorder, 20, "the recorder's summary")
+        self.recorder.wait(timeout=20)
+        print("recorder: %s" % summary)
+        if self.recorder.returncode != 0:
+            self.failures.append("the recorder failed (%s): %s" % (summary, self.tail("recorder")))
+        self.recorder = None
+
+    def frames(self):
+        try:
+            return os.path.getsize(self.recording) // (4 * self.channels)
+        except OSError:
+            return 0
+
+    def wait_frames(self, count, what):
+        target = self.frames() + count
+        wait_for(lambda: self.frames() >= target, 10 + 3 * count / SAMPLE_RATE, what)
+
+    def samples(self):
+        data = array.array("f")
+        with open(self.recording, "rb") as f:
+            data.frombytes(f.read(self.frames() * 4 * self.channels))
+        # The preview sound plays into the first channel; the others are summed in as well.
+        if self.channels == 1:
+            return list(data)
+        mono = list(data[0::self.channels])
+        for c in range(1, self.channels):
+            for i, v in enumerate(data[c::self.channels]):
+                mono[i] += v
+        return mono
+
+    def quit_program(self):
+        """SIGTERM, as a session ending would send it: the program must save and exit with 0."""
+        if self.recorder is not None:
+            self.stop_recorder()
+        self.program.send_signal(signal.SIGTERM)
+        wait_for(lambda: self.program.poll() is not None, 20, "the program to quit on SIGTERM")
+        self.check(self.program.returncode == 0, "the program exits with 0 on SIGTERM (got %s)" % self.program.returncode)
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        if os.environ.get("TONEWISP_E2E_KEEP"):
+            print("kept %s" % self.work)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    # ----------------------------------------------------------------------------------------------
+    # X input and output
+
+    def geometry(self, wid):
+        result = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        values = dict(line.split("=", 1) for line in result.stdout.splitlines() if "=" in line)
+        try:
+            return (int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"]))
+        except (KeyError, ValueError):
+            return None
+
+    def xdotool(self, *arguments):
+        result = subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            raise Failure("xdotool %s failed: %s" % (" ".join(map(str, arguments)), result.stderr))
+
+    def move(self, point):
+        self.xdotool("mousemove", "--sync", point[0], point[1])
+
+    def click(self, point, count=1):
+        self.move(point)
+        if count == 1:
+            self.xdotool("click", "1")
+        else:
+            self.xdotool("click", "--repeat", count, "--delay", 60, "1")
+
+    def press(self, point):
+        self.move(point)
+        self.xdotool("mousedown", "1")
+
+    def release(self):
+        self.xdotool("mouseup", "1")
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", 30, text)
+
+    def key(self, name):
+        self.xdotool("key", name)
+
+    def park_pointer(self):
+        """Moves the pointer off the window, so that no control shows its hover look."""
+        self.move((SCREEN_W - 2, SCREEN_H - 2))
+
+    def grab(self):
+        path = os.path.join(self.work, "screen.rgb")
+        result = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:" + path], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if result.returncode != 0:
+            raise Failure("cannot grab the screen: " + result.stderr)
+        with open(path, "rb") as f:
+            data = f.read()
+        if len(data) != 3 * SCREEN_W * SCREEN_H:
+            raise Failure("the screen grab has %d bytes" % len(data))
+        return Grab(data, SCREEN_W, SCREEN_H)
+
+    def settled(self, rect, seconds=10, what="the screen to settle"):
+        """The region once two grabs in a row show it (nearly) the same: slides and fades are over."""
+        previous = [self.grab().region(rect)]
+
+        def still():
+            current = self.grab().region(rect)
+            same = current.differs_from(previous[0], 8) <= 0.002
+            previous[0] = current
+            return current if same else None
+
+        return wait_for(still, seconds, what)
+
+    def wait_region(self, rect, predicate, seconds, what):
+        def test():
+            region = self.grab().region(rect)
+            return region if predicate(region) else None
+
+        return wait_for(test, seconds, what)
+
+    def snapshot(self, name, rect=None):
+        folder = self.args.snapshots
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".png")
+        self.grab().region(rect or self.layout.editor).write_png(path)
+        print("snapshot %s" % path)
+
+    # ----------------------------------------------------------------------------------------------
+    # Flows shared by the scenarios
+
+    def switch_sequencer(self):
+        l = self.layout
+        before = self.settled(l.sequencer_switch)
+        self.click(l.sequencer_switch.centre())
+        self.park_pointer()
+        self.wait_region(l.sequencer_switch, lambda r: r.differs_from(before) > 0.05, 5, "the sequencer switch to change")
+
+    def set_tempo(self, bpm):
+        l = self.layout
+        before = self.settled(l.tempo_value)
+        self.click(l.tempo_value.centre())
+        self.park_pointer()
+        self.settled(l.tempo_dialog, what="the tempo dialog to open")
+        self.key("ctrl+a")
+        self.type_text(str(bpm))
+        self.key("Return")
+        self.wait_region(l.tempo_value, lambda r: r.differs_from(before) > 0.01, 5, "the header to show tempo %s" % bpm)
+        return self.settled(l.tempo_value)
+
+    def record_playback(self, seconds):
+        """Play for the given time, then Stop; returns the frame positions of Play and Stop."""
+        l = self.layout
+        self.wait_frames(int(0.3 * SAMPLE_RATE), "a stretch of output before Play")
+        play_mark = self.frames()
+        self.click(l.play.centre())
+        self.park_pointer()
+        self.wait_frames(int(seconds * SAMPLE_RATE), "the pattern to play")
+        stop_mark = self.frames()
+        self.click(l.play.centre())
+        self.park_pointer()
+        self.wait_frames(int(1.0 * SAMPLE_RATE), "the output after Stop")
+        return play_mark, stop_mark
+
+    def analyse_playback(self, samples, play_mark, stop_mark, bpm, label):
+        step_seconds = 60.0 / bpm / 4.0
+        self.check(peak(samples, play_mark - int(0.3 * SAMPLE_RATE), play_mark) < 1e-4, "%s: silent before Play" % label)
+        onsets = find_onsets(samples, play_mark, stop_mark)
+        intervals, bad, measured = check_spacing(onsets, step_seconds, label)
+        self.check(len(intervals) >= 3, "%s: at least three intervals between onsets (%d)" % (label, len(intervals)))
+        self.check(not bad, "%s: every interval is a whole number of %.1f ms steps within one block (%d off)" % (label, 1000 * step_seconds, len(bad)))
+        self.check(abs(measured - step_seconds) * SAMPLE_RATE <= BLOCK / 4.0,
+                   "%s: the measured step %.2f ms is the step at %s bpm" % (label, 1000 * measured, bpm))
+        return measured
+
+
+# --------------------------------------------------------------------------------------------------
+# Scenarios
+
+def scenario_keyboard_chord(rig):
+    """A key of the on-screen keyboard: sound while held, the chord's name in the strip."""
+    l = rig.layout
+    # The strip shows the chord's name while the sequencer is on.
+    rig.switch_sequencer()
+    empty = rig.settled(l.chord_name)
+
+    rig.wait_frames(int(0.3 * SAMPLE_RATE), "a stretch of output before the key")
+    first_press = rig.frames()
+    rig.press(l.white_key(0))
+    first_name = rig.wait_region(l.chord_name, lambda r: r.differs_from(empty) > 0.03, 5, "the chord's name to show")
+    rig.wait_frames(int(0.6 * SAMPLE_RATE), "the chord to sound")
+    first_name = rig.settled(l.chord_name)
+    rig.snapshot("keyboard-first-key-held")
+    first_release = rig.frames()
+    rig.release()
+
+    rig.wait_frames(int(0.2 * SAMPLE_RATE), "the first chord to end")
+    second_press = rig.frames()
+    rig.press(l.white_key(4))
+    rig.wait_region(l.chord_name, lambda r: r.differs_from(first_name) > 0.03 and r.differs_from(empty) > 0.03, 5,
+                    "the second chord's name to show")
+    rig.wait_frames(int(0.6 * SAMPLE_RATE), "the second chord to sound")
+    second_name = rig.settled(l.chord_name)
+    second_release = rig.frames()
+    rig.release()
+    rig.park_pointer()
+
+    # Released, the name fades out and the output falls silent.
+    rig.wait_region(l.chord_name, lambda r: r.differs_from(empty) <= 0.005, 6, "the chord's name to fade out")
+    rig.wait_frames(int(0.5 * SAMPLE_RATE), "the output after the keys")
+    rig.stop_recorder()
+
+    samples = rig.samples()
+    quiet = peak(samples, first_press - int(0.3 * SAMPLE_RATE), first_press)
+    held_first = rms(samples, first_press + int(0.15 * SAMPLE_RATE), first_release)
+    held_second = rms(samples, second_press + int(0.15 * SAMPLE_RATE), second_release)
+    after = peak(samples, len(samples) - int(0.3 * SAMPLE_RATE), len(samples))
+    print("levels: before %.2e, first key %.4f rms, second key %.4f rms, after %.2e" % (quiet, held_first, held_second, after))
+    rig.check(quiet < 1e-4, "silent before the key is pressed")
+    rig.check(held_first > 0.01, "the first key sounds while held (rms %.4f)" % held_first)
+    rig.check(held_second > 0.01, "the second key sounds while held (rms %.4f)" % held_second)
+    rig.check(after < 1e-4, "silent after the keys are released")
+    rig.check(first_name.differs_from(empty) > 0.03, "the strip shows the first chord's name")
+    rig.check(second_name.differs_from(first_name) > 0.03, "the strip shows another name for the second chord")
+
+
+def scenario_sequencer_play_stop(rig):
+    """Sequencer on, dice, Play: onsets one step apart at 90 bpm; Stop: silent within the release."""
+    l = rig.layout
+    rig.switch_sequencer()
+    grid_before = rig.settled(l.lower_presets)
+    rig.click(l.sequencer_dice.centre())
+    rig.park_pointer()
+    rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+
+    play_mark, stop_mark = rig.record_playback(5.6)
+    rig.stop_recorder()
+    samples = rig.samples()
+    rig.analyse_playback(samples, play_mark, stop_mark, 90, "90 bpm")
+
+    # Stop: the voices ramp down over the release; measured from where the level starts to fall.
+    tail = find_silence(samples, stop_mark - BLOCK * 4)
+    if rig.check(tail is not None, "silent after Stop, to the end of the recording"):
+        end, fall = tail
+        print("Stop: sent at %.1f ms, level falling from %.1f ms, silent at %.1f ms: decay %.1f ms, %.1f ms after the click"
+              % (1000 * stop_mark / SAMPLE_RATE, 1000 * fall / SAMPLE_RATE, 1000 * end / SAMPLE_RATE,
+                 1000 * (end - fall) / SAMPLE_RATE, 1000 * (end - stop_mark) / SAMPLE_RATE))
+        rig.check(end - fall <= RELEASE_SECONDS * SAMPLE_RATE + BLOCK,
+                  "the output falls silent within the release time (%.1f ms)" % (1000 * (end - fall) / SAMPLE_RATE))
+        rig.check(fall >= stop_mark - 2 * BLOCK, "the sound ends after Stop, not before")
+
+
+def find_silence(samples, start):
+    """(where the output turns silent for good, where its final fall began), or None."""
+    threshold = 1e-4
+    end = len(samples)
+    while end > start and abs(samples[end - 1]) < threshold:
+        end -= 1
+    if end <= start or len(samples) - end < int(0.5 * SAMPLE_RATE):
+        return None
+    # The final fall: the envelope (peaks over 10 ms) last at its level before the fall.
+    window = int(0.01 * SAMPLE_RATE)
+    envelope = []
+    position = end
+    while position - window > start:
+        envelope.append((position, peak(samples, position - window, position)))
+        position -= window // 4
+    if not envelope:
+        return None
+    level = max(v for _, v in envelope[: int(0.4 * SAMPLE_RATE) // (window // 4)])
+    fall = end
+    for position, value in envelope:
+        if value >= 0.9 * level:
+            fall = position - window
+            break
+    return end, fall
+
+
+def scenario_session_tempo(rig):
+    """Save a session at 120, set 100, load the session: the header and the pattern at 120."""
+    l = rig.layout
+    rig.switch_sequencer()
+    grid_before = rig.settled(l.lower_presets)
+    rig.click(l.sequencer_dice.centre())
+    rig.park_pointer()
+    rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+    shown_120 = rig.set_tempo(120)
+
+    # Save the session under a name of its own.
+    rig.click(l.edit.centre())
+    rig.park_pointer()
+    rig.settled(l.presets_panel, what="the presets overlay to open")
+    empty_row = rig.grab().region(l.session_row0)
+    rig.click(l.session_name.centre())
+    rig.type_text("E2E Session")
+    rig.click(l.session_save.centre())
+    rig.park_pointer()
+    rig.wait_region(l.session_row0, lambda r: r.differs_from(empty_row) > 0.01, 5, "the saved session's row")
+    rig.click(l.edit.centre())
+    rig.park_pointer()
+
+    shown_100 = rig.set_tempo(100)
+    rig.check(shown_100.differs_from(shown_120) > 0.01, "the header shows another tempo after setting 100")
+
+    # Load it by a double click on its row; the overlay closes.
+    rig.click(l.edit.centre())
+    rig.park_pointer()
+    rig.settled(l.presets_panel, what="the presets overlay to open")
+    rig.click(l.session_row0.point(0.3, 0.5), count=2)
+    rig.park_pointer()
+    rig.settled(l.editor, what="the presets overlay to close")
+    shown = rig.settled(l.tempo_value)
+    rig.snapshot("session-loaded")
+    rig.check(shown.differs_from(shown_120) <= 0.002,
+              "the header shows the session's tempo 120 (%s)" % ("shows 100" if shown.differs_from(shown_100) <= 0.002 else "shows neither 120 nor 100"))
+
+    play_mark, stop_mark = rig.record_playback(4.4)
+    rig.stop_recorder()
+    samples = rig.samples()
+    rig.analyse_playback(samples, play_mark, stop_mark, 120, "session at 120 bpm")
+
+
+def scenario_restart_state(rig):
+    """SIGTERM, then start again: the tempo, the chord type and the sequencer switch come back."""
+    l = rig.layout
+    controls = {"tempo": l.tempo_value, "chord type": l.chord_type, "sequencer switch": l.sequencer_switch}
+    defaults = {name: rig.settled(rect) for name, rect in controls.items()}
+
+    rig.set_tempo(133)
+    rig.click(l.chord_type_next())
+    rig.park_pointer()
+    rig.wait_region(l.chord_type, lambda r: r.differs_from(defaults["chord type"]) > 0.01, 5, "the chord type to change")
+    rig.switch_sequencer()
+    changed = {name: rig.settled(rect) for name, rect in controls.items()}
+    for name in controls:
+        rig.check(changed[name].differs_from(defaults[name]) > 0.01, "the %s shows its new setting" % name)
+    rig.snapshot("restart-before")
+
+    rig.quit_program()
+    state = os.path.join(rig.home, ".config", "Kestrelwave", "Tonewisp", "state.xml")
+    rig.check(os.path.isfile(state) and os.path.getsize(state) > 0, "the state file is written")
+
+    rig.start_program()
+    rig.snapshot("restart-after")
+    for name, rect in controls.items():
+        now = rig.settled(rect)
+        rig.check(now.differs_from(changed[name]) <= 0.002, "the %s comes back after the restart" % name)
+
+
+def scenario_overlays(rig):
+    """Each overlay opens from its control and closes again; a snapshot of each while open."""
+    l = rig.layout
+    # The note and rhythm presets open from controls of the switched-on sequencer.
+    rig.switch_sequencer()
+    rig.park_pointer()
+    baseline = rig.settled(l.editor)
+    rig.snapshot("overlay-none")
+
+    overlays = [
+        ("settings", l.settings_panel, lambda: rig.click(l.settings.centre()), lambda: rig.click(l.settings.centre())),
+        ("presets", l.presets_panel, lambda: rig.click(l.edit.centre()), lambda: rig.click(l.edit.centre())),
+        ("about", l.about_box, lambda: rig.click(l.logo.centre()), lambda: rig.click(l.logo.centre())),
+        ("recognizer", l.recognizer_panel, lambda: rig.click(l.search.centre()), lambda: rig.click(l.recognizer_close.centre())),
+        # The tempo dialog closes through a click outside it, below the header.
+        ("tempo-dialog", l.tempo_dialog, lambda: rig.click(l.tempo_value.centre()),
+         lambda: rig.click(l.editor.point(0.5, 0.6))),
+        ("note-presets", l.lower_presets, lambda: rig.click(l.note_presets_button.centre()),
+         lambda: rig.click(l.note_presets_button.centre())),
+        ("rhythmic-presets", l.lower_presets, lambda: rig.click(l.rhythm_button.centre()),
+         lambda: rig.click(l.rhythm_button.centre())),
+    ]
+
+    for name, rect, open_it, close_it in overlays:
+        before = rig.grab().region(rect)
+        open_it()
+        rig.park_pointer()
+        try:
+            rig.wait_region(rect, lambda r: r.differs_from(before) > 0.2, 5, "the %s overlay to open" % name)
+            shown = rig.settled(rect, what="the %s overlay to come to rest" % name)
+            changed = shown.differs_from(before)
+            rig.check(changed > 0.2, "the %s overlay opens (%.0f %% of its area changed)" % (name, 100 * changed))
+            rig.snapshot("overlay-" + name)
+        except Failure as failure:
+            rig.check(False, "the %s overlay opens: %s" % (name, failure))
+        close_it()
+        rig.park_pointer()
+        try:
+            rig.wait_region(l.editor, lambda r: r.differs_from(baseline) <= 0.003, 5, "the %s overlay to close" % name)
+            rig.check(True, "the %s overlay closes again" % name)
+        except Failure as failure:
+            rig.check(False, "the %s overlay closes: %s" % (name, failure))
+
+
+SCENARIOS = {
+    "KeyboardChord": scenario_keyboard_chord,
+    "SequencerPlayStop": scenario_sequencer_play_stop,
+    "SessionTempo": scenario_session_tempo,
+    "RestartState": scenario_restart_state,
+    "Overlays": scenario_overlays,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--recorder", required=True)
+    parser.add_argument("--snapshots", default=None)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    args = parser.parse_args()
+    args.snapshots = os.environ.get("TONEWISP_SNAPSHOT_DIR") or args.snapshots or os.path.join("build", "snapshots", "e2e")
+    for tool in ("xdotool", "import"):
+        if shutil.which(tool) is None:
+            print("FAILED: %s is not installed (packages xdotool, imagemagick)" % tool)
+            return 1
+
+    rig = Rig(args, args.scenario)
+    started = time.monotonic()
+    try:
+        rig.start()
+        SCENARIOS[args.scenario](rig)
+    except Failure as failure:
+        rig.failures.append(str(failure))
+        print("FAILED: %s" % failure)
+        print("program log:\n" + rig.tail("program"))
+    finally:
+        rig.close()
+    print("%s: %.1f s" % (args.scenario, time.monotonic() - started))
+    if rig.failures:
+        print("%s FAILED: %d check(s)" % (args.scenario, len(rig.failures)))
+        return 1
+    print("%s PASSED" % args.scenario)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
