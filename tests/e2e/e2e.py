@@ -15,6 +15,7 @@ import argparse
 import array
 import cmath
 import math
+import operator
 import os
 import select
 import shutil
@@ -215,38 +216,52 @@ class Region:
 # --------------------------------------------------------------------------------------------------
 # Sound analysis
 
+_fft_plans = {}
+
+
+def fft_plan(n):
+    plan = _fft_plans.get(n)
+    if plan is None:
+        bits = n.bit_length() - 1
+        reversed_order = [int(format(i, "0%db" % bits)[::-1], 2) for i in range(n)]
+        stages = []
+        length = 2
+        while length <= n:
+            half = length // 2
+            stages.append((length, half, [cmath.exp(-2j * math.pi * k / length) for k in range(half)]))
+            length <<= 1
+        plan = _fft_plans[n] = (reversed_order, stages)
+    return plan
+
+
 def fft(values):
-    """Iterative radix-2 FFT of a list of complex numbers whose length is a power of two."""
+    """Radix-2 FFT of a list whose length is a power of two. Each stage works on whole slices,
+    strided while the butterflies are many and short, contiguous once they are few and long."""
     n = len(values)
-    a = list(values)
-    j = 0
-    for i in range(1, n):
-        bit = n >> 1
-        while j & bit:
-            j ^= bit
-            bit >>= 1
-        j |= bit
-        if i < j:
-            a[i], a[j] = a[j], a[i]
-    length = 2
-    while length <= n:
-        w = cmath.exp(-2j * math.pi / length)
-        half = length // 2
-        twiddles = [w ** k for k in range(half)]
-        for start in range(0, n, length):
+    reversed_order, stages = fft_plan(n)
+    a = [values[i] for i in reversed_order]
+    for length, half, twiddles in stages:
+        if half < n // length:
             for k in range(half):
-                u = a[start + k]
-                v = a[start + k + half] * twiddles[k]
-                a[start + k] = u + v
-                a[start + k + half] = u - v
-        length <<= 1
+                lo = a[k::length]
+                w = twiddles[k]
+                hi = [x * w for x in a[k + half::length]]
+                a[k::length] = [u + v for u, v in zip(lo, hi)]
+                a[k + half::length] = [u - v for u, v in zip(lo, hi)]
+        else:
+            for start in range(0, n, length):
+                middle = start + half
+                lo = a[start:middle]
+                hi = [x * w for x, w in zip(a[middle:start + length], twiddles)]
+                a[start:middle] = [u + v for u, v in zip(lo, hi)]
+                a[middle:start + length] = [u - v for u, v in zip(lo, hi)]
     return a
 
 
 class Spectrogram:
-    """Magnitudes of Hann-windowed frames, centred every `hop` samples, of bins up to 5 kHz."""
+    """Magnitudes of Hann-windowed frames, centred every `hop` samples, of the bins up to 5 kHz."""
 
-    def __init__(self, samples, first, last, size=1024, hop=128):
+    def __init__(self, samples, first, last, size, hop):
         self.size, self.hop = size, hop
         window = [0.5 - 0.5 * math.cos(2 * math.pi * i / size) for i in range(size)]
         top_bin = int(5000.0 * size / SAMPLE_RATE)
@@ -255,7 +270,10 @@ class Spectrogram:
         centre = first
         while centre <= last:
             start = centre - size // 2
-            chunk = [(samples[start + i] if 0 <= start + i < len(samples) else 0.0) * window[i] for i in range(size)]
+            if start >= 0 and start + size <= len(samples):
+                chunk = [v * w for v, w in zip(samples[start:start + size], window)]
+            else:
+                chunk = [(samples[start + i] if 0 <= start + i < len(samples) else 0.0) * window[i] for i in range(size)]
             spectrum = fft(chunk)
             self.centres.append(centre)
             self.frames.append([abs(spectrum[k]) for k in range(1, top_bin)])
@@ -264,6 +282,166 @@ class Spectrogram:
     def index_at(self, sample):
         i = int(round((sample - self.centres[0]) / self.hop))
         return min(max(i, 0), len(self.centres) - 1)
+
+    def mean(self, first, last):
+        rows = self.frames[self.index_at(first):self.index_at(last) + 1]
+        return [sum(column) / len(rows) for column in zip(*rows)]
+
+
+def ms(samples):
+    return int(samples * SAMPLE_RATE / 1000.0)
+
+
+class Probe:
+    """Hann-windowed transforms of 2048 samples centred anywhere in a recording: the magnitudes of
+    the bins up to 5 kHz, or of one bin alone (cheaper than the whole FFT)."""
+
+    size = 2048
+
+    def __init__(self, samples):
+        self.samples = samples
+        self.window = [0.5 - 0.5 * math.cos(2 * math.pi * i / self.size) for i in range(self.size)]
+        self.top_bin = int(5000.0 * self.size / SAMPLE_RATE)
+        self.kernels = {}
+
+    def fits(self, centre):
+        return centre - self.size // 2 >= 0 and centre + self.size // 2 <= len(self.samples)
+
+    def spectrum_at(self, centre):
+        start = centre - self.size // 2
+        spectrum = fft([v * w for v, w in zip(self.samples[start:start + self.size], self.window)])
+        return [abs(spectrum[k]) for k in range(self.top_bin)]
+
+    def mean_spectrum(self, centres):
+        rows = [self.spectrum_at(c) for c in centres]
+        return [sum(column) / len(rows) for column in zip(*rows)]
+
+    def magnitude(self, centre, k):
+        kernel = self.kernels.get(k)
+        if kernel is None:
+            kernel = self.kernels[k] = [w * cmath.exp(-2j * math.pi * k * i / self.size) for i, w in enumerate(self.window)]
+        start = centre - self.size // 2
+        return abs(sum(map(operator.mul, self.samples[start:start + self.size], kernel)))
+
+    @staticmethod
+    def peaks(spectrum):
+        return [k for k in range(2, len(spectrum) - 1) if spectrum[k] >= spectrum[k - 1] and spectrum[k] >= spectrum[k + 1]]
+
+
+def fit_line(points):
+    """(slope, intercept) of the least-squares line through (x, y) points; None for too few."""
+    if len(points) < 4:
+        return None
+    n = len(points)
+    mx = sum(p[0] for p in points) / n
+    my = sum(p[1] for p in points) / n
+    sxx = sum((p[0] - mx) ** 2 for p in points)
+    sxy = sum((p[0] - mx) * (p[1] - my) for p in points)
+    if sxx <= 0:
+        return None
+    slope = sxy / sxx
+    return slope, my - slope * mx
+
+
+def line_crossing(line, level):
+    slope, intercept = line
+    return (level - intercept) / slope
+
+
+def find_fall(samples, after):
+    """(start, end) of the final fall to silence after a sample position, or None when the output
+    does not stay silent from some point on for half a second.
+
+    The end is where the output turns silent for good. The notes sounding before the fall are the
+    spectral peaks 160 ms before it; their summed magnitude falls along a line over the release,
+    and the line's crossings of the level before the fall and of zero give the fall's length.
+    """
+    threshold = 1e-4
+    end = len(samples)
+    while end > after and abs(samples[end - 1]) < threshold:
+        end -= 1
+    if end <= after or len(samples) - end < int(0.5 * SAMPLE_RATE):
+        return None
+    probe = Probe(samples)
+    if not probe.fits(end - ms(160)):
+        return None
+    steady = probe.spectrum_at(end - ms(160))
+    strongest = max(steady)
+    bins = [k for k in Probe.peaks(steady) if steady[k] > 0.05 * strongest]
+    full = sum(steady[k] for k in bins)
+    points = []
+    for centre in range(end - ms(150), min(end + ms(20), len(samples) - Probe.size // 2), 128):
+        level = sum(probe.magnitude(centre, k) for k in bins) / full
+        if 0.2 <= level <= 0.7:
+            points.append((centre, level))
+    line = fit_line(points)
+    if line is None or line[0] >= 0:
+        return None
+    return line_crossing(line, 1.0), end
+
+
+def find_onsets(samples, first, last):
+    """The starts of the chords between two sample positions, in samples (fractional); None for a
+    chord whose start could not be measured.
+
+    A chord brings frequencies that were not there before: the coarse pass finds the frames where
+    some bins are at least twice as strong as in the frame 46 ms earlier. Each start is then measured on the
+    new bins alone: the preview sound's voices ramp up linearly, so their summed magnitude rises
+    along a line, and the line fitted to the rise meets zero where the chord began.
+    """
+    coarse = Spectrogram(samples, first, last, 2048, 2048)
+    lag = 1
+    novelty = [0.0] * len(coarse.frames)
+    for t in range(lag, len(coarse.frames)):
+        novelty[t] = sum(max(0.0, a - 2.0 * b) for a, b in zip(coarse.frames[t], coarse.frames[t - lag]))
+    top = max(novelty, default=0.0)
+    if top <= 0.0:
+        return []
+
+    # One bump of novelty per chord: frames above a tenth of the largest, gaps under 100 ms joined.
+    bumps = []
+    for t, value in enumerate(novelty):
+        if value >= 0.1 * top:
+            if bumps and t - bumps[-1][-1] <= 2:
+                bumps[-1].append(t)
+            else:
+                bumps.append([t])
+
+    probe = Probe(samples)
+    onsets = []
+    for bump in bumps:
+        peak_frame = max(bump, key=lambda t: novelty[t])
+        estimate = coarse.centres[peak_frame] - ms(30)
+        # A chord that starts at the very end has no rise to measure within the stretch.
+        if estimate > last - ms(150):
+            continue
+        measured = None
+        for _ in range(2):
+            if not (probe.fits(estimate - ms(80)) and probe.fits(estimate + ms(100))):
+                break
+            before = probe.mean_spectrum([estimate - ms(d) for d in (80, 65, 50)])
+            after = probe.spectrum_at(estimate + ms(100))
+            strongest = max(after)
+            # The spectral peaks of the new notes: one bin per note is enough to follow its level.
+            new_bins = [k for k in Probe.peaks(after) if after[k] > 4.0 * before[k] and after[k] > 0.05 * strongest]
+            if not new_bins:
+                break
+            full = sum(after[k] for k in new_bins)
+            points = []
+            for centre in range(estimate - ms(40), estimate + ms(100), 128):
+                level = sum(probe.magnitude(centre, k) for k in new_bins) / full
+                if 0.2 <= level <= 0.65:
+                    points.append((centre, level))
+            line = fit_line(points)
+            if line is None or line[0] <= 0:
+                break
+            found = line_crossing(line, 0.0)
+            if abs(found - estimate) > ms(60):
+                break
+            measured = found
+            estimate = int(round(found))
+        onsets.append(measured)
+    return onsets
 
 
 def peak(samples, first, last):
@@ -278,68 +456,11 @@ def rms(samples, first, last):
     return math.sqrt(sum(v * v for v in samples[first:last]) / (last - first))
 
 
-def find_onsets(samples, first, last):
-    """The starts of the chords between two sample positions, in samples (fractional).
-
-    Coarse onsets are peaks of the spectral flux. Each is then refined on the frequencies that
-    are new in the chord: their summed magnitude rises linearly over the voices' attack ramp, and
-    the line fitted to the rise meets zero where the chord started.
-    """
-    spec = Spectrogram(samples, first, last)
-    frames = spec.frames
-    lag = 4
-    flux = [0.0] * len(frames)
-    for t in range(lag, len(frames)):
-        flux[t] = sum(max(0.0, a - b) for a, b in zip(frames[t], frames[t - lag]))
-    top = max(flux) if flux else 0.0
-    if top <= 0.0:
-        return []
-
-    min_gap = int(0.1 * SAMPLE_RATE / spec.hop)
-    coarse = []
-    for t in range(1, len(flux) - 1):
-        if flux[t] >= 0.15 * top and flux[t] >= flux[t - 1] and flux[t] > flux[t + 1]:
-            if coarse and t - coarse[-1] < min_gap:
-                if flux[t] > flux[coarse[-1]]:
-                    coarse[-1] = t
-                continue
-            coarse.append(t)
-
-    onsets = []
-    for c in coarse:
-        # The flux peaks in the middle of the rise; the attack started about lag frames earlier.
-        estimate = spec.centres[c] - lag * spec.hop // 2
-        for _ in range(3):
-            before = frames[spec.index_at(estimate - int(0.03 * SAMPLE_RATE))]
-            after = frames[spec.index_at(estimate + int(0.09 * SAMPLE_RATE))]
-            strongest = max(after)
-            new_bins = [k for k in range(len(after)) if after[k] > 4.0 * before[k] and after[k] > 0.05 * strongest]
-            if not new_bins:
-                break
-            full = sum(after[k] for k in new_bins)
-            points = []
-            for t in range(spec.index_at(estimate - int(0.02 * SAMPLE_RATE)), spec.index_at(estimate + int(0.1 * SAMPLE_RATE)) + 1):
-                level = sum(frames[t][k] for k in new_bins) / full
-                if 0.25 <= level <= 0.75:
-                    points.append((spec.centres[t], level))
-            if len(points) < 3:
-                break
-            n = len(points)
-            mx = sum(p[0] for p in points) / n
-            my = sum(p[1] for p in points) / n
-            sxx = sum((p[0] - mx) ** 2 for p in points)
-            sxy = sum((p[0] - mx) * (p[1] - my) for p in points)
-            if sxx <= 0 or sxy <= 0:
-                break
-            slope = sxy / sxx
-            estimate = mx - my / slope
-        onsets.append(estimate)
-    return onsets
-
-
 def check_spacing(onsets, step_seconds, label):
     """Every interval between onsets is a whole number of steps, each within one block."""
     step = step_seconds * SAMPLE_RATE
+    unmeasured = sum(1 for t in onsets if t is None)
+    onsets = [t for t in onsets if t is not None]
     intervals = [b - a for a, b in zip(onsets, onsets[1:])]
     report = []
     bad = []
@@ -351,9 +472,9 @@ def check_spacing(onsets, step_seconds, label):
             bad.append(interval)
     steps = sum(max(1, int(round(i / step))) for i in intervals)
     measured = (sum(intervals) / steps / SAMPLE_RATE) if steps else 0.0
-    print("%s: %d onsets; intervals: %s" % (label, len(onsets), "; ".join(report)))
+    print("%s: %d onsets (%d more not measurable); intervals: %s" % (label, len(onsets), unmeasured, "; ".join(report)))
     print("%s: measured step %.2f ms (expected %.2f ms)" % (label, 1000 * measured, 1000 * step_seconds))
-    return intervals, bad, measured
+    return intervals, bad + [None] * unmeasured, measured
 
 
 # --------------------------------------------------------------------------------------------------
@@ -768,47 +889,21 @@ def scenario_sequencer_play_stop(rig):
     rig.park_pointer()
     rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
 
-    play_mark, stop_mark = rig.record_playback(5.6)
+    # Two passes of the 32-step pattern; Stop comes in the middle of a chord.
+    play_mark, stop_mark = rig.record_playback(9.6)
     rig.stop_recorder()
     samples = rig.samples()
     rig.analyse_playback(samples, play_mark, stop_mark, 90, "90 bpm")
 
-    # Stop: the voices ramp down over the release; measured from where the level starts to fall.
-    tail = find_silence(samples, stop_mark - BLOCK * 4)
-    if rig.check(tail is not None, "silent after Stop, to the end of the recording"):
-        end, fall = tail
-        print("Stop: sent at %.1f ms, level falling from %.1f ms, silent at %.1f ms: decay %.1f ms, %.1f ms after the click"
-              % (1000 * stop_mark / SAMPLE_RATE, 1000 * fall / SAMPLE_RATE, 1000 * end / SAMPLE_RATE,
-                 1000 * (end - fall) / SAMPLE_RATE, 1000 * (end - stop_mark) / SAMPLE_RATE))
-        rig.check(end - fall <= RELEASE_SECONDS * SAMPLE_RATE + BLOCK,
-                  "the output falls silent within the release time (%.1f ms)" % (1000 * (end - fall) / SAMPLE_RATE))
-        rig.check(fall >= stop_mark - 2 * BLOCK, "the sound ends after Stop, not before")
-
-
-def find_silence(samples, start):
-    """(where the output turns silent for good, where its final fall began), or None."""
-    threshold = 1e-4
-    end = len(samples)
-    while end > start and abs(samples[end - 1]) < threshold:
-        end -= 1
-    if end <= start or len(samples) - end < int(0.5 * SAMPLE_RATE):
-        return None
-    # The final fall: the envelope (peaks over 10 ms) last at its level before the fall.
-    window = int(0.01 * SAMPLE_RATE)
-    envelope = []
-    position = end
-    while position - window > start:
-        envelope.append((position, peak(samples, position - window, position)))
-        position -= window // 4
-    if not envelope:
-        return None
-    level = max(v for _, v in envelope[: int(0.4 * SAMPLE_RATE) // (window // 4)])
-    fall = end
-    for position, value in envelope:
-        if value >= 0.9 * level:
-            fall = position - window
-            break
-    return end, fall
+    # Stop: the voices ramp down over the release, from where the level starts to fall.
+    fall = find_fall(samples, stop_mark - 4 * BLOCK)
+    if rig.check(fall is not None, "silent after Stop, to the end of the recording"):
+        start, end = fall
+        print("Stop: clicked at %.1f ms; the level falls from %.1f ms and is silent at %.1f ms: %.1f ms of release"
+              % (1000 * stop_mark / SAMPLE_RATE, 1000 * start / SAMPLE_RATE, 1000 * end / SAMPLE_RATE, 1000 * (end - start) / SAMPLE_RATE))
+        rig.check(end - start <= RELEASE_SECONDS * SAMPLE_RATE + BLOCK,
+                  "the output falls silent within the release time (%.1f ms)" % (1000 * (end - start) / SAMPLE_RATE))
+        rig.check(start >= stop_mark - 2 * BLOCK, "the sound falls after Stop, not before")
 
 
 def scenario_session_tempo(rig):
@@ -849,7 +944,7 @@ def scenario_session_tempo(rig):
     rig.check(shown.differs_from(shown_120) <= 0.002,
               "the header shows the session's tempo 120 (%s)" % ("shows 100" if shown.differs_from(shown_100) <= 0.002 else "shows neither 120 nor 100"))
 
-    play_mark, stop_mark = rig.record_playback(4.4)
+    play_mark, stop_mark = rig.record_playback(6.1)
     rig.stop_recorder()
     samples = rig.samples()
     rig.analyse_playback(samples, play_mark, stop_mark, 120, "session at 120 bpm")
