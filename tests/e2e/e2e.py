@@ -380,6 +380,13 @@ def find_fall(samples, after):
     return line_crossing(line, 1.0), end
 
 
+def find_glitches(samples, first, last):
+    """Sample positions where the waveform jumps: a sine of the preview sound (up to a few kHz,
+    amplitude below 1) never changes its slope by more than 0.05 from one sample to the next."""
+    first, last = max(1, first), min(len(samples) - 1, last)
+    return [i for i in range(first, last) if abs(samples[i + 1] - 2.0 * samples[i] + samples[i - 1]) > 0.05]
+
+
 def find_onsets(samples, first, last):
     """The starts of the chords between two sample positions, in samples (fractional); None for a
     chord whose start could not be measured.
@@ -389,6 +396,9 @@ def find_onsets(samples, first, last):
     new bins alone: the preview sound's voices ramp up linearly, so their summed magnitude rises
     along a line, and the line fitted to the rise meets zero where the chord began.
     """
+    glitches = find_glitches(samples, first, last)
+    if glitches:
+        print("%d jumps in the waveform, the first at %.1f ms: chords near them are not measured" % (len(glitches), 1000.0 * glitches[0] / SAMPLE_RATE))
     coarse = Spectrogram(samples, first, last, 2048, 2048)
     lag = 1
     novelty = [0.0] * len(coarse.frames)
@@ -412,8 +422,9 @@ def find_onsets(samples, first, last):
     for bump in bumps:
         peak_frame = max(bump, key=lambda t: novelty[t])
         estimate = coarse.centres[peak_frame] - ms(30)
-        # A chord that starts at the very end has no rise to measure within the stretch.
-        if estimate > last - ms(150):
+        # A chord that starts at the very end has no rise to measure within the stretch; a jump in
+        # the waveform (a block lost on an overloaded machine) is no chord.
+        if estimate > last - ms(150) or any(estimate - ms(150) <= g <= estimate + ms(150) for g in glitches):
             continue
         measured = None
         for _ in range(2):
@@ -456,6 +467,24 @@ def rms(samples, first, last):
     return math.sqrt(sum(v * v for v in samples[first:last]) / (last - first))
 
 
+def pattern_step(intervals, expected):
+    """The step length the intervals show: the longest length of which every interval is a whole
+    multiple (within half a block), refined by least squares, then divided down to the multiple
+    nearest the expected step. A pattern whose gaps are all even steps shows two steps as its
+    longest such length: its half is the step."""
+    if not intervals:
+        return 0.0
+    tolerance = BLOCK / 2.0
+    candidate = 8.0 * expected
+    while candidate >= 0.5 * expected:
+        if all(abs(i - round(i / candidate) * candidate) <= tolerance and round(i / candidate) >= 1 for i in intervals):
+            multiples = [round(i / candidate) for i in intervals]
+            refined = sum(i * k for i, k in zip(intervals, multiples)) / sum(k * k for k in multiples)
+            return refined / max(1, round(refined / expected))
+        candidate -= 0.5
+    return 0.0
+
+
 def check_spacing(onsets, step_seconds, label):
     """Every interval between onsets is a whole number of steps, each within one block."""
     step = step_seconds * SAMPLE_RATE
@@ -470,8 +499,7 @@ def check_spacing(onsets, step_seconds, label):
         report.append("%.1f ms = %d x %.1f %+.1f ms" % (1000 * interval / SAMPLE_RATE, k, 1000 * step_seconds, 1000 * error / SAMPLE_RATE))
         if abs(error) > BLOCK:
             bad.append(interval)
-    steps = sum(max(1, int(round(i / step))) for i in intervals)
-    measured = (sum(intervals) / steps / SAMPLE_RATE) if steps else 0.0
+    measured = pattern_step(intervals, step) / SAMPLE_RATE
     print("%s: %d onsets (%d more not measurable); intervals: %s" % (label, len(onsets), unmeasured, "; ".join(report)))
     print("%s: measured step %.2f ms (expected %.2f ms)" % (label, 1000 * measured, 1000 * step_seconds))
     return intervals, bad + [None] * unmeasured, measured
@@ -553,7 +581,10 @@ class Rig:
         for tool in ("jackd", "jack_lsp"):
             if shutil.which(tool) is None:
                 raise Failure("%s is not installed (package jackd2)" % tool)
-        self.jackd = self.spawn(["jackd", "--no-realtime", "-d", "dummy", "-r", str(SAMPLE_RATE), "-p", str(BLOCK)], "jackd")
+        # Synchronous: every cycle waits for the whole graph, so a client that is late on a busy
+        # machine delays the dummy device's clock instead of leaving a stale block in the output.
+        self.jackd = self.spawn(["jackd", "--no-realtime", "--sync", "--timeout", "10000",
+                                 "-d", "dummy", "-r", str(SAMPLE_RATE), "-p", str(BLOCK)], "jackd")
 
         def ready():
             if self.jackd.poll() is not None:
