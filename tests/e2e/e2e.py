@@ -191,8 +191,8 @@ class Region:
             return 0.0
         a, b = self.data, other.data
         n = len(a) // 3
-        # Large regions are sampled: every second pixel is enough to tell an overlay.
-        step = 1 if n <= 60000 else 3
+        # Large regions are sampled, some 30000 pixels: enough to tell an overlay or what it left.
+        step = max(1, n // 30000)
         count = 0
         total = 0
         for i in range(0, 3 * n, 3 * step):
