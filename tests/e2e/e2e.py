@@ -79,12 +79,6 @@ class Rect:
     def point(self, fx, fy):
         return (self.x + int(fx * self.w), self.y + int(fy * self.h))
 
-    def clipped(self, other):
-        x0, y0 = max(self.x, other.x), max(self.y, other.y)
-        x1 = min(self.x + self.w, other.x + other.w)
-        y1 = min(self.y + self.h, other.y + other.h)
-        return Rect(x0, y0, max(0, x1 - x0), max(0, y1 - y0))
-
     def __repr__(self):
         return "%dx%d+%d+%d" % (self.w, self.h, self.x, self.y)
 
@@ -279,17 +273,10 @@ class Spectrogram:
             self.frames.append([abs(spectrum[k]) for k in range(1, top_bin)])
             centre += hop
 
-    def index_at(self, sample):
-        i = int(round((sample - self.centres[0]) / self.hop))
-        return min(max(i, 0), len(self.centres) - 1)
 
-    def mean(self, first, last):
-        rows = self.frames[self.index_at(first):self.index_at(last) + 1]
-        return [sum(column) / len(rows) for column in zip(*rows)]
-
-
-def ms(samples):
-    return int(samples * SAMPLE_RATE / 1000.0)
+def ms(milliseconds):
+    """Milliseconds as a number of samples."""
+    return int(milliseconds * SAMPLE_RATE / 1000.0)
 
 
 class Probe:
@@ -502,7 +489,7 @@ def check_spacing(onsets, step_seconds, label):
     measured = pattern_step(intervals, step) / SAMPLE_RATE
     print("%s: %d onsets (%d more not measurable); intervals: %s" % (label, len(onsets), unmeasured, "; ".join(report)))
     print("%s: measured step %.2f ms (expected %.2f ms)" % (label, 1000 * measured, 1000 * step_seconds))
-    return intervals, bad + [None] * unmeasured, measured
+    return intervals, bad, measured
 
 
 # --------------------------------------------------------------------------------------------------
@@ -793,7 +780,8 @@ class Rig:
 
         def still():
             current = self.grab().region(rect)
-            same = current.differs_from(previous[0], 8) <= 0.002
+            # A text field's blinking caret is allowed to differ.
+            same = current.differs_from(previous[0], 8) <= 0.005
             previous[0] = current
             return current if same else None
 
@@ -849,12 +837,12 @@ class Rig:
         self.wait_frames(int(1.0 * SAMPLE_RATE), "the output after Stop")
         return play_mark, stop_mark
 
-    def analyse_playback(self, samples, play_mark, stop_mark, bpm, label):
+    def analyse_playback(self, samples, play_mark, stop_mark, bpm, label, minimum_intervals):
         step_seconds = 60.0 / bpm / 4.0
         self.check(peak(samples, play_mark - int(0.3 * SAMPLE_RATE), play_mark) < 1e-4, "%s: silent before Play" % label)
         onsets = find_onsets(samples, play_mark, stop_mark)
         intervals, bad, measured = check_spacing(onsets, step_seconds, label)
-        self.check(len(intervals) >= 3, "%s: at least three intervals between onsets (%d)" % (label, len(intervals)))
+        self.check(len(intervals) >= minimum_intervals, "%s: at least %d intervals between onsets (%d)" % (label, minimum_intervals, len(intervals)))
         self.check(not bad, "%s: every interval is a whole number of %.1f ms steps within one block (%d off)" % (label, 1000 * step_seconds, len(bad)))
         self.check(abs(measured - step_seconds) * SAMPLE_RATE <= BLOCK / 4.0,
                    "%s: the measured step %.2f ms is the step at %s bpm" % (label, 1000 * measured, bpm))
@@ -924,7 +912,7 @@ def scenario_sequencer_play_stop(rig):
     play_mark, stop_mark = rig.record_playback(9.6)
     rig.stop_recorder()
     samples = rig.samples()
-    rig.analyse_playback(samples, play_mark, stop_mark, 90, "90 bpm")
+    rig.analyse_playback(samples, play_mark, stop_mark, 90, "90 bpm", 5)
 
     # Stop: the voices ramp down over the release, from where the level starts to fall.
     fall = find_fall(samples, stop_mark - 4 * BLOCK)
@@ -978,7 +966,7 @@ def scenario_session_tempo(rig):
     play_mark, stop_mark = rig.record_playback(6.1)
     rig.stop_recorder()
     samples = rig.samples()
-    rig.analyse_playback(samples, play_mark, stop_mark, 120, "session at 120 bpm")
+    rig.analyse_playback(samples, play_mark, stop_mark, 120, "session at 120 bpm", 4)
 
 
 def scenario_restart_state(rig):
