@@ -14,6 +14,7 @@ Usage: e2e.py --program P --recorder R [--snapshots DIR] SCENARIO
 import argparse
 import array
 import cmath
+import hashlib
 import math
 import operator
 import os
@@ -379,9 +380,10 @@ def find_onsets(samples, first, last):
     chord whose start could not be measured.
 
     A chord brings frequencies that were not there before: the coarse pass finds the frames where
-    some bins are at least twice as strong as in the frame 46 ms earlier. Each start is then measured on the
-    new bins alone: the preview sound's voices ramp up linearly, so their summed magnitude rises
-    along a line, and the line fitted to the rise meets zero where the chord began.
+    some bins are at least twice as strong as in the frame 46 ms earlier. Each start is then
+    measured on the new notes alone: the preview sound's voices ramp up linearly over 100 ms, so
+    their summed magnitude rises along a line, and the line fitted to the rise meets zero where
+    the chord began.
     """
     glitches = find_glitches(samples, first, last)
     if glitches:
@@ -512,7 +514,11 @@ class Rig:
         self.env.pop("XDG_CONFIG_HOME", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["HOME"] = self.home
-        self.env["JACK_DEFAULT_SERVER"] = "tonewisp-e2e-%s-%d" % (name, os.getpid())
+        # JACK keeps at most eight servers in its registry and frees a slot only for a server of
+        # the same name: a name per scenario and build is taken over by its next run, whatever
+        # the last one left, while other builds' runs keep names of their own.
+        build = hashlib.sha1(os.path.realpath(args.program).encode()).hexdigest()[:8]
+        self.env["JACK_DEFAULT_SERVER"] = "tonewisp-e2e-%s-%s" % (name, build)
         self.env["JACK_NO_AUDIO_RESERVATION"] = "1"
         self.env["JACK_NO_START_SERVER"] = "1"
 
@@ -702,16 +708,19 @@ class Rig:
         self.check(self.program.returncode == 0, "the program exits with 0 on SIGTERM (got %s)" % self.program.returncode)
 
     def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        # In order: the JACK clients leave before their server, which then unregisters itself;
+        # the X server goes last.
+        if self.recorder is not None and self.recorder.poll() is None:
+            self.stop_recorder()
+        for process in [self.program, self.jackd, self.xvfb] + self.processes:
+            if process is None or process.poll() is not None:
+                continue
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
         if os.environ.get("TONEWISP_E2E_KEEP"):
             print("kept %s" % self.work)
         else:
