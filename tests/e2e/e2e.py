@@ -603,7 +603,26 @@ class Rig:
                 ports.append(name)
         return ports
 
-    def start_program(self):
+    def start_program(self, attempts=2):
+        """Starts the program and waits for its window and its JACK ports. libjack on a loaded
+        machine now and then refuses a client while several servers start at once: a program
+        that opened no JACK device is started once more, and the first attempt's log is shown."""
+        for attempt in range(1, attempts + 1):
+            try:
+                self.start_program_once()
+                return
+            except Failure as failure:
+                if attempt == attempts or "JACK output ports" not in str(failure):
+                    raise
+                print("the program opened no JACK device (%s); its log:\n%s\nstarting it again" % (failure, self.tail("program")))
+                self.program.send_signal(signal.SIGTERM)
+                try:
+                    self.program.wait(timeout=15)
+                except subprocess.TimeoutExpired:
+                    self.program.kill()
+                    self.program.wait()
+
+    def start_program_once(self):
         self.program = self.spawn([self.args.program], "program")
 
         def window():
