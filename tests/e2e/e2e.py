@@ -14,6 +14,7 @@ Usage: e2e.py --program P --recorder R [--snapshots DIR] SCENARIO
 import argparse
 import array
 import cmath
+import fcntl
 import hashlib
 import math
 import operator
@@ -54,6 +55,33 @@ def wait_for(condition, seconds, what, interval=0.02):
         if time.monotonic() > deadline:
             raise Failure("timed out after %.1f s waiting for %s" % (seconds, what))
         time.sleep(interval)
+
+
+class JackStartLock:
+    """Held while a JACK server starts or stops, or a client connects to one. libjack now and
+    then refuses a client while another server starts or stops on the same machine, so the runs
+    of this suite (from any build) take turns at these moments; the rest of a run goes side by
+    side with the others."""
+
+    path = os.path.join(tempfile.gettempdir(), "tonewisp-e2e-jack.lock")
+
+    def __enter__(self):
+        self.file = open(self.path, "a")
+
+        def locked():
+            try:
+                fcntl.flock(self.file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                return True
+            except OSError:
+                return False
+
+        wait_for(locked, 180, "the other runs' JACK servers and clients to start")
+        return self
+
+    def __exit__(self, *exception):
+        fcntl.flock(self.file, fcntl.LOCK_UN)
+        self.file.close()
+        return False
 
 
 # --------------------------------------------------------------------------------------------------
@@ -571,6 +599,10 @@ class Rig:
         print("X server on display %s" % self.env["DISPLAY"])
 
     def start_jack(self):
+        with JackStartLock():
+            self.start_jack_server()
+
+    def start_jack_server(self):
         for tool in ("jackd", "jack_lsp"):
             if shutil.which(tool) is None:
                 raise Failure("%s is not installed (package jackd2)" % tool)
@@ -623,6 +655,10 @@ class Rig:
                     self.program.wait()
 
     def start_program_once(self):
+        with JackStartLock():
+            self.start_program_and_recorder()
+
+    def start_program_and_recorder(self):
         self.program = self.spawn([self.args.program], "program")
 
         def window():
@@ -730,16 +766,26 @@ class Rig:
         # In order: the JACK clients leave before their server, which then unregisters itself;
         # the X server goes last.
         if self.recorder is not None and self.recorder.poll() is None:
-            self.stop_recorder()
-        for process in [self.program, self.jackd, self.xvfb] + self.processes:
+            try:
+                self.stop_recorder()
+            except Failure as failure:
+                self.failures.append(str(failure))
+
+        def stop(process):
             if process is None or process.poll() is not None:
-                continue
+                return
             process.send_signal(signal.SIGTERM)
             try:
                 process.wait(timeout=15)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
+
+        stop(self.program)
+        with JackStartLock():
+            stop(self.jackd)
+        for process in [self.xvfb] + self.processes:
+            stop(process)
         if os.environ.get("TONEWISP_E2E_KEEP"):
             print("kept %s" % self.work)
         else:
