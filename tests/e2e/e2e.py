@@ -1034,8 +1034,9 @@ def scenario_session_tempo(rig):
     rig.settled(l.editor, what="the presets overlay to close")
     shown = rig.settled(l.tempo_value)
     rig.snapshot("session-loaded")
-    rig.check(shown.differs_from(shown_120) <= 0.002,
-              "the header shows the session's tempo 120 (%s)" % ("shows 100" if shown.differs_from(shown_100) <= 0.002 else "shows neither 120 nor 100"))
+    shows_120 = shown.differs_from(shown_120) <= 0.002
+    rig.check(shows_120, "the header shows the session's tempo 120" + (
+        "" if shows_120 else " (it shows %s)" % ("100" if shown.differs_from(shown_100) <= 0.002 else "neither 120 nor 100")))
 
     play_mark, stop_mark = rig.record_playback(6.1)
     rig.stop_recorder()
