@@ -871,7 +871,8 @@ class Rig:
     def snapshot(self, name, rect=None):
         folder = self.args.snapshots
         os.makedirs(folder, exist_ok=True)
-        path = os.path.join(folder, name + ".png")
+        # Named apart from the interface tests' snapshots, which may share the folder.
+        path = os.path.join(folder, "e2e-" + name + ".png")
         self.grab().region(rect or self.layout.editor).write_png(path)
         print("snapshot %s" % path)
 
