@@ -75,9 +75,9 @@ public:
     /** The one editor of the selected chord configuration (dice, sequencer chord, step, played chord). */
     KWChordConfigurationAdapter adapter;
 
-    /** The sequence generation replaced the generated pattern's chords. */
+    /** The user asked for a new generated pattern (generateSequence from the panels). */
     KWSignal sequenceGenerated;
-    /** The sequence generation refilled the chords of an unchanged layout, or rolled new notes. */
+    /** MIDI control or the infinity re-roll generated the pattern again, or new notes were rolled. */
     KWSignal sequenceRefreshed;
 
     //==============================================================================================
@@ -154,7 +154,9 @@ public:
     // generated chord), where nothing allocates and no undo is recorded.
 
     /** Lays out a new generated pattern from the selected rhythm, or refills the chords of an
-        unchanged layout (their locked groups kept); one undo step when undoable.
+        unchanged layout (their locked groups kept). undoable: asked for by the user from the
+        panels, one undo step and sequenceGenerated; otherwise (MIDI control, the infinity
+        re-roll) no undo and sequenceRefreshed.
     */
     void generateSequence (bool undoable);
     /** New notes from the key selection for every generated chord; one undo step. */

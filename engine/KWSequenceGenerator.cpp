@@ -302,7 +302,9 @@ void generateSequence (KWDiceModel& dice, bool undoable)
 
     sequencer.zadurOzazid.setValue (pattern, undoable ? notifyAndUndo : notifyOnly);
 
-    if (layoutChanged)
+    // The user asked for this pattern (the undoable call from the panels): its row fades in
+    // slowly; MIDI control and the infinity re-roll refresh it quickly, whatever the layout.
+    if (undoable)
         dice.sequenceGenerated.emit();
     else
         dice.sequenceRefreshed.emit();

@@ -32,17 +32,57 @@ void KWGridSelectorButtonLAF::drawButtonBackground (juce::Graphics& g, juce::But
         drawGradientOutline (g, { -0.04f * h, -0.04f * h, w + 0.08f * h, h + 0.08f * h }, 10, 3.0f);
 
     g.setColour (on ? KWColours::text : KWColours::textDim);
-    const auto text = button.getButtonText();
+    layoutCaption (button.getButtonText(), w, h).draw (g);
+}
+
+namespace
+{
+/** The ink of the arranged glyphs (their outlines, not their advance boxes). */
+juce::Rectangle<float> inkBounds (const juce::GlyphArrangement& glyphs)
+{
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    return outlines.getBounds();
+}
+} // namespace
+
+juce::GlyphArrangement KWGridSelectorButtonLAF::layoutCaption (const juce::String& text, float w, float h) const
+{
+    const juce::Rectangle<float> cell (0.0f, 0.0f, (float) juce::roundToInt (w), (float) juce::roundToInt (h));
+    const auto inner = cell.reduced (captionMargin * juce::jmin (cell.getWidth(), cell.getHeight()));
+    const auto trimmed = text.trim();
     auto font = fontBold ((float) fontPercent * h / 100.0f, 0.1f);
 
-    // A caption wider than its cell even when squeezed as far as the framework squeezes text
-    // would be cut off with an ellipsis ("I  VI  VII" in a small window): it is drawn smaller.
-    const auto squeezed = font.getStringWidthFloat (text) * juce::Font::getDefaultMinimumHorizontalScaleFactor();
-    const auto available = 0.9f * w;
+    juce::GlyphArrangement glyphs;
 
-    if (squeezed > available)
-        font = font.withHeight (font.getHeight() * available / squeezed);
+    if (trimmed.isEmpty() || inner.isEmpty())
+        return glyphs;
 
-    g.setFont (font);
-    g.drawFittedText (text, 0, 0, juce::roundToInt (w), juce::roundToInt (h), juce::Justification::centred, 1, 0.0f);
+    // Squeezed as far as the framework squeezes a line, a caption still too wide would lose its
+    // ends to an ellipsis: it is drawn smaller instead, just enough to fit.
+    const auto minimumScale = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    const auto squeezed = font.getStringWidthFloat (trimmed) * minimumScale;
+
+    if (squeezed > 0.98f * inner.getWidth())
+        font = font.withHeight (font.getHeight() * 0.98f * inner.getWidth() / squeezed);
+
+    // Glyph outlines can reach past their advance boxes; a few tries settle the size on the ink.
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        glyphs.clear();
+        glyphs.addFittedText (font, trimmed, inner.getX(), inner.getY(), inner.getWidth(), inner.getHeight(), juce::Justification::centred, 1, minimumScale);
+
+        auto ink = inkBounds (glyphs);
+        // The trailing kerning is part of the line's width but shows no ink: centre the ink.
+        glyphs.moveRangeOfGlyphs (0, -1, cell.getCentreX() - ink.getCentreX(), 0.0f);
+        ink = inkBounds (glyphs);
+
+        if (inner.contains (ink))
+            break;
+
+        const auto shrink = 0.97f * juce::jmin (inner.getWidth() / juce::jmax (ink.getWidth(), 1.0e-3f), inner.getHeight() / juce::jmax (ink.getHeight(), 1.0e-3f), 1.0f);
+        font = font.withHeight (font.getHeight() * shrink);
+    }
+
+    return glyphs;
 }

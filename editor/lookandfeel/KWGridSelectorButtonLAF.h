@@ -24,6 +24,17 @@ public:
     juce::Colour offColour() const noexcept;
     juce::Colour onColour() const noexcept;
 
+    /** The caption as drawn in a cell of width w and height h: one line, centred, at the look's
+        size unless that would bring a glyph closer to the cell's edge than the margin; then
+        squeezed sideways as far as the framework squeezes text, and only then drawn smaller.
+    */
+    juce::GlyphArrangement layoutCaption (const juce::String& text, float w, float h) const;
+
+    /** The clear space kept between the caption's glyphs and every edge of the cell, as a
+        fraction of the cell's shorter side.
+    */
+    static constexpr float captionMargin = 0.1f;
+
 private:
     int fontPercent;
     bool darkVariant;

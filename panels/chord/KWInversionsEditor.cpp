@@ -154,7 +154,10 @@ void KWInversionsEditor::buttonClicked (juce::Button* button)
             if (toggle.get() != button)
                 continue;
 
+            // Moving the edit to the sounding step reloads the rows; the clicked row keeps its click.
+            const auto clicked = toggle->getToggleState();
             followPlayingStep();
+            toggle->setToggleState (clicked, juce::dontSendNotification);
             adapter.snapshotForUndo();
             auto inversions = adapter.inversions.getValue();
 
@@ -168,10 +171,15 @@ void KWInversionsEditor::buttonClicked (juce::Button* button)
     }
 }
 
-void KWInversionsEditor::multiButtonChanged (KWMultiButton<3>*, int)
+void KWInversionsEditor::multiButtonChanged (KWMultiButton<3>* selector, int selectedIndex)
 {
     auto& adapter = dice.adapter;
+    // As with the voice switches: the clicked selector keeps its choice over the reload.
     followPlayingStep();
+
+    if (selector != nullptr)
+        selector->setSelectedIndex (selectedIndex);
+
     adapter.snapshotForUndo();
     auto inversions = adapter.inversions.getValue();
 

@@ -196,7 +196,8 @@ void KWKeyboardPanel::timerCallback()
     else if (fade.getTargetValue() != 0.0f)
         fade.setTargetValue (0.0f);
 
-    const auto level = fade.getNextValue();
+    // Two of the ramp's 30 steps per tick: a fade-out lasts 15 ticks and ends at 0.
+    const auto level = fade.skip (2);
     const auto alpha = level <= 0.0f ? 0 : (level >= 1.0f ? 255 : juce::roundToInt (255.0f * level));
     // A changed colour repaints the label; an unchanged one leaves it alone.
     chordName.setColour (juce::Label::textColourId, KWColours::text.withAlpha ((juce::uint8) alpha));

@@ -53,7 +53,8 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void buttonClicked (juce::Button* button) override;
     /** Every 100 ms while the name's strength changes: the chord name shows at full strength
-        from the first tick after a chord starts, and fades out after it stops. The timer runs
+        from the first tick after a chord starts, and fades out over 15 ticks after it stops
+        (two of the fade's 30 steps per tick). The timer runs
         only from a chord's start or end until the name is shown in full or gone.
     */
     void timerCallback() override;

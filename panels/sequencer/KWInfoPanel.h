@@ -21,8 +21,8 @@ public:
         void paintButton (juce::Graphics&, bool, bool) override {}
     };
 
-    /** The web site the address band links to. */
-    static constexpr const char* webAddress = "https://tonewisp.example.org";
+    /** The address band links to the text of the licence the notice names. */
+    static constexpr const char* webAddress = "https://www.gnu.org/licenses/gpl-3.0.html";
 
     KWInfoPanel();
     ~KWInfoPanel() override;

@@ -63,11 +63,11 @@ protected:
 
     void TearDown() override { counter.unbindAll(); }
 
-    KWChordList64 generate (int rhythm, int steps)
+    KWChordList64 generate (int rhythm, int steps, bool fromUser = false)
     {
         sequencer.rhythmicPreset.setValue (rhythm, notifyOnly);
         sequencer.steps.setValue (steps, notifyOnly);
-        dice.generateSequence (false);
+        dice.generateSequence (fromUser);
         return sequencer.zadurOzazid.getValue();
     }
 
@@ -231,7 +231,7 @@ TEST (SequenceGeneratorLayout, NoChordLastsLessThanOneStep)
 TEST_F (SequenceGeneration, SameLayoutRefreshesAndKeepsLockedGroups)
 {
     generate (8, 32);
-    EXPECT_EQ (counter.generated, 1);
+    EXPECT_EQ (counter.refreshed, 1) << "not asked for by the user";
 
     auto chords = sequencer.zadurOzazid.getValue();
     chords[1].velocitiesLock = 1;
@@ -241,15 +241,44 @@ TEST_F (SequenceGeneration, SameLayoutRefreshesAndKeepsLockedGroups)
     dice.velocities.setValue ({ { 50, 50, 50, 50, 50 } }, notifyOnly);
     const auto refreshed = generate (8, 32);
 
-    EXPECT_EQ (counter.refreshed, 1);
+    EXPECT_EQ (counter.refreshed, 2);
     EXPECT_EQ (refreshed[1].velocitiesLock, 1) << "the chord's own switches stay";
     EXPECT_EQ (refreshed[1].velocities[0], 7);
     EXPECT_EQ (refreshed[0].velocities[0], 50);
 
     const auto rebuilt = generate (8, 16);
-    EXPECT_EQ (counter.generated, 2);
+    EXPECT_EQ (counter.refreshed, 3);
+    EXPECT_EQ (counter.generated, 0);
     EXPECT_EQ (rebuilt[1].velocitiesLock, 0);
     EXPECT_EQ (rebuilt[1].velocities[0], 50);
+}
+
+TEST_F (SequenceGeneration, TheSignalFollowsWhoAskedNotTheLayout)
+{
+    // The robot row fades in slowly after sequenceGenerated and quickly after sequenceRefreshed.
+    const struct
+    {
+        const char* name;
+        bool fromUser;
+        int stepsBefore, stepsAfter;
+        int generated, refreshed;
+    } cases[] = {
+        { "user, new layout", true, 32, 16, 1, 0 },
+        { "user, same layout", true, 32, 32, 1, 0 },
+        { "controller or infinity, new layout", false, 32, 16, 0, 1 },
+        { "controller or infinity, same layout", false, 32, 32, 0, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = layoutOf (generate (8, c.stepsBefore));
+        counter.generated = counter.refreshed = 0;
+        const auto after = layoutOf (generate (8, c.stepsAfter, c.fromUser));
+        ASSERT_EQ (before == after, c.stepsBefore == c.stepsAfter) << "the case's layout change";
+        EXPECT_EQ (counter.generated, c.generated);
+        EXPECT_EQ (counter.refreshed, c.refreshed);
+    }
 }
 
 TEST_F (SequenceGeneration, UndoableGenerationIsOneStepAndTheAudioThreadsIsNone)

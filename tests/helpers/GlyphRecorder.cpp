@@ -24,6 +24,15 @@ void GlyphRecorder::drawGlyph (int glyphNumber, const juce::AffineTransform& t)
     glyphColours.push_back (fill.colour);
     glyphHeights.push_back (font.getHeight());
     glyphNumbers.push_back (glyphNumber);
+
+    // Placed as the renderer places it: the outline at unit height, scaled to the font, then moved.
+    juce::Path outline;
+    auto typeface = font.getTypefacePtr();
+    if (typeface != nullptr && typeface->getOutlineForGlyph (glyphNumber, outline))
+        glyphBounds.push_back (outline.getBoundsTransformed (juce::AffineTransform::scale (font.getHeight() * font.getHorizontalScale(), font.getHeight()).followedBy (t)));
+    else
+        glyphBounds.push_back ({});
+
     juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (glyphNumber, t);
 }
 

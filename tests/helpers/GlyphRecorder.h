@@ -6,9 +6,10 @@
 
 namespace LAFTestUtils
 {
-/** A software renderer that also notes the fill colour and font height of every glyph drawn, so
-    text colours are checked without reading glyph pixels. Its members are defined in one source
-    file, so JUCE's renderer templates are compiled once, not in every test that draws with it.
+/** A software renderer that also notes the fill colour, font height and bounds of every glyph
+    drawn, so text colours and places are checked without reading glyph pixels. Its members are
+    defined in one source file, so JUCE's renderer templates are compiled once, not in every test
+    that draws with it.
 */
 class GlyphRecorder : public juce::LowLevelGraphicsSoftwareRenderer
 {
@@ -26,6 +27,10 @@ public:
     std::vector<juce::Colour> glyphColours;
     std::vector<float> glyphHeights;
     std::vector<int> glyphNumbers;
+    /** The outline bounds of every glyph as drawn, in the drawing's coordinates (for drawings
+        that do not move the origin); empty for a glyph without an outline.
+    */
+    std::vector<juce::Rectangle<float>> glyphBounds;
 
 private:
     juce::FillType fill;

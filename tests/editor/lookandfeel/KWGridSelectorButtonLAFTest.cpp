@@ -4,9 +4,14 @@
 
 #include "KWButtonLAFTestUtils.h"
 #include "editor/KWColours.h"
+#include "editor/KWEditor.h"
 #include "editor/KWFonts.h"
+#include "editor/KWMainView.h"
 #include "editor/lookandfeel/KWGridSelectorButtonLAF.h"
 #include "helpers/GuiTestKit.h"
+#include "panels/chord/KWNotePresetsPanel.h"
+#include "panels/sequencer/KWRhythmicPresetsPanel.h"
+#include "processor/KWProcessor.h"
 
 namespace KWGridSelectorButtonLAFTests
 {
@@ -96,6 +101,93 @@ TEST (KWGridSelectorButtonLAF, ACaptionTooWideForItsCellIsDrawnSmallerNotCutOff)
     laf.drawButtonBackground (g2, button, {}, false, false);
     EXPECT_NEAR (fitting.glyphHeights.front(), 30.0f, 0.01f);
     button.setLookAndFeel (nullptr);
+}
+
+TEST (KWGridSelectorButtonLAF, EveryCaptionOfBothGridsKeepsClearOfItsCellsEdgesAtEveryEditorSize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const struct
+    {
+        const char* name;
+        int width, height;
+    } sizes[] = { { "smallest", 256, 192 }, { "default", 1024, 768 }, { "largest", 3072, 2304 } };
+
+    // A little less than the look keeps, for the renderer's snapping of glyphs to whole pixels.
+    const auto margin = 0.07f;
+
+    for (const auto& size : sizes)
+    {
+        GuiTestKit::TestEditor t (GuiTestKit::Variant::plugin, [&size] (KWProcessor& p)
+                                  { p.manager.editorBounds.setValue ({ 0, 0, size.width, size.height }, KWWriteFlags::notifyOnly); });
+        ASSERT_EQ (t.editor().getWidth(), size.width);
+        ASSERT_EQ (t.editor().getHeight(), size.height);
+
+        std::vector<juce::TextButton*> cells;
+        for (int i = 0; i < 18; ++i)
+        {
+            cells.push_back (&t.mainView().getNotePresetsPanel().getPresetButton (i));
+            cells.push_back (&t.mainView().getRhythmicPresetsPanel().getFactoryButton (i));
+        }
+
+        for (auto* cell : cells)
+        {
+            const auto caption = cell->getButtonText();
+            SCOPED_TRACE (juce::String (size.name) + " \"" + caption + "\" in " + cell->getLocalBounds().toString());
+            ASSERT_FALSE (caption.trim().isEmpty());
+            ASSERT_NE (dynamic_cast<KWGridSelectorButtonLAF*> (&cell->getLookAndFeel()), nullptr);
+
+            const auto w = cell->getWidth();
+            const auto h = cell->getHeight();
+            ASSERT_GT (w, 0);
+            ASSERT_GT (h, 0);
+            const auto inside = cell->getLocalBounds().toFloat().reduced (margin * (float) juce::jmin (w, h));
+
+            // Lit and unlit: the caption is drawn through the cell's own look, as it paints.
+            for (const auto lit : { false, true })
+            {
+                cell->setToggleState (lit, juce::dontSendNotification);
+                juce::Image image (juce::Image::ARGB, w, h, true);
+                GlyphRecorder recorder (image);
+                juce::Graphics g (recorder);
+                cell->getLookAndFeel().drawButtonBackground (g, *cell, {}, false, false);
+
+                size_t inked = 0;
+                for (const auto& glyph : recorder.glyphBounds)
+                {
+                    if (glyph.isEmpty())
+                        continue;
+                    ++inked;
+                    EXPECT_TRUE (inside.contains (glyph)) << "glyph " << glyph.toString() << " outside " << inside.toString();
+                }
+
+                EXPECT_EQ (inked, (size_t) caption.removeCharacters (" ").length()) << "every letter drawn, no ellipsis";
+            }
+
+            cell->setToggleState (false, juce::dontSendNotification);
+        }
+    }
+}
+
+TEST (SnapshotGridSelectorButtonLAF, BothPresetGridsAtTheSmallestAndTheDefaultSize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
+
+    for (const auto& size : { juce::Point<int> (256, 192), juce::Point<int> (1024, 768) })
+    {
+        GuiTestKit::TestEditor t (GuiTestKit::Variant::plugin, [&size] (KWProcessor& p)
+                                  { p.manager.editorBounds.setValue ({ 0, 0, size.x, size.y }, KWWriteFlags::notifyOnly); });
+        ASSERT_EQ (t.editor().getWidth(), size.x);
+        const auto suffix = juce::String (size.x) + "x" + juce::String (size.y);
+        auto& notes = t.mainView().getNotePresetsPanel();
+        auto& rhythms = t.mainView().getRhythmicPresetsPanel();
+        // One cell of each grid lit, to show both states.
+        t.manager().sequencer.notePreset.setValue (2, KWWriteFlags::notifyOnly);
+        t.manager().sequencer.rhythmicPreset.setValue (5, KWWriteFlags::notifyOnly);
+        GuiTestKit::pumpBriefly();
+        EXPECT_TRUE (GuiTestKit::writeSnapshot (notes, "grid-note-presets-" + suffix));
+        EXPECT_TRUE (GuiTestKit::writeSnapshot (rhythms, "grid-rhythmic-presets-" + suffix));
+    }
 }
 
 } // namespace KWGridSelectorButtonLAFTests

@@ -232,4 +232,78 @@ TEST (KWInversionsEditor, EditWhileTheSequencersChordIsTargetedLandsOnTheSoundin
     EXPECT_EQ (list[2].inversions[2].octave, 0);
 }
 
+TEST (KWInversionsEditor, AClickWhileAUserPatternChordSoundsTakesEffectOnTheStepItMovesTo)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    // The user chord sounds; the generated chord under the same step differs from it, so moving
+    // the edit there reloads the rows.
+    KWChord userChord = generatedPattern()[1];
+    userChord.inversions[4].enabled = 0;
+    userChord.inversions[1].octave = 1;
+
+    const struct
+    {
+        const char* name;
+        bool toggle;
+        int row, segment;
+        KWChord::Inversion expected;
+    } cases[] = {
+        { "voice 3 switched off", true, 2, -1, { 0, 0 } },
+        { "voice 3 an octave down", false, 2, 0, { 1, -1 } },
+        { "voice 1 an octave up", false, 4, 2, { 1, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        InversionsFixture f;
+        auto& renderer = f.manager().renderer;
+        f.adapter().chord.setValue (chordTypeWith (5), notifyOnly);
+        f.manager().sequencer.humanChords.setValue ({ userChord }, notifyOnly);
+
+        renderer.currentStep.setValue (5, notifyOnly);
+        renderer.sequencerRunning.setValue (true, notifyOnly);
+        renderer.sequencerChord.setValue ({ true, userChord }, notifyOnly);
+        ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                            { return f.adapter().getSelectionKind() == 1 && ! f.editor().getVoiceToggle (0).getToggleState(); }))
+            << "the rows show the sounding user chord";
+
+        if (c.toggle)
+            f.clickToggle (c.row);
+        else
+            f.clickOctave (c.row, c.segment);
+
+        const auto selector = f.adapter().selector.getValue();
+        EXPECT_EQ (selector.kind, 2);
+        EXPECT_EQ (selector.list, 0);
+        EXPECT_EQ (selector.index, 1);
+
+        const auto voice = (size_t) (KWInversionsEditor::numRows - 1 - c.row);
+        const auto step = f.manager().sequencer.zadurOzazid.getValue()[1];
+        EXPECT_EQ (step.inversions[voice].enabled, c.expected.enabled) << "the click took effect";
+        EXPECT_EQ (step.inversions[voice].octave, c.expected.octave) << "the click took effect";
+
+        // The other voices keep the step's own values, not the user chord's.
+        for (size_t v = 0; v < step.inversions.size(); ++v)
+        {
+            if (v == voice)
+                continue;
+            EXPECT_EQ (step.inversions[v].enabled, 1) << "voice " << v + 1;
+            EXPECT_EQ (step.inversions[v].octave, 0) << "voice " << v + 1;
+        }
+
+        EXPECT_EQ (f.adapter().inversions.getValue()[voice].first, c.expected.enabled != 0) << "the rows show it";
+        EXPECT_EQ (f.adapter().inversions.getValue()[voice].second, (int) c.expected.octave);
+        EXPECT_EQ (f.editor().getVoiceToggle (c.row).getToggleState(), c.expected.enabled != 0);
+        EXPECT_EQ (f.editor().getOctaveSelector (c.row).getSelectedIndex(), c.expected.octave + 1);
+        const auto user = f.manager().sequencer.humanChords.getValue()[0];
+        for (size_t v = 0; v < user.inversions.size(); ++v)
+        {
+            EXPECT_EQ (user.inversions[v].enabled, userChord.inversions[v].enabled) << "the user chord is not the target";
+            EXPECT_EQ (user.inversions[v].octave, userChord.inversions[v].octave) << "the user chord is not the target";
+        }
+    }
+}
+
 } // namespace KWInversionsEditorTests

@@ -428,7 +428,12 @@ TEST (KWKeyboardPanel, TheNameTicksOnlyWhileItsStrengthChanges)
                                             if (seen.empty() || seen.back() != alpha())
                                                 seen.push_back (alpha());
                                             return alpha() == 0; }));
-    EXPECT_GE (seen.size(), 20u) << "a linear fade in many steps";
+    // Two of the fade's 30 steps per 100 ms tick: 15 ticks (1.5 s), each 2/30 of full strength
+    // below the last, the last at 0.
+    std::vector<int> linear;
+    for (int step = 30; step >= 0; step -= 2)
+        linear.push_back (juce::roundToInt (255.0f * (float) step / 30.0f));
+    EXPECT_EQ (seen, linear) << "a linear fade in 15 ticks";
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_LT (seen[i], seen[i - 1]);
     EXPECT_FALSE (panel.isTimerRunning()) << "faded out: the ticks stop";

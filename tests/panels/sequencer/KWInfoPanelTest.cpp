@@ -34,6 +34,19 @@ TEST (KWInfoPanel, TheCloseAreaCoversItAndTheLinkLiesOnItsBand)
     EXPECT_TRUE (KWInfoPanel::noticeText (2031).contains ("2031"));
 }
 
+TEST (KWInfoPanel, TheLinkLeadsToTheLicenceTheNoticeNames)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    KWInfoPanel panel;
+    const auto url = panel.getWebLink().getURL();
+
+    // Read only: the test never opens the address.
+    EXPECT_EQ (url.toString (false), "https://www.gnu.org/licenses/gpl-3.0.html");
+    EXPECT_EQ (url.getDomain(), "www.gnu.org");
+    EXPECT_TRUE (url.isWellFormed());
+    EXPECT_TRUE (KWInfoPanel::noticeText (2031).contains ("GNU General Public License v3"));
+}
+
 TEST (KWInfoPanel, AClickOnItsTextClosesIt)
 {
     GUI_TEST_REQUIRE_DISPLAY();
