@@ -7,7 +7,7 @@ packages=(
     juce-modules-source libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
     libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev
-    xvfb xauth x11-utils jackd2 python3 python3-mido
+    xvfb xauth x11-utils jackd2 python3 python3-mido imagemagick
     clang-14 clang-format-14 libclang-rt-14-dev libtsan2 lld
 )
 
