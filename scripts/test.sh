@@ -18,6 +18,9 @@ format_check()
 format_check
 
 jobs="$(nproc)"
+# A test that cannot start what it needs (a display, jackd, a tool) fails here instead of
+# skipping: a green run means that the interface was tested.
+export TONEWISP_NO_SKIP=1
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -27,11 +30,15 @@ run_suite()
     local dir="$1"
     shift
     "$here/scripts/build.sh" "$dir" "$@"
-    # The interface tests open windows: every suite runs on a virtual display of its own.
+    # The interface tests open windows: every suite runs on a virtual display of its own. The label
+    # summary at the end counts the tests run per binary (interface, engine, ...).
     (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --no-tests=error --parallel "$jobs")
 }
 
 run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The interface's pictures, once, from the normal build: fails when one cannot be written.
+"$here/scripts/snapshots.sh"
 
 # The sanitizer build: every test and every fuzz target in one clang build with AddressSanitizer
 # and UndefinedBehaviorSanitizer, so the project and JUCE are compiled once for both stages.

@@ -191,8 +191,18 @@ TEST (KWEditor, ClosingClosesAnOpenPopupMenuFirst)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&t.mainView()));
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return desktop.getNumComponents() > windowsBefore; }));
+    const juce::Component::SafePointer<juce::Component> menuWindow (desktop.getComponent (desktop.getNumComponents() - 1));
+    ASSERT_NE (menuWindow, nullptr);
+    ASSERT_TRUE (menuWindow->isVisible());
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    ASSERT_EQ (modal.getNumModalComponents(), 1);
 
+    // First: the menu is hidden and out of its modal state before the editor is gone, with no
+    // message run in between (the menu's own timer would close it only later).
     t.closeEditor();
+    EXPECT_TRUE (menuWindow == nullptr || ! menuWindow->isVisible());
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+
     EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return desktop.getNumComponents() == windowsBefore - 1; }));
 }

@@ -400,19 +400,4 @@ TEST (KWHeaderPanel, ClickingTheTogglesSetsTheirFlags)
     EXPECT_FALSE (m.undoManager.canUndo());
 }
 
-TEST (SnapshotHeader, WritesTheHeaderInBothVariants)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
-    for (auto variant : bothVariants)
-    {
-        TestEditor t (variant, [] (KWProcessor& p)
-                      { p.manager.renderer.bpm.setValue (128.0, notifyOnly); });
-        auto& header = t.mainView().getHeader();
-        ASSERT_EQ (header.getHeight(), 64);
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (header, juce::String ("header-") + GuiTestKit::nameOf (variant)));
-    }
-}
-
 } // namespace KWHeaderPanelTests

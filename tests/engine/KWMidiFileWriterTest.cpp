@@ -9,6 +9,7 @@
 #include "engine/KWMidiFileWriter.h"
 #include "helpers/ChildProcess.h"
 #include "helpers/EngineRig.h"
+#include "helpers/NoSkip.h"
 #include "helpers/ScopedTempHome.h"
 
 namespace KWMidiFileWriterTests
@@ -440,7 +441,7 @@ TEST_F (MidiFileWriter, IndependentReaderFindsTheSameNotesTicksAndTempo)
     const auto script = findReaderScript();
 
     if (! script.existsAsFile())
-        GTEST_SKIP() << "tests/engine/read_midi.py not found above the test binary";
+        SKIP_OR_FAIL_UNDER_CI ("tests/engine/read_midi.py not found above the test binary");
 
     auto arp = triad (KWChordMode::arp);
     arp.arpeggiatorMode = KWArpeggiatorMode::up;
@@ -489,7 +490,7 @@ TEST_F (MidiFileWriter, IndependentReaderFindsTheSameNotesTicksAndTempo)
     juce::String why;
 
     if (! readWithMido (script, files, lines, why))
-        GTEST_SKIP() << why;
+        SKIP_OR_FAIL_UNDER_CI (why);
 
     EXPECT_EQ (lines, expected);
 }

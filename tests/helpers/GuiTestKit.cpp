@@ -16,7 +16,11 @@ const char* nameOf (Variant variant)
 
 bool hasDisplay()
 {
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+    // A DISPLAY that names no running server leaves JUCE without displays: windows opened there
+    // would show nothing, so that counts as no display.
+    static const bool found = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+                              && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    return found;
 }
 
 //==================================================================================================
@@ -336,37 +340,5 @@ juce::Image render (juce::Component& c)
 juce::Colour colourAt (juce::Component& c, int x, int y)
 {
     return render (c).getPixelAt (x, y);
-}
-
-juce::File snapshotFolder()
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("TONEWISP_SNAPSHOT_DIR", {});
-
-    if (path.isEmpty())
-        return {};
-
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-    folder.createDirectory();
-    return folder;
-}
-
-bool writeSnapshot (const juce::Image& image, const juce::String& fileName)
-{
-    const auto folder = snapshotFolder();
-
-    if (folder == juce::File() || ! image.isValid())
-        return false;
-
-    const auto file = folder.getChildFile (fileName + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    return out.openedOk() && png.writeImageToStream (image, out);
-}
-
-bool writeSnapshot (juce::Component& c, const juce::String& fileName)
-{
-    return writeSnapshot (render (c), fileName);
 }
 } // namespace GuiTestKit

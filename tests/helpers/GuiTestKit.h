@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/NoSkip.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,7 +19,8 @@ class KWStandalonePlayhead;
 
 /** In-process interface tests: a processor with its editor on a (virtual) display, components
     found by name, text or type, real mouse input through the window's peer, the message loop
-    pumped until a condition holds, animations finished at once and snapshots written as PNG.
+    pumped until a condition holds and animations finished at once. (The snapshot program,
+    tests/snapshots/, uses the same kit to write pictures.)
 
     GUI tests run under `xvfb-run -a`. Message thread only.
 */
@@ -33,15 +36,21 @@ enum class Variant
 /** "plugin" or "standalone", for test names and snapshot files. */
 const char* nameOf (Variant variant);
 
-/** True when a display is there to put windows on (DISPLAY is set). */
+/** True when a display is there to put windows on: DISPLAY is set and an X server answers
+    there. Found once per process.
+*/
 bool hasDisplay();
 
-/** Skips the current test when there is no display. */
-#define GUI_TEST_REQUIRE_DISPLAY()                                      \
-    do                                                                  \
-    {                                                                   \
-        if (! GuiTestKit::hasDisplay())                                 \
-            GTEST_SKIP() << "no display: run the tests under xvfb-run"; \
+/** Without a display the current test fails under CI and in scripts/test.sh, and skips with the
+    reason elsewhere (see NoSkip.h). Every interface test starts with it.
+*/
+#define GUI_TEST_REQUIRE_DISPLAY()                                                              \
+    do                                                                                          \
+    {                                                                                           \
+        if (! GuiTestKit::hasDisplay())                                                         \
+            SKIP_OR_FAIL_UNDER_CI ("no display (no X server answers at DISPLAY=\""              \
+                                   << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) \
+                                   << "\"): run the tests under xvfb-run");                     \
     } while (false)
 
 /** Sets the process-wide wrapper type for its lifetime and restores the previous one. */
@@ -178,21 +187,4 @@ juce::Image render (juce::Component& c);
 
 /** The colour at (x, y) of what the component paints. */
 juce::Colour colourAt (juce::Component& c, int x, int y);
-
-/** The folder named by TONEWISP_SNAPSHOT_DIR (created), or none when the variable is unset. */
-juce::File snapshotFolder();
-
-/** Skips the current test unless TONEWISP_SNAPSHOT_DIR is set. For suites named Snapshot*. */
-#define GUI_TEST_REQUIRE_SNAPSHOT_DIR()                         \
-    do                                                          \
-    {                                                           \
-        if (GuiTestKit::snapshotFolder() == juce::File())       \
-            GTEST_SKIP() << "TONEWISP_SNAPSHOT_DIR is not set"; \
-    } while (false)
-
-/** Writes an image as <snapshot folder>/<fileName>.png; true when written. */
-bool writeSnapshot (const juce::Image& image, const juce::String& fileName);
-
-/** Writes what the component paints as <snapshot folder>/<fileName>.png; true when written. */
-bool writeSnapshot (juce::Component& c, const juce::String& fileName);
 } // namespace GuiTestKit

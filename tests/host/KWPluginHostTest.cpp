@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "helpers/GuiTestKit.h"
 #include "helpers/MessagePump.h"
 #include "helpers/X11Errors.h"
 
@@ -441,8 +442,7 @@ TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTh
 
 TEST_F (PluginHostTest, OpensAndClosesItsEditorThroughTheWrapper)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "no display: run the tests under xvfb-run";
+    GUI_TEST_REQUIRE_DISPLAY();
 
     X11Errors::ignoreErrors();
     auto instance = createInstance();

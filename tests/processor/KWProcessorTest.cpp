@@ -4,6 +4,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/KWDeliveryTick.h"
+#include "core/KWScopedDeferNotifications.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/MessagePump.h"
 #include "processor/KWProcessor.h"
@@ -151,14 +153,24 @@ TEST (KWProcessor, ResetIsOneUndoStepThatKeepsTheViewSettings)
 
 TEST (KWProcessor, DestroyedWithUndeliveredChordChangesCallsNoHandler)
 {
+    const auto registeredBefore = KWDeliveryTick::getNumRegistered();
     auto processor = std::make_unique<KWProcessor>();
     {
         BlockDriver driver (*processor, 128);
         processor->manager.renderer.sequencerChord.setValue ({ true, KWChord() }, 1);
+
+        // A change the tick has yet to deliver, as the audio thread leaves them.
+        const KWScopedDeferNotifications deferred;
+        processor->manager.renderer.sequencerChord.setValue ({ false, KWChord() }, 1);
         driver.run (1);
     }
+    EXPECT_GT (KWDeliveryTick::getNumRegistered(), registeredBefore);
+
+    // Every object of the processor has left the tick with it: no tick can call into it.
     processor.reset();
+    EXPECT_EQ (KWDeliveryTick::getNumRegistered(), registeredBefore);
     MessagePump::run (60);
+    EXPECT_EQ (KWDeliveryTick::getNumRegistered(), registeredBefore);
 }
 
 TEST (KWProcessor, StateWithAProcessingInstructionBeforeTextLoads)

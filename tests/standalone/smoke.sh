@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # Starts the standalone program under a virtual display against a private dummy JACK server,
 # waits for its window, asks it to quit with SIGTERM and checks that it wrote its state file.
-# Usage: smoke.sh <path to the standalone program>. Exit code 77 means skipped.
+# Usage: smoke.sh <path to the standalone program>. Exit code 77 means skipped: only outside CI
+# and scripts/test.sh (CI or TONEWISP_NO_SKIP set), where what the test cannot start fails it.
 set -uo pipefail
 
 program="${1:?usage: smoke.sh <standalone program>}"
-skip=77
+
+is_set() {
+    case "${1:-}" in
+        "" | 0 | false) return 1 ;;
+    esac
+    return 0
+}
+
+no_skip() {
+    is_set "${CI:-}" || is_set "${TONEWISP_NO_SKIP:-}"
+}
+
+cannot_start() {
+    if no_skip; then
+        echo "FAILED: $1 (CI or TONEWISP_NO_SKIP is set: this fails, not skips)"
+        exit 1
+    fi
+    echo "SKIPPED: $1 (under CI this fails)"
+    exit 77
+}
 
 for tool in xvfb-run jackd jack_lsp xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIPPED: $tool is not installed (packages xvfb, jackd2, x11-utils)"
-        exit $skip
+        cannot_start "$tool is not installed (packages xvfb, jackd2, x11-utils)"
     fi
 done
 
@@ -46,9 +65,8 @@ if [ "${1:-}" != "--inner" ]; then
         sleep 0.1
     done
     if [ $ready -ne 1 ]; then
-        echo "SKIPPED: jackd could not start a dummy server:"
         cat "$work/jackd.log"
-        exit $skip
+        cannot_start "jackd could not start a dummy server (its log above)"
     fi
 
     mkdir -p "$work/home"
@@ -111,7 +129,7 @@ if [ $found -ne 1 ]; then
 fi
 
 # The window holds the real main view: at least the editor's 1024 x 768, and its lower area in
-# the palette's darkest surface (checked where ImageMagick can read the screen).
+# the palette's darkest surface (checked where ImageMagick can read the screen; under CI it must).
 width=0
 height=0
 for _ in $(seq 1 100); do
@@ -136,7 +154,14 @@ if [ "${width:-0}" -lt 1024 ] || [ "${height:-0}" -lt 768 ]; then
     kill -KILL "$pid" 2>/dev/null
     exit 1
 fi
-if command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
+if ! command -v import >/dev/null 2>&1 || ! command -v convert >/dev/null 2>&1; then
+    if no_skip; then
+        echo "FAILED: ImageMagick's import and convert are not installed (package imagemagick)"
+        kill -KILL "$pid" 2>/dev/null
+        exit 1
+    fi
+    echo "ImageMagick is missing: the drawn main view is not checked"
+else
     shot="$HOME/screen.png"
     lower=""
     for _ in $(seq 1 50); do

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "editor/KWColours.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
 
@@ -38,6 +40,38 @@ TEST (KWDefaultLAF, TextButtonsArePillsWithAccentTextWhileHeldOrOn)
     EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0) << "rounded ends";
 
     EXPECT_FLOAT_EQ (laf.getTextButtonFont (button, 99).getHeight(), 18.0f);
+
+    // The text alone (a clear face): the colour of its solid strokes, taken where a pixel is
+    // fully covered. Dim text at rest, the accent while held down or while on.
+    button.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
+
+    const struct
+    {
+        bool on;
+        juce::Button::ButtonState state;
+        juce::Colour text;
+    } cases[] = {
+        { false, juce::Button::buttonNormal, juce::Colour (0xff8685be) },
+        { false, juce::Button::buttonDown, juce::Colour (0xff815bf4) },
+        { true, juce::Button::buttonNormal, juce::Colour (0xff815bf4) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.on ? "on, " : "off, ") + (c.state == juce::Button::buttonDown ? "held" : "at rest"));
+        button.setToggleState (c.on, juce::dontSendNotification);
+        button.setState (c.state);
+        const auto text = paintWith (laf, button);
+
+        std::set<juce::uint32> solid;
+        for (int y = 0; y < text.getHeight(); ++y)
+            for (int x = 0; x < text.getWidth(); ++x)
+                if (const auto pixel = text.getPixelAt (x, y); pixel.getAlpha() == 255)
+                    solid.insert (pixel.getARGB());
+
+        EXPECT_EQ (solid, std::set<juce::uint32> { c.text.getARGB() });
+    }
 }
 
 TEST (KWDefaultLAF, ProgressBarFillsItsShareAndNeverWritesText)

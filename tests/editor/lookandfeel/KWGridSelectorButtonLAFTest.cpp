@@ -168,26 +168,4 @@ TEST (KWGridSelectorButtonLAF, EveryCaptionOfBothGridsKeepsClearOfItsCellsEdgesA
     }
 }
 
-TEST (SnapshotGridSelectorButtonLAF, BothPresetGridsAtTheSmallestAndTheDefaultSize)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
-    for (const auto& size : { juce::Point<int> (256, 192), juce::Point<int> (1024, 768) })
-    {
-        GuiTestKit::TestEditor t (GuiTestKit::Variant::plugin, [&size] (KWProcessor& p)
-                                  { p.manager.editorBounds.setValue ({ 0, 0, size.x, size.y }, KWWriteFlags::notifyOnly); });
-        ASSERT_EQ (t.editor().getWidth(), size.x);
-        const auto suffix = juce::String (size.x) + "x" + juce::String (size.y);
-        auto& notes = t.mainView().getNotePresetsPanel();
-        auto& rhythms = t.mainView().getRhythmicPresetsPanel();
-        // One cell of each grid lit, to show both states.
-        t.manager().sequencer.notePreset.setValue (2, KWWriteFlags::notifyOnly);
-        t.manager().sequencer.rhythmicPreset.setValue (5, KWWriteFlags::notifyOnly);
-        GuiTestKit::pumpBriefly();
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (notes, "grid-note-presets-" + suffix));
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (rhythms, "grid-rhythmic-presets-" + suffix));
-    }
-}
-
 } // namespace KWGridSelectorButtonLAFTests

@@ -71,7 +71,11 @@ TEST (KWPresetList, TypedNameAndSaveReachTheOwnersListeners)
     GUI_TEST_REQUIRE_DISPLAY();
     Fixture f;
 
-    GuiTestKit::click (f.column.getNameEditor());
+    // Clicks land where the column shows its parts (a 300 x 600 column: the field's band from
+    // y 53 to 86, the button's from 92 to 125), through the window as a user's do: the column's
+    // layout and stacking decide which part gets them, and the getters must hand the owner those
+    // very parts.
+    GuiTestKit::click (f.column, { 150.0f, 69.0f });
     ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return f.column.getNameEditor().hasKeyboardFocus (true); }));
     for (auto ch : juce::String ("Chill"))
@@ -81,9 +85,16 @@ TEST (KWPresetList, TypedNameAndSaveReachTheOwnersListeners)
     EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return f.typed == "Chill" && f.returns == 1; }))
         << "the name field reports through its listener";
+    EXPECT_TRUE (f.savedNames.isEmpty()) << "typing and return save nothing";
 
-    GuiTestKit::click (*GuiTestKit::findButtonByText (f.column, "SAVE"));
+    GuiTestKit::click (f.column, { 150.0f, 108.0f });
     EXPECT_EQ (f.savedNames, juce::StringArray ("Chill")) << "one click, the field read at that moment";
+
+    // A click on the caption above the field or in the gap between field and button reaches
+    // neither listener.
+    GuiTestKit::click (f.column, { 150.0f, 34.0f });
+    GuiTestKit::click (f.column, { 150.0f, 89.0f });
+    EXPECT_EQ (f.savedNames, juce::StringArray ("Chill"));
 }
 
 TEST (KWPresetList, SaveButtonFaceTurnsAccentWhilePressed)

@@ -332,23 +332,27 @@ TEST (KWPadsPanel, FilledPadsPaintTheirGroupColours)
 
     const auto centre = f.pad (1).getLocalBounds().getCentre();
     EXPECT_EQ (GuiTestKit::colourAt (f.pad (1), centre.x, centre.y + 10), juce::Colour (0xff373664)) << "an empty pad";
-    EXPECT_EQ (KWPadButton::innerColour (0, true), juce::Colour (0xff7056df).brighter (0.1f));
-}
 
-TEST (SnapshotPads, EditorWithThePadsShown)
-{
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
+    // Held down, the inner colour brightens: each channel c becomes 255 - (255 - c) / 1.1,
+    // truncated (worked out by hand).
+    const struct
+    {
+        int pad;
+        bool down;
+        juce::uint32 inner;
+    } cases[] = {
+        { 0, false, 0xff7056df },
+        { 7, false, 0xff7056df },
+        { 8, false, 0xffef4775 },
+        { 15, false, 0xffef4775 },
+        { 0, true, 0xff7d65e1 },
+        { 7, true, 0xff7d65e1 },
+        { 8, true, 0xfff05781 },
+        { 15, true, 0xfff05781 },
+    };
 
-    PadsFixture f ({ padChord (0), padChord (3, 64), padChord (9, 67), padChord (14, 69) });
-    auto chord = padChord (5, 62);
-    chord.mode = KWChordMode::arp;
-    f.manager().sequencer.setPadChord (chord, 5);
-    GuiTestKit::pumpUntil ([&]
-                           { return f.pad (5).getHasChord(); });
-
-    EXPECT_EQ (f.t.editor().getWidth(), 1024);
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "pads-1024x768"));
+    for (const auto& c : cases)
+        EXPECT_EQ (KWPadButton::innerColour (c.pad, c.down), juce::Colour (c.inner)) << "pad " << c.pad << (c.down ? " down" : " up");
 }
 
 TEST (KWPadsPanel, ReleasingOverAnotherPadStillEndsTheHeldChord)

@@ -66,14 +66,4 @@ TEST (KWInfoPanel, AClickOnItsTextClosesIt)
     }
 }
 
-TEST (SnapshotOverlays, About)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    TestEditor t (Variant::plugin);
-    t.manager().infoVisible.setValue (true, notifyOnly);
-    GuiTestKit::finishAnimations();
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), "about"));
-}
-
 } // namespace KWInfoPanelTests

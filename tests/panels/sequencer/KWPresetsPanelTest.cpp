@@ -296,34 +296,4 @@ TEST (KWPresetsPanel, PadsSaveRequestPutsTheFocusInThePadsNameField)
                                         5000));
 }
 
-TEST (SnapshotPresets, OverlayWithSavedRows)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    PresetsFixture f;
-    auto& panel = f.panel();
-
-    for (const auto* name : { "Late night session", "Morning" })
-        saveThrough (panel.getSessionColumn(), name);
-
-    for (const auto* name : { "Verse groove", "Chorus lift", "Bridge" })
-        saveThrough (panel.getSequencerColumn(), name);
-
-    saveThrough (panel.getPadsColumn(), "Warm pads");
-
-    if (auto* row = f.rowOf<KWSequencerItem> (panel.getSequencerColumn(), 0))
-        row->padCombo.setSelectedId (4, juce::sendNotificationSync);
-
-    panel.getSessionColumn().getPresetListBox().selectRow (1);
-    GuiTestKit::pumpBriefly();
-
-    EXPECT_EQ (f.t.editor().getWidth(), 1024);
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "presets-1024x768"));
-
-    f.t.editor().setSize (800, 600);
-    GuiTestKit::finishAnimations();
-    GuiTestKit::pumpBriefly();
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "presets-800x600"));
-}
-
 } // namespace KWPresetsPanelTests

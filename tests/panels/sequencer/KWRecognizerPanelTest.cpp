@@ -435,26 +435,4 @@ TEST (KWRecognizerPanel, ClosingDuringARunStopsItAndAReopenedEditorStartsBusy)
     EXPECT_TRUE (f.panel().getDropArea().isEnabled());
 }
 
-TEST (SnapshotRecognizer, OverlayWithResults)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
-    for (const auto size : { juce::Point<int> (1024, 768), juce::Point<int> (800, 600) })
-    {
-        RecognizerFixture f;
-        f.t.editor().setSize (size.x, size.y);
-        f.open();
-        f.manager().recognizer.results = { { 1, 0, 0.1f }, { 2, 9, 0.1f }, { 10, 2, 0.2f } };
-        f.panel().resultsReady();
-        GuiTestKit::pumpBriefly();
-        const auto suffix = juce::String (size.x) + "x" + juce::String (size.y);
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "recognizer-results-" + suffix));
-
-        f.panel().getResults()->setVisible (false);
-        f.panel().analysisFailed();
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "recognizer-no-scale-" + suffix));
-    }
-}
-
 } // namespace KWRecognizerPanelTests

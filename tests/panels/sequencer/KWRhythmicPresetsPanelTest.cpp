@@ -282,22 +282,4 @@ TEST (KWRhythmicPresetsPanel, DisabledPanelIsVeiled)
     EXPECT_NEAR (veiled.getBlue(), expected.getBlue(), 4);
 }
 
-TEST (SnapshotRhythmicPresets, OverlayWithUserRhythms)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    RhythmsFixture f (3);
-    f.manager().sequencer.rhythmicPreset.setValue (19, notifyOnly);
-    f.panel().getNameEditor().setText ("Offbeat", true);
-    GuiTestKit::pumpBriefly();
-
-    EXPECT_EQ (f.t.editor().getWidth(), 1024);
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "rhythmic-presets-1024x768"));
-
-    f.t.editor().setSize (800, 600);
-    GuiTestKit::finishAnimations();
-    GuiTestKit::pumpBriefly();
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.t.editor(), "rhythmic-presets-800x600"));
-}
-
 } // namespace KWRhythmicPresetsPanelTests

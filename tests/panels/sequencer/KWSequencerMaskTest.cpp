@@ -188,16 +188,4 @@ TEST (ChordNameVisualizer, FadeAndRingRunOnlyWhileEnabled)
                                         { return circle.getFrameCounter() > 3; }));
 }
 
-//==================================================================================================
-TEST (SnapshotChordNameDisplay, ThePlayedChordOverTheRing)
-{
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-    Fixture f;
-    f.play (true);
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&f]
-                                        { return f.alpha() == 255 && f.mask->getCircle().getFrameCounter() > 10; }));
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (f.host, "chord-name-display"));
-}
-
 } // namespace KWSequencerMaskTests

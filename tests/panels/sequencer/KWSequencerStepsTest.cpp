@@ -475,32 +475,4 @@ TEST (KWSequencerRow, AChordDrawnWithTheMouseIsPlayedAtItsStep)
         EXPECT_NEAR (std::fmod ((double) s, 16.0 * stepLength), 5.0 * stepLength, 1.0) << "only at step 5 of each pass";
 }
 
-//==================================================================================================
-TEST (SnapshotSequencerGrid, BothPatternsFilledAndThePlayingStepLit)
-{
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
-    for (const auto& [w, h, name] : { std::tuple<int, int, const char*> { 940, 150, "grid-1024x768" }, { 600, 96, "grid-small" } })
-    {
-        Fixture f (32, w, h);
-        f.sequencer().activeRange.setValue ({ 0, 27 }, notifyOnly);
-
-        KWChordList64 robot;
-        for (int first = 0; first < 32; first += 4)
-        {
-            auto c = chordAt (first, 4, 57 + first);
-            c.chord = (std::uint8_t) (first / 4 % 3);
-            robot.push_back (c);
-        }
-        f.sequencer().zadurOzazid.setValue (robot, notifyOnly);
-        f.sequencer().humanChords.setValue ({ chordAt (2, 3, 62), chordAt (8, 1, 65), chordAt (12, 6, 67), chordAt (25, 5, 69) }, notifyOnly);
-        f.manager().dice.adapter.selectUserStep (2);
-        f.manager().renderer.currentStep.setValue (13, notifyOnly);
-        GuiTestKit::pumpUntil ([&f]
-                               { return f.grid->getPlayingStep() == 13; });
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (f.host, name));
-    }
-}
-
 } // namespace KWSequencerStepsTests

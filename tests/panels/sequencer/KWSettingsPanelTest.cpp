@@ -414,24 +414,4 @@ TEST (KWSettingsPanel, TheStandaloneHolderHandsItselfToThePanel)
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous;
 }
 
-TEST (SnapshotSettings, OpenInBothVariants)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
-    for (const auto variant : { Variant::plugin, Variant::standalone })
-    {
-        Rig rig (variant);
-        rig.midi().setOutputEnabled (0, true);
-
-        for (const auto size : { juce::Point<int> (1024, 768), juce::Point<int> (640, 480) })
-        {
-            rig.editor.editor().setSize (size.x, size.y);
-            GuiTestKit::finishAnimations();
-            GuiTestKit::pumpBriefly();
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (rig.editor.editor(), juce::String ("settings-") + GuiTestKit::nameOf (variant) + "-" + juce::String (size.x)));
-        }
-    }
-}
-
 } // namespace KWSettingsPanelTests

@@ -174,12 +174,4 @@ TEST (KWTempoDialog, LayoutAndCard)
     EXPECT_EQ (GuiTestKit::colourAt (dialog, 48, 70), juce::Colour (0xff22203f));
 }
 
-TEST (SnapshotOverlays, TempoDialog)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    OpenDialog d;
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (d.t.editor(), "tempo-dialog"));
-}
-
 } // namespace KWTempoDialogTests

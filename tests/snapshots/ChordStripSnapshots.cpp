@@ -8,28 +8,31 @@
 #include "panels/chord/KWKeyboardPanel.h"
 #include "panels/chord/KWNotePresetsPanel.h"
 #include "processor/KWProcessor.h"
+#include "snapshots/SnapshotWriter.h"
 
-namespace SnapshotChordStripTests
+namespace ChordStripSnapshots
 {
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
 using KWWriteFlags::notifyOnly;
 
-/** The full size and the collapsed size of the editor. */
+/** An editor size: the full and the collapsed one, and the smallest that its limits allow. */
 struct Size
 {
     bool collapsed;
+    int width, height;
     const char* name;
 };
-constexpr Size sizes[] = { { false, "1024x768" }, { true, "820x615" } };
+constexpr Size sizes[] = { { false, 1024, 768, "1024x768" }, { true, 820, 615, "820x615" } };
+constexpr Size notePresetsSizes[] = { { false, 1024, 768, "1024x768" }, { true, 820, 615, "820x615" }, { false, 256, 192, "256x192" } };
 
 std::function<void (KWProcessor&)> sizedTo (const Size& size, const std::function<void (KWProcessor&)>& more)
 {
     return [size, more] (KWProcessor& p)
     {
         p.manager.collapsed.setValue (size.collapsed, notifyOnly);
-        p.manager.editorBounds.setValue (size.collapsed ? juce::Rectangle<int> (0, 0, 820, 615) : juce::Rectangle<int> (0, 0, 1024, 768), notifyOnly);
+        p.manager.editorBounds.setValue ({ 0, 0, size.width, size.height }, notifyOnly);
         p.manager.sequencer.enabled.setValue (true, notifyOnly);
         if (more != nullptr)
             more (p);
@@ -38,9 +41,6 @@ std::function<void (KWProcessor&)> sizedTo (const Size& size, const std::functio
 
 TEST (SnapshotKeyboardPanel, SlotRowOpenWithAChordSounding)
 {
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
     for (const auto variant : { Variant::plugin, Variant::standalone })
     {
         for (const auto& size : sizes)
@@ -70,8 +70,8 @@ TEST (SnapshotKeyboardPanel, SlotRowOpenWithAChordSounding)
                                                          && keyboard.isKeyLit (64); }));
 
             const auto name = juce::String ("keyboard-strip-") + GuiTestKit::nameOf (variant) + "-" + size.name;
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (strip, name));
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), name + "-editor"));
+            EXPECT_TRUE (SnapshotWriter::write (strip, name));
+            EXPECT_TRUE (SnapshotWriter::write (t.editor(), name + "-editor"));
 
             GuiTestKit::mouseUp (keyboard, at);
             driver.run (1);
@@ -81,12 +81,9 @@ TEST (SnapshotKeyboardPanel, SlotRowOpenWithAChordSounding)
 
 TEST (SnapshotNotePresetsPanel, OverlayWithTilesAndWithRandomOrder)
 {
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
     for (const auto randomize : { false, true })
     {
-        for (const auto& size : sizes)
+        for (const auto& size : notePresetsSizes)
         {
             ScopedTempHome home;
             TestEditor t (Variant::plugin, sizedTo (size, [randomize] (KWProcessor& p)
@@ -105,15 +102,16 @@ TEST (SnapshotNotePresetsPanel, OverlayWithTilesAndWithRandomOrder)
                                                         p.manager.sequencer.notePreset.setValue (-1, notifyOnly);
                                                         p.manager.notePresetsVisible.setValue (true, notifyOnly); }));
             GuiTestKit::finishAnimations();
+            ASSERT_EQ (t.editor().getWidth(), size.width);
             auto& panel = t.mainView().getNotePresetsPanel();
             ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
                                                 { return panel.isShowing(); }));
 
             const auto name = juce::String ("note-presets-") + (randomize ? "random-" : "") + size.name;
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (panel, name));
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), name + "-editor"));
+            EXPECT_TRUE (SnapshotWriter::write (panel, name));
+            EXPECT_TRUE (SnapshotWriter::write (t.editor(), name + "-editor"));
         }
     }
 }
 
-} // namespace SnapshotChordStripTests
+} // namespace ChordStripSnapshots

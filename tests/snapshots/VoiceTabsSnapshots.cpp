@@ -5,9 +5,10 @@
 #include "panels/chord/KWArpTimeEditor.h"
 #include "panels/chord/KWVelocityEditor.h"
 #include "processor/KWProcessor.h"
+#include "snapshots/SnapshotWriter.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace KWVoiceTabsSnapshotTests
+namespace VoiceTabsSnapshots
 {
 using KWWriteFlags::notifyOnly;
 
@@ -48,15 +49,12 @@ void snapshot (juce::Component& tab, juce::Point<int> size, const juce::String& 
     WidgetTestHost host (size.x, size.y);
     host.show (tab, { 0, 0, size.x, size.y });
     GuiTestKit::pumpBriefly();
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (host, name));
+    EXPECT_TRUE (SnapshotWriter::write (host, name));
     host.removeChildComponent (&tab);
 }
 
 TEST (SnapshotVoiceTabs, EachTabAtTheSizeOfItsEditor)
 {
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
     for (const auto window : { juce::Point<int> (1024, 768), juce::Point<int> (512, 384) })
     {
         const TabSizes sizes (window.x, window.y);
@@ -86,4 +84,4 @@ TEST (SnapshotVoiceTabs, EachTabAtTheSizeOfItsEditor)
     }
 }
 
-} // namespace KWVoiceTabsSnapshotTests
+} // namespace VoiceTabsSnapshots

@@ -6,8 +6,9 @@
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWChordEditorPanel.h"
 #include "processor/KWProcessor.h"
+#include "snapshots/SnapshotWriter.h"
 
-namespace SnapshotChordEditorTests
+namespace ChordEditorSnapshots
 {
 using GuiTestKit::TestEditor;
 
@@ -15,9 +16,6 @@ using KWWriteFlags::notifyOnly;
 
 TEST (SnapshotChordEditor, EditorWithTheChordEditorAtTwoSizes)
 {
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
     for (const auto& size : { juce::Rectangle<int> (0, 0, 1024, 768), juce::Rectangle<int> (0, 0, 820, 615) })
     {
         TestEditor t (GuiTestKit::Variant::plugin, [size] (KWProcessor& p)
@@ -28,7 +26,7 @@ TEST (SnapshotChordEditor, EditorWithTheChordEditorAtTwoSizes)
         ASSERT_EQ (t.editor().getWidth(), size.getWidth());
 
         const auto name = juce::String (size.getWidth()) + "x" + juce::String (size.getHeight());
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), "chord-editor-" + name));
+        EXPECT_TRUE (SnapshotWriter::write (t.editor(), "chord-editor-" + name));
 
         // A three-note chord type with voice 2 off: the masked rows and the masked selector.
         auto& adapter = t.manager().dice.adapter;
@@ -46,8 +44,8 @@ TEST (SnapshotChordEditor, EditorWithTheChordEditorAtTwoSizes)
         adapter.inversions.setValue (inversions, notifyOnly);
         t.manager().dice.rootTrigger.setValue (true, notifyOnly);
         GuiTestKit::pumpBriefly();
-        EXPECT_TRUE (GuiTestKit::writeSnapshot (panel, "chord-editor-panel-masked-" + name));
+        EXPECT_TRUE (SnapshotWriter::write (panel, "chord-editor-panel-masked-" + name));
     }
 }
 
-} // namespace SnapshotChordEditorTests
+} // namespace ChordEditorSnapshots

@@ -15,12 +15,13 @@
 #include "editor/lookandfeel/PanelLAF.h"
 #include "editor/lookandfeel/ShowPresetsLAF.h"
 #include "helpers/GuiTestKit.h"
+#include "snapshots/SnapshotWriter.h"
 
 #include <memory>
 #include <utility>
 #include <vector>
 
-namespace SnapshotPanelsTogglesSlidersTests
+namespace PanelsTogglesSlidersSnapshots
 {
 /** Every panel button, toggle, tab, slider and progress look on a component in each of its
     states, one labelled row per look.
@@ -243,11 +244,8 @@ private:
 
 TEST (SnapshotLookAndFeels, PanelsTogglesSliders)
 {
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
     Gallery gallery;
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (gallery, "gallery-panels"));
+    EXPECT_TRUE (SnapshotWriter::write (gallery, "gallery-panels"));
 }
 
-} // namespace SnapshotPanelsTogglesSlidersTests
+} // namespace PanelsTogglesSlidersSnapshots

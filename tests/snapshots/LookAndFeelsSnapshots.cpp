@@ -16,12 +16,13 @@
 #include "editor/widgets/KWRoundDrawableButton.h"
 #include "editor/widgets/KWRoundedDrawableButton.h"
 #include "helpers/GuiTestKit.h"
+#include "snapshots/SnapshotWriter.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-namespace SnapshotLookAndFeelsTests
+namespace LookAndFeelsSnapshots
 {
 /** Paints a popup menu as the look draws one: background, a ticked item, a highlighted one, a
     separator and an inactive highlighted one.
@@ -177,9 +178,6 @@ juce::ComboBox& combo (Gallery& g, juce::LookAndFeel& laf, const juce::StringArr
 
 TEST (SnapshotLookAndFeels, GalleryOfButtonsCombosAndWidgets)
 {
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
     Gallery g;
 
     g.row ("KWHeaderButtonLAF (1)");
@@ -329,7 +327,7 @@ TEST (SnapshotLookAndFeels, GalleryOfButtonsCombosAndWidgets)
     }
 
     g.finish();
-    ASSERT_TRUE (GuiTestKit::writeSnapshot (g, "gallery-buttons"));
+    ASSERT_TRUE (SnapshotWriter::write (g, "gallery-buttons"));
 }
 
-} // namespace SnapshotLookAndFeelsTests
+} // namespace LookAndFeelsSnapshots

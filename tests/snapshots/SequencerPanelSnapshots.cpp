@@ -5,10 +5,11 @@
 #include "helpers/GuiTestKit.h"
 #include "panels/sequencer/KWSequencerPanel.h"
 #include "processor/KWProcessor.h"
+#include "snapshots/SnapshotWriter.h"
 
 #include <tuple>
 
-namespace SnapshotSequencerPanelTests
+namespace SequencerPanelSnapshots
 {
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
@@ -30,9 +31,6 @@ KWChord userChord (int firstStep, int length, int note, int chordType)
 
 TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
 {
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
     for (const auto& [w, h] : { std::pair<int, int> { 1024, 768 }, { 800, 600 } })
     {
         const auto size = juce::String (w) + "x" + juce::String (h);
@@ -66,13 +64,13 @@ TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
             GuiTestKit::finishAnimations();
 
             const auto name = juce::String ("sequencer-") + (enabled ? "on-" : "off-") + size;
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (panel, name));
+            EXPECT_TRUE (SnapshotWriter::write (panel, name));
             if (enabled)
             {
-                EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), "editor-with-sequencer-" + size));
+                EXPECT_TRUE (SnapshotWriter::write (t.editor(), "editor-with-sequencer-" + size));
             }
         }
     }
 }
 
-} // namespace SnapshotSequencerPanelTests
+} // namespace SequencerPanelSnapshots

@@ -13,9 +13,10 @@
 #include "engine/KWRenderer.h"
 #include "helpers/GuiTestKit.h"
 #include "processor/KWProcessor.h"
+#include "snapshots/SnapshotWriter.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
 
-namespace KWWidgetsGalleryTests
+namespace WidgetsGallerySnapshots
 {
 /** One sheet of labelled tiles, filled left to right and top to bottom in sections. */
 class Sheet
@@ -282,9 +283,6 @@ void keyboards (Sheet& sheet)
 
 TEST (SnapshotWidgets, GalleryOfEveryWidgetInItsStates)
 {
-    GUI_TEST_REQUIRE_DISPLAY();
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-
     Sheet sheet (1120, 2300);
     sliderBoxes (sheet);
     rangeSliders (sheet);
@@ -292,7 +290,7 @@ TEST (SnapshotWidgets, GalleryOfEveryWidgetInItsStates)
     presetLists (sheet);
     keyboards (sheet);
 
-    EXPECT_TRUE (GuiTestKit::writeSnapshot (sheet.image, "gallery-widgets"));
+    EXPECT_TRUE (SnapshotWriter::write (sheet.image, "gallery-widgets"));
 }
 
-} // namespace KWWidgetsGalleryTests
+} // namespace WidgetsGallerySnapshots

@@ -4,8 +4,10 @@
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
 #include "processor/KWProcessor.h"
+#include "snapshots/SmallestEditor.h"
+#include "snapshots/SnapshotWriter.h"
 
-namespace SnapshotEditorTests
+namespace EditorSnapshots
 {
 using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
@@ -33,6 +35,17 @@ KWValue<bool, DummyUndoManager>& overlayFlag (KWManager& m, int kind)
     }
 }
 
+TEST (SnapshotEditor, WholeEditorAtItsSmallestSize)
+{
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        TestEditor t (variant);
+        const auto smallest = SmallestEditor::shrink (t.editor());
+        EXPECT_EQ (smallest, "256x192");
+        EXPECT_TRUE (SnapshotWriter::write (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-" + smallest));
+    }
+}
+
 const char* overlayName (int kind)
 {
     static const char* names[] = { "", "settings", "presets", "about", "recognizer", "tempo", "note-presets", "rhythmic-presets" };
@@ -41,9 +54,6 @@ const char* overlayName (int kind)
 
 TEST (SnapshotEditor, WholeEditorInBothDeliverablesAndBothSizes)
 {
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
     for (const auto variant : { Variant::plugin, Variant::standalone })
     {
         for (const auto collapsed : { false, true })
@@ -55,16 +65,13 @@ TEST (SnapshotEditor, WholeEditorInBothDeliverablesAndBothSizes)
 
             const auto size = juce::String (t.editor().getWidth()) + "x" + juce::String (t.editor().getHeight());
             EXPECT_EQ (size, collapsed ? "820x615" : "1024x768");
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-" + size));
+            EXPECT_TRUE (SnapshotWriter::write (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-" + size));
         }
     }
 }
 
 TEST (SnapshotEditor, EachOverlayOpen)
 {
-    GUI_TEST_REQUIRE_SNAPSHOT_DIR();
-    GUI_TEST_REQUIRE_DISPLAY();
-
     for (const auto variant : { Variant::plugin, Variant::standalone })
     {
         for (int kind = 1; kind <= 7; ++kind)
@@ -78,9 +85,9 @@ TEST (SnapshotEditor, EachOverlayOpen)
             GuiTestKit::pumpUntil ([&]
                                    { return t.mainView().getOverlayPanel (kind)->isVisible(); });
 
-            EXPECT_TRUE (GuiTestKit::writeSnapshot (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-1024x768-overlay" + juce::String (kind) + "-" + overlayName (kind)));
+            EXPECT_TRUE (SnapshotWriter::write (t.editor(), juce::String ("editor-") + GuiTestKit::nameOf (variant) + "-1024x768-overlay" + juce::String (kind) + "-" + overlayName (kind)));
         }
     }
 }
 
-} // namespace SnapshotEditorTests
+} // namespace EditorSnapshots

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "editor/KWEditor.h"
+#include "editor/KWMainView.h"
+#include "helpers/GuiTestKit.h"
+#include "helpers/ScopedTempHome.h"
+#include "panels/sequencer/KWPresetsPanel.h"
+#include "panels/sequencer/KWSequencerItem.h"
+#include "processor/KWManager.h"
+#include "processor/KWProcessor.h"
+#include "snapshots/SmallestEditor.h"
+#include "snapshots/SnapshotWriter.h"
+
+namespace PresetsSnapshots
+{
+using GuiTestKit::TestEditor;
+using GuiTestKit::Variant;
+
+using KWWriteFlags::notifyOnly;
+
+/** Saves through a column as a user does: the name typed, then "SAVE" clicked. */
+void saveThrough (KWPresetList& column, const juce::String& name)
+{
+    column.getNameEditor().setText (name, true);
+    GuiTestKit::click (column.getSaveButton());
+}
+
+TEST (SnapshotPresets, OverlayWithSavedRowsAtThreeSizes)
+{
+    ScopedTempHome home;
+    TestEditor t { Variant::plugin };
+    t.manager().presetsVisible.setValue (true, notifyOnly);
+    GuiTestKit::finishAnimations();
+    auto& panel = t.mainView().getPresetsPanel();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return panel.getBounds() == t.mainView().overlayTarget (2, true); },
+                                        5000));
+
+    for (const auto* name : { "Late night session", "Morning" })
+        saveThrough (panel.getSessionColumn(), name);
+
+    for (const auto* name : { "Verse groove", "Chorus lift", "Bridge" })
+        saveThrough (panel.getSequencerColumn(), name);
+
+    saveThrough (panel.getPadsColumn(), "Warm pads");
+
+    auto& sequencerList = panel.getSequencerColumn().getPresetListBox();
+    sequencerList.updateContent();
+    if (auto* row = dynamic_cast<KWSequencerItem*> (sequencerList.getComponentForRowNumber (0)))
+        row->padCombo.setSelectedId (4, juce::sendNotificationSync);
+
+    panel.getSessionColumn().getPresetListBox().selectRow (1);
+    GuiTestKit::pumpBriefly();
+
+    EXPECT_EQ (t.editor().getWidth(), 1024);
+    EXPECT_TRUE (SnapshotWriter::write (t.editor(), "presets-1024x768"));
+
+    t.editor().setSize (800, 600);
+    GuiTestKit::finishAnimations();
+    GuiTestKit::pumpBriefly();
+    EXPECT_TRUE (SnapshotWriter::write (t.editor(), "presets-800x600"));
+
+    const auto smallest = SmallestEditor::shrink (t.editor());
+    EXPECT_EQ (smallest, "256x192");
+    EXPECT_TRUE (SnapshotWriter::write (t.editor(), "presets-" + smallest));
+}
+
+} // namespace PresetsSnapshots

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "helpers/GuiTestKit.h"
+#include "panels/sequencer/KWSequencerSteps.h"
+#include "processor/KWProcessor.h"
+#include "snapshots/SnapshotWriter.h"
+#include "tests/editor/widgets/WidgetTestHost.h"
+
+#include <memory>
+#include <tuple>
+
+namespace SequencerGridSnapshots
+{
+using KWWriteFlags::notifyOnly;
+
+/** A chord whose three voices start at once, on the given note, over the given steps. */
+KWChord chordAt (int firstStep, int length, int note)
+{
+    KWChord c;
+    c.mode = KWChordMode::time;
+    for (int v = 0; v < 3; ++v)
+        c.inversions[(size_t) v].enabled = 1;
+    c.note = (std::uint8_t) note;
+    c.firstStep = (std::uint8_t) firstStep;
+    c.steps = (std::uint8_t) length;
+    return c;
+}
+
+TEST (SnapshotSequencerGrid, BothPatternsFilledAndThePlayingStepLit)
+{
+    for (const auto& [w, h, name] : { std::tuple<int, int, const char*> { 940, 150, "grid-1024x768" }, { 600, 96, "grid-small" } })
+    {
+        KWProcessor processor;
+        auto& manager = processor.manager;
+        auto& sequencer = manager.sequencer;
+        sequencer.steps.setValue (32, notifyOnly);
+        sequencer.activeRange.setValue ({ 0, 27 }, notifyOnly);
+
+        WidgetTestHost host (w, h);
+        auto grid = std::make_unique<KWSequencerSteps> (manager);
+        host.show (*grid, { 0, 0, w, h });
+        ASSERT_TRUE (GuiTestKit::pumpUntil ([&grid]
+                                            { return grid->isShowing(); }));
+
+        KWChordList64 robot;
+        for (int first = 0; first < 32; first += 4)
+        {
+            auto c = chordAt (first, 4, 57 + first);
+            c.chord = (std::uint8_t) (first / 4 % 3);
+            robot.push_back (c);
+        }
+        sequencer.zadurOzazid.setValue (robot, notifyOnly);
+        sequencer.humanChords.setValue ({ chordAt (2, 3, 62), chordAt (8, 1, 65), chordAt (12, 6, 67), chordAt (25, 5, 69) }, notifyOnly);
+        manager.dice.adapter.selectUserStep (2);
+        manager.renderer.currentStep.setValue (13, notifyOnly);
+        EXPECT_TRUE (GuiTestKit::pumpUntil ([&grid]
+                                            { return grid->getPlayingStep() == 13; }));
+        EXPECT_TRUE (SnapshotWriter::write (host, name));
+        grid.reset();
+    }
+}
+
+} // namespace SequencerGridSnapshots
