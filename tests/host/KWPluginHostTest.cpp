@@ -324,6 +324,50 @@ TEST_F (PluginHostTest, StateChangedThroughItsXmlIsRestoredIntoAnotherInstance)
     EXPECT_TRUE (restored->isEquivalentTo (state.get(), false)) << restored->toString() << state->toString();
 }
 
+/** What reaches the host's side of JUCE's VST3 hosting from the plug-in: edit gestures (the
+    plug-in's beginEdit and endEdit around a performEdit) and component restarts (restartComponent,
+    which JUCE's host answers with a display update). Parameter values are not counted: JUCE's host
+    re-reads every parameter after a state load and tells its listeners each time.
+*/
+struct HostSideCalls : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++restarts; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+
+    int gestures = 0;
+    int restarts = 0;
+};
+
+TEST_F (PluginHostTest, LoadingAStateRestartsTheComponentOnlyAsJucesClientDoes)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto state = instrumentState (*instance);
+    ASSERT_NE (state, nullptr);
+    state->getChildByName ("Renderer")->setAttribute ("bpm", "111.5");
+    state->getChildByName ("Sequencer")->setAttribute ("enabled", "1");
+    state->setAttribute ("collapsed", "1");
+
+    HostSideCalls calls;
+    instance->addListener (&calls);
+    restoreInstrumentState (*instance, *state);
+
+    // JUCE 7.0.5's VST3 client calls restartComponent from every setComponentState, whatever the
+    // plug-in does (the hang of Ardour before 7.4). Nothing more may come: no edit, and no restart
+    // of the instrument's own.
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return calls.restarts > 0; }));
+    MessagePump::run (100);
+    instance->removeListener (&calls);
+
+    EXPECT_EQ (calls.gestures, 0);
+    EXPECT_EQ (calls.restarts, 1);
+    EXPECT_EQ (instrumentState (*instance)->getChildByName ("Renderer")->getStringAttribute ("bpm"), "111.5");
+}
+
 TEST_F (PluginHostTest, DamagedStateIsSurvivedAndChangesNothing)
 {
     auto instance = createInstance();
