@@ -98,6 +98,7 @@ void KWRenderer::emptySchedulers() noexcept
 void KWRenderer::updateTransport (int numSamples, const Position& position) noexcept
 {
     isPlaying = position.isPlaying;
+    const auto previousBpm = hostBpm;
 
     // A tempo that is missing, zero, negative or not a number never reaches a division; one far
     // outside any music is held at the nearest usable tempo, so note lengths stay finite and
@@ -124,6 +125,16 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 
     if (samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
         samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * noteLengths[3]));
+
+    // A loop or a locate while playing moves the host's position other than by the last block's
+    // length. Not taken as one: a block whose tempo changed (the standalone's transport rescales
+    // its position to keep the beat), a host whose position does not move at all, and the one
+    // sample by which a position derived from the beat may differ.
+    const auto moved = samplePosition != lastBlockPosition && std::abs (samplePosition - nextBlockPosition) > 1;
+    positionJumped = isPlaying && (positionJumped || (wasPlaying && hostBpm == previousBpm && moved));
+    lastBlockPosition = samplePosition;
+    nextBlockPosition = samplePosition + numSamples;
+    wasPlaying = isPlaying;
 
     blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
     blockLength = numSamples - blockStart;
@@ -695,6 +706,19 @@ void KWRenderer::runStepClock (int t) noexcept
     const auto whole = std::floor (c);
     const auto n = (std::int32_t) (juce::int64) whole;
     const auto f = c - whole;
+
+    if (positionJumped)
+    {
+        // The chords of the step that was playing end at the jump, and the clock joins the new
+        // position as at the transport's start (at once, or once the position reaches 0).
+        positionJumped = false;
+        releaseNotes (generatedScheduler, t, true);
+        releaseNotes (userScheduler, t, true);
+        running = false;
+
+        if (c < 0.0)
+            sequencerRunning.setValue (false, notifyOnly);
+    }
 
     const auto crossed = n != lastStepNumber && lastStepFraction > f;
 

@@ -226,6 +226,12 @@ public:
     std::int32_t lastStepNumber = 0;
     std::int32_t lastPadSixteenth = 0;
     std::int32_t infinityCount = 0;
+    /** The last block's host position, and where the next one starts when the host plays on. */
+    juce::int64 lastBlockPosition = 0;
+    juce::int64 nextBlockPosition = 0;
+    bool wasPlaying = false;
+    /** The host moved while playing (a loop or a locate); the step clock has not joined yet. */
+    bool positionJumped = false;
 
 private:
     /** The differential test's access to the sample-by-sample walk. */
