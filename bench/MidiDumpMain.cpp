@@ -17,19 +17,11 @@
 #include "core/KWRandom.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/EngineRig.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/ProcessorScenarios.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestPlayHead.h"
 #include "processor/KWProcessor.h"
-
-/** The renderer's sample-by-sample walk, dumped beside the event walk. */
-struct KWRendererReference
-{
-    static void processBlock (KWRenderer& renderer, juce::MidiBuffer& midi, int numSamples, const KWRenderer::Position& position)
-    {
-        renderer.renderBlock (midi, numSamples, position, true);
-    }
-};
 
 namespace
 {
@@ -81,14 +73,15 @@ private:
 void fourArpeggios (KWRenderer& renderer, int sampleRate)
 {
     const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-    KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
+    KWRendererTestAccess inside (renderer);
+    KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
 
     for (int i = 0; i < 4; ++i)
     {
         auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
         chord.arpeggiatorMode = modes[i];
         chord.arpeggiatorSwing = 64;
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, sampleRate, renderer.noteLengths);
+        *slots[i] = KWNoteScheduler::fromChord (chord, 1, sampleRate, inside.noteLengths);
     }
 }
 
@@ -154,7 +147,7 @@ void dumpWalk (Dump& dump, const std::string& name, bool everySample, bool playi
                 const auto position = KWRenderer::readPosition (&head);
 
                 if (everySample)
-                    KWRendererReference::processBlock (rig.renderer, midi, blockSize, position);
+                    KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
                 else
                     rig.renderer.processBlock (midi, blockSize, position);
             }
@@ -254,7 +247,7 @@ void dumpScriptedTransport (Dump& dump, bool everySample)
                 const auto position = KWRenderer::readPosition (&head);
 
                 if (everySample)
-                    KWRendererReference::processBlock (rig.renderer, midi, blockSize, position);
+                    KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
                 else
                     rig.renderer.processBlock (midi, blockSize, position);
             }
