@@ -1,8 +1,7 @@
 #include "engine/KWRenderer.h"
 
-#include <algorithm>
-
 #include <cmath>
+#include <limits>
 
 #include "core/KWSequencerModel.h"
 
