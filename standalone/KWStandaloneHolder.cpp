@@ -46,6 +46,13 @@ KWStandaloneHolder::KWStandaloneHolder (bool openAudioDevice)
 
     playhead.setTempo (processor->manager.renderer.bpm.getValue());
 
+    // The renderer takes its tempo from the play head in every block, so a tempo that reaches the
+    // model any other way (a loaded session or state, an undo) must move the play head, or the
+    // next block would bring the old one back. The renderer's own writes bring the play head's
+    // tempo and move nothing.
+    processor->manager.renderer.bpm.connect (&tempoFollower, [this] (double bpm)
+                                             { playhead.setTempo (bpm); });
+
     // A sensible rate until a device starts, so MIDI arriving before that is timed sanely.
     player.getMidiMessageCollector().reset (44100.0);
 
@@ -69,6 +76,8 @@ KWStandaloneHolder::KWStandaloneHolder (bool openAudioDevice)
 
 KWStandaloneHolder::~KWStandaloneHolder()
 {
+    tempoFollower.unbindAll();
+
     if (editor != nullptr)
     {
         processor->editorBeingDeleted (editor.get());
@@ -144,10 +153,6 @@ void KWStandaloneHolder::loadState()
 
     // The root carries the model's own body; it reads "MidiManager" once more.
     processor->manager.loadState (root.get());
-
-    // The renderer takes its tempo from the play head in every block: without this the saved
-    // tempo would be overwritten by the play head's at the first block.
-    playhead.setTempo (processor->manager.renderer.bpm.getValue());
 }
 
 KWAtomicFile::Result KWStandaloneHolder::saveState()

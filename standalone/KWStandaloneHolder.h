@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "core/KWAtomicFile.h"
+#include "core/KWListener.h"
 #include "standalone/KWStandalonePlayhead.h"
 
 #include <memory>
@@ -80,6 +81,8 @@ public:
 private:
     void openDefaultAudioDevice();
 
+    /** Moves the play head to every tempo the model takes; leaves the tempo value first. */
+    KWListener tempoFollower;
     const bool shouldOpenAudioDevice;
     bool damagedStateFileToKeep = false;
 

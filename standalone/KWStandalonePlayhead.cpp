@@ -45,6 +45,10 @@ void KWStandalonePlayhead::setTempo (double newBpm)
     const juce::SpinLock::ScopedLockType sl (lock);
     const auto oldBpm = position.bpm.load();
 
+    // The same tempo again moves nothing: the rescale below could lose a sample to rounding.
+    if (oldBpm == newBpm)
+        return;
+
     // Computed in double throughout, so the beat stays exact far beyond the 2^24 samples a float
     // can count.
     if (oldBpm > 0.0)

@@ -52,8 +52,8 @@ public:
 
     /** Message thread. Sets the tempo in quarter notes per minute and moves the sample position so
         that it stays on the same beat, in double and 64-bit arithmetic; a block reads the new
-        tempo only with the moved position. A tempo of 0 or less, or one that is not finite, is
-        ignored.
+        tempo only with the moved position. The tempo it already has, a tempo of 0 or less, or
+        one that is not finite, changes nothing.
     */
     void setTempo (double newBpm);
 

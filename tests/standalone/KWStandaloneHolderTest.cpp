@@ -9,12 +9,17 @@
 #include "standalone/KWStandaloneHolder.h"
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
 namespace KWStandaloneHolderTests
 {
+using KWWriteFlags::notifyAndUndo;
+using KWWriteFlags::notifyOnly;
+
 constexpr int blockSize = 441;
 
 /** A device that only describes itself: the tests run its callbacks by hand. */
@@ -202,6 +207,80 @@ TEST_F (KWStandaloneHolderTest, SavedStateFileHasTheRootAndMidiInputsAndLoadsBac
     EXPECT_EQ (reloaded->playhead.position.bpm.load(), 133.0);
     runBlocks (*reloaded, 2);
     EXPECT_EQ (reloaded->processor->manager.renderer.bpm.getValue(), 133.0);
+}
+
+/** The user's tempo edit as the header slider and the tempo dialog make it: the transport
+    first, then the value with its undo step.
+*/
+void editTempo (KWStandaloneHolder& holder, double bpm)
+{
+    holder.playhead.setTempo (bpm);
+    holder.processor->manager.renderer.bpm.setValue (bpm, notifyAndUndo);
+}
+
+/** The model's whole body as saved now, with its tempo rewritten to 120. */
+std::shared_ptr<juce::XmlElement> bodyAt120 (KWStandaloneHolder& holder, const juce::String& tag)
+{
+    auto body = std::make_shared<juce::XmlElement> (tag);
+    holder.processor->manager.saveState (*body);
+    body->getChildByName ("Renderer")->setAttribute ("bpm", 120.0);
+    return body;
+}
+
+TEST_F (KWStandaloneHolderTest, EveryTempoThatReachesTheModelMovesThePlayhead)
+{
+    struct Arrival
+    {
+        const char* name;
+        std::function<void (KWStandaloneHolder&)> bring120;
+    };
+
+    const std::vector<Arrival> arrivals {
+        { "a session preset loaded", [] (KWStandaloneHolder& holder)
+          {
+              auto& presets = holder.processor->manager.presetsManager;
+              presets.sessionPresets.setValue ({ KWSessionPreset { "At 120", bodyAt120 (holder, "SessionPreset") } }, notifyOnly);
+              presets.loadSessionPreset (0);
+          } },
+        { "a state loaded", [] (KWStandaloneHolder& holder)
+          {
+              juce::MemoryBlock state;
+              juce::AudioProcessor::copyXmlToBinary (*bodyAt120 (holder, "KestrelwaveChords_state"), state);
+              holder.processor->setStateInformation (state.getData(), (int) state.getSize());
+          } },
+        { "the undo of a tempo edit", [] (KWStandaloneHolder& holder)
+          {
+              // 100 was set over 120 by the user; undo brings 120 back.
+              holder.processor->manager.undoManager.undo();
+          } },
+    };
+
+    for (const auto& arrival : arrivals)
+    {
+        SCOPED_TRACE (arrival.name);
+        auto holder = makeStartedHolder();
+        auto& bpm = holder->processor->manager.renderer.bpm;
+
+        editTempo (*holder, 120.0);
+        editTempo (*holder, 100.0);
+        holder->playhead.setPlaying (true);
+        runBlocks (*holder, 100);
+
+        const auto samplesAt100 = samplePosition (*holder);
+        ASSERT_EQ (bpm.getValue(), 100.0);
+        ASSERT_EQ (holder->playhead.position.bpm.load(), 100.0);
+
+        arrival.bring120 (*holder);
+        ASSERT_EQ (bpm.getValue(), 120.0);
+
+        // The transport stays on its beat at the new tempo.
+        EXPECT_EQ (holder->playhead.position.bpm.load(), 120.0);
+        EXPECT_EQ (samplePosition (*holder), (juce::int64) std::floor ((double) samplesAt100 * 100.0 / 120.0));
+
+        runBlocks (*holder, 3);
+        EXPECT_EQ (bpm.getValue(), 120.0) << "the next blocks keep the tempo that arrived";
+        EXPECT_EQ (holder->processor->manager.renderer.hostBpm, 120.0) << "and play at it";
+    }
 }
 
 TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndAreReplacedOnSave)
