@@ -80,6 +80,7 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 {
     auto& x = transport;
     x.isPlaying = position.isPlaying;
+    const auto previousBpm = x.hostBpm;
 
     // A tempo that is missing, zero, negative or not a number never reaches a division; one far
     // outside any music is held at the nearest usable tempo, so note lengths stay finite and
@@ -106,6 +107,16 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 
     if (x.samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
         x.samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * x.noteLengths[3]));
+
+    // A loop or a locate while playing moves the host's position other than by the last block's
+    // length. Not taken as one: a block whose tempo changed (the standalone's transport rescales
+    // its position to keep the beat), a host whose position does not move at all, and the one
+    // sample by which a position derived from the beat may differ.
+    const auto moved = x.samplePosition != lastBlockPosition && std::abs (x.samplePosition - nextBlockPosition) > 1;
+    stepClock.takeHostMove (x.isPlaying, wasPlaying && x.hostBpm == previousBpm && moved);
+    lastBlockPosition = x.samplePosition;
+    nextBlockPosition = x.samplePosition + numSamples;
+    wasPlaying = x.isPlaying;
 
     x.blockStart = x.samplePosition < 0 ? (std::int32_t) juce::jmin (-x.samplePosition, (juce::int64) numSamples) : 0;
     x.blockLength = numSamples - x.blockStart;

@@ -187,6 +187,11 @@ private:
 
     std::atomic<bool> allNotesOffRequested { false };
 
+    /** The last block's host position, and where the next one starts when the host plays on. */
+    juce::int64 lastBlockPosition = 0;
+    juce::int64 nextBlockPosition = 0;
+    bool wasPlaying = false;
+
     KWNoteLedger ledger { context, transport, outputWriter, heldKeys, sequencerChord };
     KWStepClock stepClock { context, transport, ledger, sequencerChord, currentStep, sequencerRunning };
     KWPadsAndNoteInput padsAndNotes { context, transport, ledger, playedChord, hasPlayedChord };

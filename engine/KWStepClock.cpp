@@ -107,6 +107,18 @@ void KWStepClock::runStepClock (int t) noexcept
     const auto n = (std::int32_t) (juce::int64) whole;
     const auto f = c - whole;
 
+    if (positionJumped)
+    {
+        // The chords of the step that was playing end at the jump, and the clock joins the new
+        // position as at the transport's start (at once, or once the position reaches 0).
+        positionJumped = false;
+        releasePatterns (t);
+        running = false;
+
+        if (c < 0.0)
+            sequencerRunning.setValue (false, KWWriteFlags::notifyOnly);
+    }
+
     const auto crossed = n != lastStepNumber && lastStepFraction > f;
 
     if ((! running && c >= 0.0) || crossed)

@@ -49,6 +49,11 @@ public:
     /** The sequencer steps. */
     bool isRunning() const noexcept { return running; }
 
+    /** At a block's start: whether the host moved while playing (a loop or a locate). The move
+        waits for the step clock to join the new position; a stopped transport drops it.
+    */
+    void takeHostMove (bool playing, bool moved) noexcept { positionJumped = playing && (positionJumped || moved); }
+
 private:
     /** The event walk reads the clock's state and passes quiet samples as the clock would. */
     friend class KWRenderer;
@@ -92,6 +97,8 @@ private:
     double lastStepFraction = 0.0;
     std::int32_t lastStepNumber = 0;
     std::int32_t infinityCount = 0;
+    /** The host moved while playing (a loop or a locate); the step clock has not joined yet. */
+    bool positionJumped = false;
 
     JUCE_DECLARE_NON_COPYABLE (KWStepClock)
 };

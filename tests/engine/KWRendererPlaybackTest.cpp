@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "core/KWRandom.h"
@@ -247,6 +248,65 @@ TEST (KWRendererSequencer, InfinityPassRegeneratesTheGeneratedPattern)
     f.driver.run (30);
     EXPECT_FALSE (f.sequencer().zadurOzazid.getValue().empty());
     EXPECT_FALSE (onsetSamples (f.driver.run (30)).empty()) << "the new pattern plays";
+}
+
+TEST (KWRendererSequencer, HostLoopsAndLocatesWhilePlayingJoinTheNewPositionAsAtAStart)
+{
+    // Two bars of sixteenths at 120 bpm: bar 1 is one chord (48), bar 2 another (72). A bar is
+    // 88200 samples, 200 blocks of 441.
+    constexpr int blocksPerBar = 200;
+    constexpr juce::int64 bar = 88200;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (int block, TestPlayHead&)> beforeBlock;
+        int numBlocks;
+        std::vector<Note> expected;
+    };
+
+    const Case cases[] = {
+        { "straight through", [] (int, TestPlayHead&) {}, 2 * blocksPerBar, { { 0, 0x90, 48 }, { bar, 0x80, 48 }, { bar, 0x90, 72 } } },
+        { "bar 1 looped", [] (int block, TestPlayHead& head)
+          { if (block > 0 && block % blocksPerBar == 0) head.timeInSamples = 0; },
+          3 * blocksPerBar,
+          { { 0, 0x90, 48 }, { bar, 0x80, 48 }, { bar, 0x90, 48 }, { 2 * bar, 0x80, 48 }, { 2 * bar, 0x90, 48 } } },
+        { "located from step 8 into step 20", [] (int block, TestPlayHead& head)
+          { if (block == blocksPerBar / 2) head.timeInSamples = (juce::int64) (20 * 5512.5); },
+          blocksPerBar,
+          { { 0, 0x90, 48 }, { bar / 2, 0x80, 48 }, { bar / 2, 0x90, 72 } } },
+        { "a position that never moves", [] (int, TestPlayHead& head)
+          { head.timeInSamples = 0; },
+          2 * blocksPerBar,
+          { { 0, 0x90, 48 } } },
+        { "the standalone's tempo change, which keeps the beat", [] (int block, TestPlayHead& head)
+          {
+              if (block == blocksPerBar / 2)
+              {
+                  head.timeInSamples = head.timeInSamples * 120 / 60;
+                  head.bpm = 60.0;
+              }
+          },
+          blocksPerBar,
+          { { 0, 0x90, 48 } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance f (441);
+        f.playUserPattern ({ singleNote (0, 16, 48), singleNote (16, 16, 72) });
+
+        std::vector<Note> played;
+        for (int block = 0; block < c.numBlocks; ++block)
+        {
+            c.beforeBlock (block, f.driver.playHead);
+            for (const auto& n : notesOf (f.driver.process()))
+                played.push_back (n);
+        }
+
+        EXPECT_EQ (played, c.expected);
+    }
 }
 
 TEST (KWRendererPads, LatchedPadWaitsForTheNextSixteenth)

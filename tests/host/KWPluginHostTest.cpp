@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -138,9 +139,9 @@ protected:
 };
 
 /** One block through an instance; returns the produced MIDI as (sample, message) pairs. */
-std::vector<std::pair<int, juce::MidiMessage>> playBlock (juce::AudioPluginInstance& instance, HostPlayHead& playHead, const juce::MidiBuffer& incoming = {})
+std::vector<std::pair<int, juce::MidiMessage>> playBlock (juce::AudioPluginInstance& instance, HostPlayHead& playHead, const juce::MidiBuffer& incoming = {}, int blockSize = 512)
 {
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (2, blockSize);
     buffer.clear();
     juce::MidiBuffer midi (incoming);
     instance.processBlock (buffer, midi);
@@ -434,6 +435,103 @@ TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTh
     ASSERT_NE (changed, nullptr);
     EXPECT_EQ (changed->getStringAttribute ("globalOctave"), "2");
     EXPECT_EQ (changed->getStringAttribute ("enabled"), "1");
+
+    instance->releaseResources();
+    instance->setPlayHead (nullptr);
+}
+
+TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
+{
+    // A two-bar user pattern of sixteenths at 120 bpm: one chord over bar 1, another over bar 2.
+    // A bar is 88200 samples, 200 blocks of 441.
+    constexpr int blockSize = 441;
+    constexpr int blocksPerBar = 200;
+    constexpr juce::int64 bar = 88200;
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    auto state = instrumentState (*instance);
+    ASSERT_NE (state, nullptr);
+    auto* sequencer = state->getChildByName ("Sequencer");
+    ASSERT_NE (sequencer, nullptr);
+    sequencer->setAttribute ("enabled", "1");
+    sequencer->setAttribute ("steps", "32");
+    sequencer->setAttribute ("noteLength", "7");
+    sequencer->setAttribute ("activeRangeMin", "0");
+    sequencer->setAttribute ("activeRangeMax", "31");
+    sequencer->setAttribute ("robotEnabled", "0");
+    sequencer->setAttribute ("humanEnabled", "1");
+
+    auto* human = sequencer->getChildByName ("HumanChordsState");
+    ASSERT_NE (human, nullptr);
+    human->deleteAllChildElements();
+    human->setAttribute ("chordsCount", 2);
+
+    for (const auto& [firstStep, note] : { std::pair { 0, 48 }, std::pair { 16, 84 } })
+    {
+        auto* chord = human->createNewChildElement ("chord");
+        chord->setAttribute ("firstStep", firstStep);
+        chord->setAttribute ("steps", 16);
+        chord->setAttribute ("note", note);
+        chord->setAttribute ("inversions", "1;0;1;0;1;0;0;0;0;0");
+        chord->setAttribute ("velocities", "100;100;100;100;100");
+    }
+
+    restoreInstrumentState (*instance, *state);
+
+    HostPlayHead playHead;
+    instance->setPlayHead (&playHead);
+    instance->prepareToPlay (44100.0, blockSize);
+
+    /** The note-ons of numBlocks blocks, at their samples from the first; the play head goes back
+        to 0 before every block that starts a multiple of loopBlocks (0: no loop).
+    */
+    const auto play = [&] (int numBlocks, int loopBlocks)
+    {
+        std::vector<std::pair<juce::int64, int>> ons;
+        playHead.timeInSamples = 0;
+        playHead.playing = true;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            if (loopBlocks > 0 && block > 0 && block % loopBlocks == 0)
+                playHead.timeInSamples = 0;
+
+            for (const auto& [sample, message] : playBlock (*instance, playHead, {}, blockSize))
+                if (message.isNoteOn())
+                    ons.push_back ({ (juce::int64) block * blockSize + sample, message.getNoteNumber() });
+        }
+
+        playHead.playing = false;
+        playBlock (*instance, playHead, {}, blockSize);
+        return ons;
+    };
+
+    // Played straight through, the two bars' chords are told apart by their pitches.
+    std::set<int> barOne, barTwo;
+    for (const auto& [sample, pitch] : play (2 * blocksPerBar, 0))
+        (sample < bar ? barOne : barTwo).insert (pitch);
+
+    ASSERT_FALSE (barOne.empty());
+    ASSERT_FALSE (barTwo.empty());
+    for (const auto pitch : barOne)
+        ASSERT_EQ (barTwo.count (pitch), 0u) << pitch;
+
+    // Looping bar 1: bar 2's chord never sounds, and bar 1's starts at every pass.
+    constexpr int passes = 4;
+    std::vector<std::set<int>> startedAt (passes);
+
+    for (const auto& [sample, pitch] : play (passes * blocksPerBar, blocksPerBar))
+    {
+        EXPECT_EQ (barTwo.count (pitch), 0u) << "bar 2's pitch " << pitch << " at sample " << sample;
+
+        if (sample % bar == 0)
+            startedAt[(size_t) (sample / bar)].insert (pitch);
+    }
+
+    for (int pass = 0; pass < passes; ++pass)
+        EXPECT_EQ (startedAt[(size_t) pass], barOne) << "pass " << pass;
 
     instance->releaseResources();
     instance->setPlayHead (nullptr);

@@ -111,6 +111,56 @@ TEST (KWProcessor, ValuesWrittenInABlockReachListenersOnTheNextTick)
     EXPECT_EQ (watcher.seen.back(), 140.0);
 }
 
+/** Everything the processor tells the plug-in client around it. JUCE's VST3 client turns each of
+    these into a call to the host (restartComponent, performEdit, beginEdit, endEdit).
+*/
+struct HostAnnouncements : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++count; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++count; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++count; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++count; }
+
+    int count = 0;
+};
+
+TEST (KWProcessor, LoadingAStateAnnouncesNothingToTheHost)
+{
+    // Some hosts load a state while they hold a lock that an announcement would wait for.
+    juce::MemoryBlock state;
+    {
+        KWProcessor source;
+        auto& m = source.manager;
+        m.renderer.bpm.setValue (111.5, 1);
+        m.collapsed.setValue (true, 1);
+        m.editorBounds.setValue ({ 5, 6, 900, 700 }, 1);
+        m.sequencer.enabled.setValue (true, 1);
+        m.sequencer.steps.setValue (48, 1);
+        m.dice.root.setValue (4, 1);
+        source.getStateInformation (state);
+    }
+
+    KWProcessor processor;
+    BlockDriver driver (processor, 256);
+    HostAnnouncements announcements;
+    processor.addListener (&announcements);
+
+    auto& bpm = processor.manager.renderer.bpm;
+    TempoWatcher watcher (bpm);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (bpm.getValue(), 111.5);
+    ASSERT_TRUE (processor.manager.collapsed.getValue());
+
+    // The next block takes the host's tempo back; its listeners run on the next tick, and so do
+    // those of everything else the load and the block changed.
+    driver.run (1);
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! watcher.seen.empty() && watcher.seen.back() == 120.0; }));
+
+    processor.removeListener (&announcements);
+    EXPECT_EQ (announcements.count, 0);
+}
+
 TEST (KWProcessor, ManagerStartsWithItsDefaults)
 {
     KWProcessor processor;
