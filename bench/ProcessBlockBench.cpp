@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "helpers/AllocationCounter.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/ProcessorScenarios.h"
 #include "helpers/TestPlayHead.h"
 #include "processor/KWProcessor.h"
@@ -310,14 +311,15 @@ void ProcessBlockFourArpeggios (benchmark::State& state)
                      processor.manager.sequencer.enabled.setValue (true, 1);
                      auto& renderer = processor.manager.renderer;
                      const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-                     KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
+                     KWRendererTestAccess inside (renderer);
+                     KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
 
                      for (int i = 0; i < 4; ++i)
                      {
                          auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
                          chord.arpeggiatorMode = modes[i];
                          chord.arpeggiatorSwing = 64;
-                         *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, renderer.noteLengths);
+                         *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, inside.noteLengths);
                      }
                  });
 }

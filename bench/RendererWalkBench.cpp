@@ -6,16 +6,8 @@
 
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/EngineRig.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/ProcessorScenarios.h"
-
-/** The renderer's sample-by-sample walk, timed beside the event walk in the same run. */
-struct KWRendererReference
-{
-    static void processBlock (KWRenderer& renderer, juce::MidiBuffer& midi, int numSamples, const KWRenderer::Position& position)
-    {
-        renderer.renderBlock (midi, numSamples, position, true);
-    }
-};
 
 namespace
 {
@@ -43,14 +35,15 @@ void fourArpeggios (EngineRig& rig)
     rig.sequencer.enabled.setValue (true, notifyOnly);
     auto& renderer = rig.renderer;
     const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-    KWNoteScheduler* slots[] = { &renderer.generatedScheduler, &renderer.userScheduler, &renderer.noteInputScheduler, &renderer.padScheduler };
+    KWRendererTestAccess inside (renderer);
+    KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
 
     for (int i = 0; i < 4; ++i)
     {
         auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
         chord.arpeggiatorMode = modes[i];
         chord.arpeggiatorSwing = 64;
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, (int) walkSampleRate, renderer.noteLengths);
+        *slots[i] = KWNoteScheduler::fromChord (chord, 1, (int) walkSampleRate, inside.noteLengths);
     }
 }
 
@@ -78,7 +71,7 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
             const auto position = KWRenderer::readPosition (&head);
 
             if (everySample)
-                KWRendererReference::processBlock (rig.renderer, midi, blockSize, position);
+                KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
             else
                 rig.renderer.processBlock (midi, blockSize, position);
         }

@@ -1,21 +1,25 @@
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <cstdint>
 #include <utility>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "core/KWChord.h"
 #include "core/KWListener.h"
-#include "core/KWStepSequence.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
+#include "engine/KWBlockTransport.h"
+#include "engine/KWControllerActions.h"
 #include "engine/KWEngineContext.h"
 #include "engine/KWKeyboardHandOver.h"
 #include "engine/KWMidiAppender.h"
+#include "engine/KWNoteLedger.h"
 #include "engine/KWNoteScheduler.h"
+#include "engine/KWPadsAndNoteInput.h"
+#include "engine/KWStepClock.h"
+
+struct KWRendererTestAccess;
 
 /** The engine that turns chords and host time into MIDI, once per audio block.
 
@@ -23,6 +27,10 @@
     the pattern connections) and the on-screen keyboard's state; everything else runs on the audio
     thread, which is marked as deferring, so the values written here reach listeners on their next
     timer tick and record no undo.
+
+    The renderer reads the block's transport, walks the block from event to event and publishes
+    what it plays; its parts do the rest: the note ledger (every note that leaves), the step clock
+    (sequence playback), the pads and note input, and the controller actions.
 */
 class KWRenderer : public KWListener
 {
@@ -65,6 +73,9 @@ public:
     */
     void prepareToPlay (double newSampleRate);
 
+    /** Host's thread, between blocks: the rate prepareToPlay stored (44100 before it). */
+    double getSampleRate() const noexcept { return transport.sampleRate; }
+
     /** Audio thread only; never allocates. Reads the block's incoming MIDI and replaces it with
         exactly the MIDI produced in the block.
 
@@ -98,45 +109,9 @@ public:
     */
     void requestPadChordRestart() noexcept;
 
-    //==============================================================================================
-    // Note bookkeeping, audio thread only. Every scheduler's output passes through here so that a
-    // pitch shared by two chords is struck again and stops only with the last chord holding it.
-
-    /** Emits the scheduler's due notes at output position t, then advances it one sample. */
-    void renderScheduler (KWNoteScheduler& scheduler, int t) noexcept;
-
-    /** Releases the scheduler's current arpeggio step at t. */
-    void releaseDueNotes (KWNoteScheduler& scheduler, int t) noexcept;
-
-    /** Releases everything the scheduler sounds at t and empties it. */
-    void releaseNotes (KWNoteScheduler& scheduler, int t, bool clearSequencerChord) noexcept;
-
-    //==============================================================================================
-    // Sequence playback, pads, note input and controller actions; audio thread only.
-
-    /** Takes the patterns whose changed flags are set (generated first), each copied under its
-        value's spin lock. At the start of every block, at each step start and at the block's end;
-        an action that changes a pattern within the block only raises its flag.
-    */
-    void syncSequences() noexcept;
-    /** The step clock at output sample t: ends the chords of the step that was playing, moves to
-        the next step of the active range (counting infinity passes) and starts its chords.
-        Only while the transport plays and the sequencer is on.
-    */
-    void runStepClock (int t) noexcept;
-    /** Starts the user chord of the current step, unless it is already sounding. */
-    void renderUserSequence (int t) noexcept;
-    /** Starts the generated chord of the current step, re-rolling its infinity groups first. */
-    void renderGeneratedSequence (int t) noexcept;
-    void renderPlayedChord (int t) noexcept;
-    void renderPadChordFree (int t) noexcept;
-    void renderPadChordSynced (int t, double sixteenthPosition) noexcept;
-    void handleNote (const juce::MidiMessage& message, int t) noexcept;
-    void handleController (const juce::MidiMessage& message, int t) noexcept;
-
+    /** Any thread: the pattern changed; the audio thread takes a fresh copy at its next look. */
     void markGeneratedSequenceChanged() noexcept;
     void markUserSequenceChanged() noexcept;
-    void markPlayedChordPending() noexcept;
 
     /** The output sample at which an incoming event at a buffer position is handled: events in
         the host's pre-roll are handled at the first processed sample and events past the block at
@@ -149,7 +124,7 @@ public:
     static KWChord emptyChord() noexcept { return {}; }
 
     //==============================================================================================
-    using ChordPair = std::pair<bool, KWChord>;
+    using ChordPair = KWNoteLedger::ChordPair;
 
     /** The on-screen keyboard's state. Message thread only: its presses reach the audio thread,
         and the incoming notes it shows come back, through keyboardHandOver.
@@ -171,71 +146,9 @@ public:
 
     KWEngineContext& context;
 
-    // Audio-thread state of the current block.
-    bool isPlaying = false;
-    double hostBpm = 120.0;
-    juce::int64 samplePosition = 0;
-    double wholeNoteSamples = 0.0;
-    KWNoteScheduler::NoteLengths noteLengths {};
-
-    /** The produced MIDI of the block; sized in prepareToPlay. */
-    juce::MidiBuffer output;
-    /** The block's incoming MIDI with the on-screen keyboard's events merged in; sized in
-        prepareToPlay. Audio thread only.
-    */
-    juce::MidiBuffer incoming;
-    /** Time-ordered writers of the two buffers above. Audio thread only. */
-    KWMidiAppender outputWriter { output };
-    KWMidiAppender incomingWriter { incoming };
-
-    KWStepSequence generatedSequence;
-    KWStepSequence userSequence;
-    KWChord padChord;
-
-    KWNoteScheduler generatedScheduler;
-    KWNoteScheduler userScheduler;
-    KWNoteScheduler noteInputScheduler;
-    KWNoteScheduler padScheduler;
-
-    std::atomic<bool> generatedSequenceChanged { false };
-    std::atomic<bool> userSequenceChanged { false };
-    std::atomic<bool> playedChordChanged { false };
-    /** padChord and padHeld are written and read together under padLock, so a press is never
-        seen half-written. Written by whoever presses a pad (message or audio thread).
-    */
-    juce::SpinLock padLock;
-    std::atomic<bool> padHeld { false };
-    bool padStarted = false;
-    /** Linear mode: the pattern's chord was cut by the other pattern's chord and stays silent
-        until one of its chords starts at its first step.
-    */
-    bool generatedCutByLinear = false;
-    bool userCutByLinear = false;
-    std::atomic<bool> padsChanged { false };
-    std::atomic<bool> allNotesOffRequested { false };
-
-    // Chords holding each note, by channel (0..15) and pitch.
-    std::array<std::array<std::uint8_t, 128>, 16> noteCounts {};
-
-    double sampleRate = 44100.0;
-    std::int32_t blockStart = 0;
-    std::int32_t blockLength = 0;
-    bool running = false;
-    std::int32_t stepPosition = 0;
-    double lastStepFraction = 0.0;
-    std::int32_t lastStepNumber = 0;
-    std::int32_t lastPadSixteenth = 0;
-    std::int32_t infinityCount = 0;
-    /** The last block's host position, and where the next one starts when the host plays on. */
-    juce::int64 lastBlockPosition = 0;
-    juce::int64 nextBlockPosition = 0;
-    bool wasPlaying = false;
-    /** The host moved while playing (a loop or a locate); the step clock has not joined yet. */
-    bool positionJumped = false;
-
 private:
-    /** The differential test's access to the sample-by-sample walk. */
-    friend struct KWRendererReference;
+    /** The tests' and benchmarks' one way inside. */
+    friend struct KWRendererTestAccess;
 
     /** processBlock's body; everySample visits every sample instead of jumping between events
         (the reference the event walk is tested against).
@@ -245,8 +158,6 @@ private:
     int nextEventSample (int t, int limit) const noexcept;
     /** Passes the quiet samples from .. to - 1 as visiting each would. */
     void skipQuietSamples (int from, int to) noexcept;
-    /** The step clock's coordinate of output sample t for a step length. */
-    double clockCoordinate (int t, double stepLength) const noexcept;
     /** The first sample after t and before limit whose whole clock step differs from t's, else limit. */
     int nextClockStep (int t, int limit, double stepLength) const noexcept;
     /** Samples from the scheduler's current position to its next note event (renderScheduler's
@@ -260,21 +171,31 @@ private:
     void runSample (int t) noexcept;
     void dispatch (const juce::MidiMessage& message, int t) noexcept;
     void emptySchedulers() noexcept;
-    void countDown (const juce::MidiMessage& noteOff, int t) noexcept;
-    void clearTriggerKey (int note) noexcept;
-    void publishKeys() noexcept;
-    bool anyNoteSounding() const noexcept;
-    void startChord (KWNoteScheduler& scheduler, const KWChord& chord, int channel, KWValue<ChordPair, DummyUndoManager>& published, int t) noexcept;
-    /** Takes the pad hand-over: whether it changed, and the held flag. */
-    bool takePadHandOver (bool& held) noexcept;
-    KWChord takePadChord() noexcept;
-    void endPadChord (int t) noexcept;
-    void runControllerAction (int code, int value, int t) noexcept;
-    std::pair<int, int> activeSteps() const noexcept;
 
-    /** The renderer's own copy of heldKeys, published when it changes (audio thread only). */
-    KWKeyBitset keys;
-    KWKeyBitset publishedKeys;
+    // Audio-thread state of the current block.
+    KWBlockTransport transport;
+
+    /** The produced MIDI of the block; sized in prepareToPlay. */
+    juce::MidiBuffer output;
+    /** The block's incoming MIDI with the on-screen keyboard's events merged in; sized in
+        prepareToPlay. Audio thread only.
+    */
+    juce::MidiBuffer incoming;
+    /** Time-ordered writers of the two buffers above. Audio thread only. */
+    KWMidiAppender outputWriter { output };
+    KWMidiAppender incomingWriter { incoming };
+
+    std::atomic<bool> allNotesOffRequested { false };
+
+    /** The last block's host position, and where the next one starts when the host plays on. */
+    juce::int64 lastBlockPosition = 0;
+    juce::int64 nextBlockPosition = 0;
+    bool wasPlaying = false;
+
+    KWNoteLedger ledger { context, transport, outputWriter, heldKeys, sequencerChord };
+    KWStepClock stepClock { context, transport, ledger, sequencerChord, currentStep, sequencerRunning };
+    KWPadsAndNoteInput padsAndNotes { context, transport, ledger, playedChord, hasPlayedChord };
+    KWControllerActions controllerActions { context, stepClock, padsAndNotes };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWRenderer)
 };

@@ -17,7 +17,7 @@ void KWProcessor::prepareToPlay (double sampleRate, int)
     manager.renderer.prepareToPlay (sampleRate);
 
     // The renderer's rate: a host's unusable rate keeps the last good one for both.
-    synth.setCurrentPlaybackSampleRate (manager.renderer.sampleRate);
+    synth.setCurrentPlaybackSampleRate (manager.renderer.getSampleRate());
 
     manager.midiManager.setSampleRate (sampleRate);
 }

@@ -4,6 +4,7 @@
 
 #include "core/KWRandom.h"
 #include "helpers/EngineRig.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/MessagePump.h"
 
 namespace KWRendererControllerTests
@@ -118,7 +119,7 @@ TEST (KWRendererControllers, SequencerDiceAtOneStepEndsWithOneChord)
     ASSERT_EQ (pattern.size(), 1u);
     EXPECT_EQ (pattern[0].firstStep, 0);
     EXPECT_EQ (pattern[0].steps, 1);
-    EXPECT_EQ (f.rig.renderer.generatedSequence.chords.size(), 1u) << "the renderer took it at once";
+    EXPECT_EQ (KWRendererTestAccess (f.rig.renderer).generatedSequence.chords.size(), 1u) << "the renderer took it at once";
 }
 
 TEST (KWRendererControllers, TriggerPadPressesOnPressAndReleasesOnAnyValue)

@@ -6,17 +6,7 @@
 #include "core/KWRandom.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/EngineRig.h"
-
-/** The renderer's own sample-by-sample walk, which the event walk must reproduce exactly. The
-    renderer names it as its friend, so it stays in the global namespace.
-*/
-struct KWRendererReference
-{
-    static void processBlock (KWRenderer& renderer, juce::MidiBuffer& midi, int numSamples, const KWRenderer::Position& position)
-    {
-        renderer.renderBlock (midi, numSamples, position, true);
-    }
-};
+#include "helpers/KWRendererTestAccess.h"
 
 namespace KWRendererDifferentialTests
 {
@@ -281,7 +271,7 @@ Output run (const Scenario& s, bool reference)
             const auto position = KWRenderer::readPosition (&head);
 
             if (reference)
-                KWRendererReference::processBlock (renderer, midi, block.numSamples, position);
+                KWRendererTestAccess (renderer).processEverySample (midi, block.numSamples, position);
             else
                 renderer.processBlock (midi, block.numSamples, position);
         }

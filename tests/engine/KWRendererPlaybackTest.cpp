@@ -6,6 +6,7 @@
 
 #include "core/KWRandom.h"
 #include "helpers/EngineRig.h"
+#include "helpers/KWRendererTestAccess.h"
 
 namespace KWRendererPlaybackTests
 {
@@ -70,6 +71,7 @@ struct Instance
 
     EngineRig& manager() { return rig; }
     KWRenderer& renderer() { return rig.renderer; }
+    KWRendererTestAccess inside() { return KWRendererTestAccess (rig.renderer); }
     KWSequencerModel& sequencer() { return rig.sequencer; }
 
     /** Plays the user pattern with the transport running from host sample `from`. */
@@ -89,9 +91,9 @@ struct Instance
         return driver.process (midi);
     }
 
-    bool noNoteCounted() const
+    bool noNoteCounted()
     {
-        const auto& counts = rig.renderer.noteCounts;
+        const auto& counts = KWRendererTestAccess (rig.renderer).noteCounts;
         return std::all_of (counts.begin(), counts.end(), [] (const auto& channel)
                             { return std::all_of (channel.begin(), channel.end(), [] (auto c)
                                                   { return c == 0; }); });
@@ -214,7 +216,7 @@ TEST (KWRendererSequencer, RangesOutsideTheTableStillStep)
         f.playUserPattern ({ singleNote (63, 1, 50), singleNote (0, 1, 51), singleNote (3, 1, 52) });
         f.driver.run (60);
 
-        const auto step = f.renderer().stepPosition;
+        const auto step = f.inside().stepPosition;
         EXPECT_GE (step, 0);
         EXPECT_LE (step, 63);
     }
@@ -470,8 +472,8 @@ TEST (KWRendererSequencer, PresetsLoadedByControllerInsideOneBlockPlayFromTheNex
     EXPECT_NEAR ((double) notes[2].sample, 5512.5, 1.0) << "step 1 of the loaded pattern, in the same block";
 
     // Between blocks the renderer's copy holds the loaded pattern.
-    ASSERT_EQ (rig.renderer.userSequence.chords.size(), 1u);
-    EXPECT_EQ (rig.renderer.userSequence.chords[0].note, 55);
+    ASSERT_EQ (KWRendererTestAccess (rig.renderer).userSequence.chords.size(), 1u);
+    EXPECT_EQ (KWRendererTestAccess (rig.renderer).userSequence.chords[0].note, 55);
 }
 
 } // namespace KWRendererPlaybackTests

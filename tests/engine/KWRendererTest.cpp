@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "helpers/EngineRig.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/MessagePump.h"
 
 namespace KWRendererTests
@@ -38,10 +39,11 @@ struct Fixture
     }
 
     KWRenderer& renderer() { return rig.renderer; }
+    KWRendererTestAccess inside() { return KWRendererTestAccess (rig.renderer); }
 
     void startTimed (KWNoteScheduler& slot, int note)
     {
-        slot = KWNoteScheduler::fromChord (timedTriad (note), 1, 44100, renderer().noteLengths);
+        slot = KWNoteScheduler::fromChord (timedTriad (note), 1, 44100, inside().noteLengths);
     }
 
     EngineRig rig;
@@ -77,9 +79,9 @@ TEST (KWRenderer, TempoSetsTheTwelveNoteLengths)
         f.driver.run (1);
 
         const auto whole = 240.0 / tempo * 44100.0;
-        EXPECT_DOUBLE_EQ (f.renderer().wholeNoteSamples, whole);
+        EXPECT_DOUBLE_EQ (f.inside().wholeNoteSamples, whole);
         for (size_t i = 0; i < 12; ++i)
-            EXPECT_DOUBLE_EQ (f.renderer().noteLengths[i], noteLengthFractions[i] * whole) << i;
+            EXPECT_DOUBLE_EQ (f.inside().noteLengths[i], noteLengthFractions[i] * whole) << i;
         EXPECT_EQ (f.renderer().bpm.getValue(), tempo) << "the host's tempo is what \"bpm\" shows";
         EXPECT_FALSE (f.rig.undoManager.canUndo()) << "the host's tempo records no undo step";
     }
@@ -117,13 +119,13 @@ TEST (KWRenderer, UnusableTempoKeepsTheLastValidOne)
         Fixture f;
         f.driver.playHead.available = false;
         f.driver.run (1);
-        EXPECT_DOUBLE_EQ (f.renderer().wholeNoteSamples, 88200.0) << "120 bpm before any valid tempo";
+        EXPECT_DOUBLE_EQ (f.inside().wholeNoteSamples, 88200.0) << "120 bpm before any valid tempo";
     }
 
     Fixture f;
     f.driver.playHead.bpm = 100.0;
     f.driver.run (1);
-    const auto whole = f.renderer().wholeNoteSamples;
+    const auto whole = f.inside().wholeNoteSamples;
     ASSERT_DOUBLE_EQ (whole, 105840.0);
 
     struct Case
@@ -149,9 +151,9 @@ TEST (KWRenderer, UnusableTempoKeepsTheLastValidOne)
         f.driver.playHead.hasBpm = c.hasBpm;
         f.driver.playHead.available = c.available;
         f.driver.run (1);
-        EXPECT_DOUBLE_EQ (f.renderer().wholeNoteSamples, whole);
+        EXPECT_DOUBLE_EQ (f.inside().wholeNoteSamples, whole);
         EXPECT_EQ (f.renderer().bpm.getValue(), 100.0);
-        for (auto length : f.renderer().noteLengths)
+        for (auto length : f.inside().noteLengths)
             EXPECT_TRUE (std::isfinite (length) && length > 0.0);
     }
 }
@@ -163,26 +165,26 @@ TEST (KWRenderer, MusicalPositionStandsInForAMissingSamplePosition)
     f.driver.playHead.hasPpq = true;
     f.driver.playHead.ppqPosition = 2.0;
     f.driver.run (1);
-    EXPECT_EQ (f.renderer().samplePosition, 44100);
+    EXPECT_EQ (f.inside().samplePosition, 44100);
 
     f.driver.playHead.hasTime = false;
     f.driver.playHead.hasPpq = false;
     f.driver.run (1);
-    EXPECT_EQ (f.renderer().samplePosition, 0) << "no time at all counts as the start";
+    EXPECT_EQ (f.inside().samplePosition, 0) << "no time at all counts as the start";
 }
 
 TEST (KWRenderer, PreRollProducesNothingBeforeTheHostReachesZero)
 {
     Fixture f;
     f.driver.playHead.timeInSamples = -100;
-    f.startTimed (f.renderer().userScheduler, 60);
+    f.startTimed (f.inside().userScheduler, 60);
 
     const auto events = f.driver.run (1);
     ASSERT_EQ (events.size(), 3u);
     for (const auto& e : events)
         EXPECT_EQ (e.sample, 100);
-    EXPECT_EQ (f.renderer().blockStart, 100);
-    EXPECT_EQ (f.renderer().blockLength, 412);
+    EXPECT_EQ (f.inside().blockStart, 100);
+    EXPECT_EQ (f.inside().blockLength, 412);
 }
 
 TEST (KWRenderer, IncomingEventsInThePreRollAreStillHandled)
@@ -214,8 +216,8 @@ TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
 {
     Fixture f;
     auto& sequencer = f.rig.sequencer;
-    f.startTimed (f.renderer().generatedScheduler, 60); // 60 64 67
-    f.startTimed (f.renderer().userScheduler, 64); // 64 68 71
+    f.startTimed (f.inside().generatedScheduler, 60); // 60 64 67
+    f.startTimed (f.inside().userScheduler, 64); // 64 68 71
 
     EXPECT_EQ (summary (f.driver.run (1)), (std::vector<std::vector<int>> {
                                                { 0, 0x90, 60 },
@@ -226,7 +228,7 @@ TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
                                                { 0, 0x90, 68 },
                                                { 0, 0x90, 71 },
                                            }));
-    EXPECT_EQ (f.renderer().noteCounts[0][64], 2);
+    EXPECT_EQ (f.inside().noteCounts[0][64], 2);
 
     sequencer.robotEnabled.setValue (false, notifyOnly);
     EXPECT_EQ (summary (f.driver.run (1)), (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 67 } }));
@@ -234,14 +236,14 @@ TEST (KWRenderer, SharedPitchIsStruckAgainAndStopsWithTheLastChord)
     sequencer.humanEnabled.setValue (false, notifyOnly);
     EXPECT_EQ (summary (f.driver.run (1)),
                (std::vector<std::vector<int>> { { 1024, 0x80, 64 }, { 1024, 0x80, 68 }, { 1024, 0x80, 71 } }));
-    EXPECT_EQ (f.renderer().noteCounts[0][64], 0);
+    EXPECT_EQ (f.inside().noteCounts[0][64], 0);
 }
 
 TEST (KWRenderer, PanicSendsOneNoteOffPerPitchThenAllNotesOff)
 {
     Fixture f;
-    f.startTimed (f.renderer().generatedScheduler, 60);
-    f.startTimed (f.renderer().userScheduler, 64);
+    f.startTimed (f.inside().generatedScheduler, 60);
+    f.startTimed (f.inside().userScheduler, 64);
     f.driver.run (1);
     EXPECT_TRUE (f.renderer().heldKeys.getValue().soundingNotes.test (64));
 
@@ -262,8 +264,8 @@ TEST (KWRenderer, PanicSendsOneNoteOffPerPitchThenAllNotesOff)
     EXPECT_EQ (bytes (events[5].message), (std::vector<int> { 0xb0, 0x7b, 0x00 }));
     EXPECT_EQ (events[5].sample, 512 + 100);
 
-    EXPECT_EQ (f.renderer().generatedScheduler.noteCount, 0);
-    EXPECT_EQ (f.renderer().userScheduler.noteCount, 0);
+    EXPECT_EQ (f.inside().generatedScheduler.noteCount, 0);
+    EXPECT_EQ (f.inside().userScheduler.noteCount, 0);
     EXPECT_TRUE (f.renderer().heldKeys.getValue().soundingNotes.none());
     EXPECT_TRUE (f.driver.run (2).empty());
 }
@@ -271,13 +273,13 @@ TEST (KWRenderer, PanicSendsOneNoteOffPerPitchThenAllNotesOff)
 TEST (KWRenderer, PrepareWhileNotesSoundReleasesThemInTheNextBlock)
 {
     Fixture f;
-    f.startTimed (f.renderer().userScheduler, 60);
+    f.startTimed (f.inside().userScheduler, 60);
     ASSERT_EQ (f.driver.run (1).size(), 3u);
 
     f.rig.renderer.prepareToPlay (48000.0);
     const auto events = summary (f.driver.run (1));
     EXPECT_EQ (events, (std::vector<std::vector<int>> { { 512, 0x80, 60 }, { 512, 0x80, 64 }, { 512, 0x80, 67 }, { 512, 0xb0, 123 } }));
-    EXPECT_EQ (f.renderer().sampleRate, 48000.0);
+    EXPECT_EQ (f.inside().sampleRate, 48000.0);
     EXPECT_TRUE (f.driver.run (1).empty());
 }
 
@@ -306,7 +308,7 @@ TEST (KWRenderer, ProducedMidiReplacesTheIncomingMidi)
     juce::MidiBuffer controls;
     controls.addEvent (juce::MidiMessage::pitchWheel (1, 1000), 3);
     controls.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 4);
-    f.startTimed (f.renderer().userScheduler, 60);
+    f.startTimed (f.inside().userScheduler, 60);
     const auto events = f.driver.process (controls);
     ASSERT_EQ (events.size(), 3u);
     for (const auto& e : events)
@@ -319,8 +321,8 @@ TEST (KWRenderer, KeyboardEventsEnterTheIncomingMidi)
     f.renderer().keyboardState.noteOn (1, 62, 0.8f);
     f.driver.run (1);
 
-    ASSERT_EQ (f.renderer().incoming.getNumEvents(), 1);
-    const auto first = *f.renderer().incoming.cbegin();
+    ASSERT_EQ (f.inside().incoming.getNumEvents(), 1);
+    const auto first = *f.inside().incoming.cbegin();
     EXPECT_EQ (first.samplePosition, 0);
     EXPECT_TRUE (first.getMessage().isNoteOn());
     EXPECT_EQ (first.getMessage().getNoteNumber(), 62);
@@ -328,12 +330,12 @@ TEST (KWRenderer, KeyboardEventsEnterTheIncomingMidi)
     juce::MidiBuffer host;
     host.addEvent (juce::MidiMessage::noteOn (2, 70, (juce::uint8) 100), 200);
     f.driver.process (host);
-    EXPECT_EQ ((*f.renderer().incoming.cbegin()).samplePosition, 200);
+    EXPECT_EQ ((*f.inside().incoming.cbegin()).samplePosition, 200);
     EXPECT_TRUE (MessagePump::runUntil ([&]
                                         { return f.renderer().keyboardState.isNoteOn (2, 70); }))
         << "the keyboard follows incoming notes on the message thread";
     f.driver.run (1);
-    EXPECT_EQ (f.renderer().incoming.getNumEvents(), 0) << "a followed note is not played again";
+    EXPECT_EQ (f.inside().incoming.getNumEvents(), 0) << "a followed note is not played again";
 }
 
 TEST (KWRenderer, BlocksRunWhileTheKeyboardStateIsBusyOnTheMessageThread)
@@ -353,7 +355,7 @@ TEST (KWRenderer, BlocksRunWhileTheKeyboardStateIsBusyOnTheMessageThread)
     int pressesTaken = 0;
     const auto countPresses = [&]
     {
-        for (const auto metadata : f.renderer().incoming)
+        for (const auto metadata : f.inside().incoming)
             pressesTaken += metadata.getMessage().isNoteOn() && metadata.getMessage().getNoteNumber() == 64 ? 1 : 0;
     };
 
@@ -380,7 +382,7 @@ TEST (KWRenderer, BlocksRunWhileTheKeyboardStateIsBusyOnTheMessageThread)
 TEST (KWRenderer, SequencerSwitchedOffStopsItsChordAtTheNextSample)
 {
     Fixture f;
-    f.startTimed (f.renderer().generatedScheduler, 60);
+    f.startTimed (f.inside().generatedScheduler, 60);
     f.driver.run (1);
 
     f.rig.sequencer.enabled.setValue (false, notifyOnly);
@@ -396,7 +398,7 @@ TEST (KWRenderer, ArpeggioFollowsTheHostTempo)
     chord.arpeggiatorMode = KWArpeggiatorMode::up;
     chord.arpeggiatorNoteLength = KWNoteLength::sixteenth;
     f.driver.run (1);
-    f.renderer().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.renderer().noteLengths);
+    f.inside().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.inside().noteLengths);
 
     // 120 bpm: a sixteenth is 5512.5 samples; the first step sounds at once, the next at 5513.
     std::vector<juce::int64> starts;
@@ -416,7 +418,7 @@ TEST (KWRenderer, TimedVoicesLeaveAtTheirExactSample)
 
     auto chord = timedTriad (60);
     chord.timings = { { 127, 64, 8, 0, 0 } };
-    f.renderer().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.renderer().noteLengths);
+    f.inside().userScheduler = KWNoteScheduler::fromChord (chord, 1, 44100, f.inside().noteLengths);
 
     std::vector<std::vector<int>> ons;
     for (const auto& e : f.driver.run (44))
@@ -427,14 +429,14 @@ TEST (KWRenderer, TimedVoicesLeaveAtTheirExactSample)
 TEST (KWRenderer, SamePitchOnTwoChannelsIsTwoNotesAndPanicStopsBoth)
 {
     Fixture f;
-    f.startTimed (f.renderer().generatedScheduler, 60); // channel 1: 60 64 67
-    f.renderer().noteInputScheduler = KWNoteScheduler::fromChord (timedTriad (64), 2, 44100, f.renderer().noteLengths);
+    f.startTimed (f.inside().generatedScheduler, 60); // channel 1: 60 64 67
+    f.inside().noteInputScheduler = KWNoteScheduler::fromChord (timedTriad (64), 2, 44100, f.inside().noteLengths);
 
     // Channel 2's 64 is its own note: channel 1's 64 is not struck again.
     const auto started = summary (f.driver.run (1));
     EXPECT_EQ (std::count (started.begin(), started.end(), std::vector<int> { 0, 0x80, 64 }), 0);
-    EXPECT_EQ (f.renderer().noteCounts[0][64], 1);
-    EXPECT_EQ (f.renderer().noteCounts[1][64], 1);
+    EXPECT_EQ (f.inside().noteCounts[0][64], 1);
+    EXPECT_EQ (f.inside().noteCounts[1][64], 1);
 
     f.renderer().requestAllNotesOff();
     const auto stopped = summary (f.driver.run (1));
@@ -464,7 +466,7 @@ TEST (KWRenderer, PlayHeadValuesFarOutsideAnySessionStayUsable)
     {
         SCOPED_TRACE (c.name);
         Fixture f;
-        f.startTimed (f.renderer().generatedScheduler, 60);
+        f.startTimed (f.inside().generatedScheduler, 60);
         f.driver.playHead.bpm = c.bpm;
         f.driver.playHead.timeInSamples = c.time;
         f.driver.playHead.hasPpq = c.ppq != 0.0;
@@ -474,7 +476,7 @@ TEST (KWRenderer, PlayHeadValuesFarOutsideAnySessionStayUsable)
         const auto bpm = f.renderer().bpm.getValue();
         EXPECT_GE (bpm, KWRenderer::minimumHostBpm);
         EXPECT_LE (bpm, KWRenderer::maximumHostBpm);
-        EXPECT_TRUE (std::isfinite (f.renderer().noteLengths[7]) && f.renderer().noteLengths[7] > 0.0);
+        EXPECT_TRUE (std::isfinite (f.inside().noteLengths[7]) && f.inside().noteLengths[7] > 0.0);
     }
 }
 

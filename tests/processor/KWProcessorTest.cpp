@@ -7,6 +7,7 @@
 #include "core/KWDeliveryTick.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/BlockDriver.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/MessagePump.h"
 #include "processor/KWProcessor.h"
 
@@ -174,8 +175,8 @@ TEST (KWProcessor, ManagerStartsWithItsDefaults)
     EXPECT_FALSE (manager.padsClearMode.getValue());
     EXPECT_EQ (manager.renderer.bpm.getValue(), 90.0);
     EXPECT_TRUE (manager.renderer.synthIsEnabled.getValue());
-    EXPECT_TRUE (manager.renderer.generatedSequenceChanged.load()) << "the first block takes both patterns";
-    EXPECT_TRUE (manager.renderer.userSequenceChanged.load());
+    EXPECT_TRUE (KWRendererTestAccess (manager.renderer).generatedSequenceChanged.load()) << "the first block takes both patterns";
+    EXPECT_TRUE (KWRendererTestAccess (manager.renderer).userSequenceChanged.load());
 }
 
 TEST (KWProcessor, ResetIsOneUndoStepThatKeepsTheViewSettings)

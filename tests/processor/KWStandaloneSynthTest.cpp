@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/TestPlayHead.h"
 #include "processor/KWProcessor.h"
 #include "processor/KWStandaloneSynth.h"
@@ -191,7 +192,8 @@ TEST (KWProcessorPreview, StandaloneProgramPlaysTheProducedMidiThroughThePreview
     processor.processBlock (buffer, midi);
     EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
 
-    renderer.userScheduler = KWNoteScheduler::fromChord (timedTriad (60), 1, 44100, renderer.noteLengths);
+    KWRendererTestAccess inside (renderer);
+    inside.userScheduler = KWNoteScheduler::fromChord (timedTriad (60), 1, 44100, inside.noteLengths);
     processor.processBlock (buffer, midi);
     EXPECT_EQ (midi.getNumEvents(), 3) << "the host still gets the MIDI the synth plays";
     EXPECT_GT (buffer.getMagnitude (0, 0, 512), 0.0f);

@@ -4,6 +4,7 @@
 #include "core/KWFileBackup.h"
 #include "editor/KWEditor.h"
 #include "helpers/ChildProcess.h"
+#include "helpers/KWRendererTestAccess.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
@@ -279,7 +280,7 @@ TEST_F (KWStandaloneHolderTest, EveryTempoThatReachesTheModelMovesThePlayhead)
 
         runBlocks (*holder, 3);
         EXPECT_EQ (bpm.getValue(), 120.0) << "the next blocks keep the tempo that arrived";
-        EXPECT_EQ (holder->processor->manager.renderer.hostBpm, 120.0) << "and play at it";
+        EXPECT_EQ (KWRendererTestAccess (holder->processor->manager.renderer).hostBpm, 120.0) << "and play at it";
     }
 }
 

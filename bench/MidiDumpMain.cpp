@@ -1,0 +1,381 @@
+// Writes the MIDI every benchmark scenario produces over a fixed run to one text file, so two
+// builds can be compared byte for byte (cmp) after a change that must not alter what is played:
+//
+//     TonewispMidiDump out.txt
+//
+// Each scenario runs on this thread with the thread's generator seeded, block after block, for
+// the same number of samples at each block size; every produced event is written with its sample
+// counted from the scenario's first block. Message-thread listeners are never dispatched, so the
+// output depends on the audio-thread code alone.
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include <juce_events/juce_events.h>
+
+#include "core/KWRandom.h"
+#include "core/KWScopedDeferNotifications.h"
+#include "helpers/EngineRig.h"
+#include "helpers/KWRendererTestAccess.h"
+#include "helpers/ProcessorScenarios.h"
+#include "helpers/ScopedTempHome.h"
+#include "helpers/TestPlayHead.h"
+#include "processor/KWProcessor.h"
+
+namespace
+{
+constexpr double dumpSampleRate = 48000.0;
+/** About eleven seconds at 48 kHz: several passes of a 64-step pattern of 1/64 steps. */
+constexpr int samplesPerScenario = 1 << 19;
+constexpr int dumpSeed = 20261217;
+constexpr int blockSizes[] = { 32, 128, 512, 2048 };
+
+using IncomingFiller = std::function<void (juce::MidiBuffer&, int)>;
+
+class Dump
+{
+public:
+    explicit Dump (std::FILE* file)
+        : out (file) {}
+
+    void begin (const std::string& scenario, int blockSize)
+    {
+        std::fprintf (out, "# %s %d\n", scenario.c_str(), blockSize);
+        samplesDone = 0;
+        events = 0;
+    }
+
+    void block (const juce::MidiBuffer& midi, int blockSize)
+    {
+        for (const auto metadata : midi)
+        {
+            std::fprintf (out, "%lld", (long long) (samplesDone + metadata.samplePosition));
+
+            for (int i = 0; i < metadata.numBytes; ++i)
+                std::fprintf (out, " %02x", (unsigned) metadata.data[i]);
+
+            std::fputc ('\n', out);
+            ++events;
+        }
+
+        samplesDone += blockSize;
+    }
+
+    long long end() const { return events; }
+
+private:
+    std::FILE* out;
+    juce::int64 samplesDone = 0;
+    long long events = 0;
+};
+
+void fourArpeggios (KWRenderer& renderer, int sampleRate)
+{
+    const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
+    KWRendererTestAccess inside (renderer);
+    KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
+        chord.arpeggiatorMode = modes[i];
+        chord.arpeggiatorSwing = 64;
+        *slots[i] = KWNoteScheduler::fromChord (chord, 1, sampleRate, inside.noteLengths);
+    }
+}
+
+/** A ProcessBlockBench scenario: a whole instance, as the benchmark runs it. */
+void dumpProcessor (Dump& dump, const std::string& name, bool playing, const std::function<void (KWProcessor&)>& setUp, const IncomingFiller& fillIncoming = {})
+{
+    for (const auto blockSize : blockSizes)
+    {
+        getThreadRandom().setSeed (dumpSeed);
+        dump.begin ("ProcessBlock" + name, blockSize);
+
+        KWProcessor processor;
+        TestPlayHead playHead;
+        playHead.playing = playing;
+        processor.setPlayHead (&playHead);
+        processor.prepareToPlay (dumpSampleRate, blockSize);
+        setUp (processor);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (64 * 1024);
+
+        for (int done = 0; done < samplesPerScenario; done += blockSize)
+        {
+            if (fillIncoming)
+                fillIncoming (midi, blockSize);
+            else
+                midi.clear();
+
+            processor.processBlock (buffer, midi);
+            playHead.advance (blockSize);
+            dump.block (midi, blockSize);
+        }
+
+        processor.setPlayHead (nullptr);
+        std::printf ("ProcessBlock%s/%d: %lld events\n", name.c_str(), blockSize, dump.end());
+    }
+}
+
+/** A RendererWalkBench scenario: the renderer alone, in either walk. */
+void dumpWalk (Dump& dump, const std::string& name, bool everySample, bool playing, const std::function<void (EngineRig&)>& setUp)
+{
+    for (const auto blockSize : blockSizes)
+    {
+        getThreadRandom().setSeed (dumpSeed);
+        const auto fullName = "Renderer" + name + (everySample ? "SampleWalk" : "EventWalk");
+        dump.begin (fullName, blockSize);
+
+        EngineRig rig;
+        rig.renderer.prepareToPlay (dumpSampleRate);
+        setUp (rig);
+
+        TestPlayHead head;
+        head.playing = playing;
+        juce::MidiBuffer midi;
+        midi.ensureSize (64 * 1024);
+
+        for (int done = 0; done < samplesPerScenario; done += blockSize)
+        {
+            midi.clear();
+            {
+                const KWScopedDeferNotifications deferred;
+                const auto position = KWRenderer::readPosition (&head);
+
+                if (everySample)
+                    KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
+                else
+                    rig.renderer.processBlock (midi, blockSize, position);
+            }
+            head.advance (blockSize);
+            dump.block (midi, blockSize);
+        }
+
+        std::printf ("%s/%d: %lld events\n", fullName.c_str(), blockSize, dump.end());
+    }
+}
+
+/** Not a benchmark scenario: the renderer alone through what the scenarios above never do, in
+    either walk. Tempo changes, stops and starts, jumps back and forth, a pre-roll, pads free and
+    locked to tempo, notes, controller actions, linear mode and "Panic", on a scripted timeline.
+*/
+void dumpScriptedTransport (Dump& dump, bool everySample)
+{
+    using ProcessorScenarios::notifyOnly;
+
+    for (const auto blockSize : blockSizes)
+    {
+        getThreadRandom().setSeed (dumpSeed);
+        const auto name = std::string ("ScriptedTransport") + (everySample ? "SampleWalk" : "EventWalk");
+        dump.begin (name, blockSize);
+
+        EngineRig rig;
+        rig.renderer.prepareToPlay (dumpSampleRate);
+        auto& sequencer = rig.sequencer;
+        sequencer.steps.setValue (16, notifyOnly);
+        sequencer.activeRange.setValue (juce::Range<int> (2, 13), notifyOnly);
+        sequencer.noteLength.setValue (KWNoteLength::sixteenth, notifyOnly);
+        sequencer.zadurOzazid.setValue (ProcessorScenarios::arpeggioPattern (36), notifyOnly);
+        sequencer.humanChords.setValue (ProcessorScenarios::arpeggioPattern (60), notifyOnly);
+        sequencer.infinityEnabled.setValue (true, notifyOnly);
+        sequencer.infinityCycles.setValue (2, notifyOnly);
+        sequencer.enabled.setValue (true, notifyOnly);
+
+        TestPlayHead head;
+        head.timeInSamples = -3000;
+        juce::MidiBuffer midi;
+        midi.ensureSize (64 * 1024);
+
+        // Every event of the script sits at a time in samples; the block that covers it acts.
+        const auto at = [blockSize] (int done, int seconds10)
+        { return done <= seconds10 * 4800 && seconds10 * 4800 < done + blockSize; };
+
+        for (int done = 0; done < samplesPerScenario; done += blockSize)
+        {
+            midi.clear();
+
+            if (at (done, 5))
+                midi.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90), blockSize / 2);
+            if (at (done, 9))
+                midi.addEvent (juce::MidiMessage::noteOff (2, 50), 0);
+            if (at (done, 12))
+                rig.renderer.setPadsConfiguration (ProcessorScenarios::fiveVoiceArpeggio (70));
+            if (at (done, 16))
+                rig.renderer.releasePadChord();
+            if (at (done, 18))
+                head.bpm = 97.5;
+            if (at (done, 22))
+                head.playing = false;
+            if (at (done, 25))
+                head.playing = true;
+            if (at (done, 28))
+                head.timeInSamples -= 40000;
+            if (at (done, 31))
+            {
+                sequencer.lockPadsToTempo.setValue (true, notifyOnly);
+                rig.renderer.setPadsConfiguration (ProcessorScenarios::fiveVoiceArpeggio (66, 0, 2));
+            }
+            if (at (done, 35))
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, ProcessorScenarios::sequencerDiceController, 127), 1);
+            if (at (done, 38))
+                sequencer.linear.setValue (true, notifyOnly);
+            if (at (done, 41))
+                head.timeInSamples += 123457;
+            if (at (done, 44))
+                rig.renderer.requestAllNotesOff();
+            if (at (done, 47))
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, ProcessorScenarios::globalDiceController, 127), blockSize - 1);
+            if (at (done, 50))
+                head.bpm = 171.0;
+            if (at (done, 54))
+                sequencer.humanEnabled.setValue (false, notifyOnly);
+            if (at (done, 58))
+                rig.renderer.releasePadChord();
+            if (at (done, 62))
+                sequencer.enabled.setValue (false, notifyOnly);
+            if (at (done, 66))
+                sequencer.enabled.setValue (true, notifyOnly);
+            if (at (done, 70))
+                midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 0), 3);
+
+            {
+                const KWScopedDeferNotifications deferred;
+                const auto position = KWRenderer::readPosition (&head);
+
+                if (everySample)
+                    KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
+                else
+                    rig.renderer.processBlock (midi, blockSize, position);
+            }
+            head.advance (blockSize);
+            dump.block (midi, blockSize);
+        }
+
+        std::printf ("%s/%d: %lld events\n", name.c_str(), blockSize, dump.end());
+    }
+}
+
+void dumpAll (Dump& dump)
+{
+    using namespace ProcessorScenarios;
+
+    dumpProcessor (dump, "Idle", false, [] (KWProcessor&) {});
+    dumpProcessor (dump, "Sequencer", true, runFullSequencer);
+
+    auto noteSent = false;
+    dumpProcessor (
+        dump,
+        "SequencerPadNote",
+        true,
+        [&noteSent] (KWProcessor& p)
+        {
+            noteSent = false;
+            runFullSequencer (p);
+            arpeggiateNoteInput (p);
+            holdTempoLockedPad (p);
+        },
+        [&noteSent] (juce::MidiBuffer& midi, int)
+        {
+            midi.clear();
+
+            if (! noteSent)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 0);
+
+            noteSent = true;
+        });
+
+    dumpProcessor (dump, "RerollEveryStep", true, rerollEveryStep);
+
+    auto counter = 0;
+    dumpProcessor (
+        dump,
+        "Flood",
+        true,
+        [&counter] (KWProcessor& p)
+        {
+            counter = 0;
+            setUpFlood (p);
+        },
+        [&counter] (juce::MidiBuffer& midi, int numSamples)
+        { floodBlock (midi, numSamples, counter); });
+
+    dumpProcessor (dump,
+                   "DiceStorm",
+                   true,
+                   setUpDiceStorm,
+                   [] (juce::MidiBuffer& midi, int blockSize)
+                   {
+                       midi.clear();
+
+                       for (int i = 0; i < 16; ++i)
+                           midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * blockSize) / 16);
+
+                       for (int i = 0; i < 4; ++i)
+                           midi.addEvent (juce::MidiMessage::controllerEvent (1, sequencerDiceController, 127), (i * blockSize) / 4);
+
+                       midi.addEvent (juce::MidiMessage::controllerEvent (1, globalDiceController, 127), blockSize / 2);
+                   });
+
+    dumpProcessor (dump,
+                   "FourArpeggios",
+                   true,
+                   [] (KWProcessor& p)
+                   {
+                       p.manager.sequencer.enabled.setValue (true, notifyOnly);
+                       fourArpeggios (p.manager.renderer, (int) dumpSampleRate);
+                   });
+
+    const auto fullSequencer = [] (EngineRig& rig)
+    {
+        auto& sequencer = rig.sequencer;
+        sequencer.steps.setValue (64, notifyOnly);
+        sequencer.activeRange.setValue (juce::Range<int> (0, 63), notifyOnly);
+        sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, notifyOnly);
+        sequencer.zadurOzazid.setValue (arpeggioPattern (36), notifyOnly);
+        sequencer.humanChords.setValue (arpeggioPattern (60), notifyOnly);
+        sequencer.enabled.setValue (true, notifyOnly);
+    };
+
+    for (const auto everySample : { false, true })
+    {
+        dumpWalk (dump, "Idle", everySample, false, [] (EngineRig&) {});
+        dumpWalk (dump, "EmptySequencer", everySample, true, [] (EngineRig& rig)
+                  { rig.sequencer.enabled.setValue (true, notifyOnly); });
+        dumpWalk (dump, "Sequencer", everySample, true, fullSequencer);
+        dumpWalk (dump, "FourArpeggios", everySample, true, [] (EngineRig& rig)
+                  {
+                      rig.sequencer.enabled.setValue (true, notifyOnly);
+                      fourArpeggios (rig.renderer, (int) dumpSampleRate); });
+        dumpScriptedTransport (dump, everySample);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <output file>\n", argv[0]);
+        return 2;
+    }
+
+    // Scenarios save presets: they go to a fresh HOME, never to the user's own files.
+    ScopedTempHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    auto* file = std::fopen (argv[1], "w");
+
+    if (file == nullptr)
+    {
+        std::fprintf (stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+
+    Dump dump (file);
+    dumpAll (dump);
+    return std::fclose (file) == 0 ? 0 : 1;
+}

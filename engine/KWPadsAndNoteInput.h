@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/KWNoteLedger.h"
+
+struct KWBlockTransport;
+struct KWRendererTestAccess;
+
+/** The renderer's live chords: the pressed pad (free or locked to the host's sixteenths) and the
+    chord built on each incoming note, both published as playedChord.
+
+    Pads are pressed and released from any thread (the pads panel or a controller action); the
+    rest runs on the audio thread. Never allocates; a press takes the pad's spin lock for one copy.
+*/
+class KWPadsAndNoteInput
+{
+public:
+    KWPadsAndNoteInput (KWEngineContext& engineContext, const KWBlockTransport& blockTransport, KWNoteLedger& noteLedger, KWNoteLedger::ChordValue& playedChord, KWValue<bool, DummyUndoManager>& hasPlayedChord) noexcept;
+
+    /** Any thread: press a pad (the chord is taken by the next block; two presses before it
+        looks count as the later one).
+    */
+    void setPadsConfiguration (const KWChord& chord) noexcept;
+
+    /** Any thread: release the pad. */
+    void releasePadChord() noexcept;
+
+    /** Any thread: playedChord changed; a running note-input arpeggio takes the edit. */
+    void markPlayedChordPending() noexcept;
+
+    /** Between blocks: the pad counts as released, without a hand-over. */
+    void forgetHeldPad() noexcept;
+
+    /** Releases the note-input chord, then the pad chord, at t (clearing the sequencer chord). */
+    void releaseAll (int t) noexcept;
+
+    /** Empties both schedulers without note-offs. */
+    void emptySchedulers() noexcept;
+
+    /** The live edit of a note-input arpeggio, then the note-input scheduler at t. */
+    void renderPlayedChord (int t) noexcept;
+    void renderPadChordFree (int t) noexcept;
+    void renderPadChordSynced (int t, double sixteenthPosition) noexcept;
+    void handleNote (const juce::MidiMessage& message, int t) noexcept;
+
+private:
+    /** The event walk reads the pad's state and passes quiet samples as the pad would. */
+    friend class KWRenderer;
+    friend struct KWRendererTestAccess;
+
+    /** Takes the pad hand-over: whether it changed, and the held flag. */
+    bool takePadHandOver (bool& held) noexcept;
+    KWChord takePadChord() noexcept;
+    void endPadChord (int t) noexcept;
+
+    KWEngineContext& context;
+    const KWBlockTransport& transport;
+    KWNoteLedger& ledger;
+    KWNoteLedger::ChordValue& playedChord;
+    KWValue<bool, DummyUndoManager>& hasPlayedChord;
+
+    KWNoteScheduler noteInputScheduler;
+    KWNoteScheduler padScheduler;
+
+    KWChord padChord;
+    /** padChord and padHeld are written and read together under padLock, so a press is never
+        seen half-written. Written by whoever presses a pad (message or audio thread).
+    */
+    juce::SpinLock padLock;
+    std::atomic<bool> padHeld { false };
+    std::atomic<bool> padsChanged { false };
+    bool padStarted = false;
+    std::int32_t lastPadSixteenth = 0;
+
+    std::atomic<bool> playedChordChanged { false };
+
+    JUCE_DECLARE_NON_COPYABLE (KWPadsAndNoteInput)
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include "core/KWStepSequence.h"
+#include "engine/KWNoteLedger.h"
+
+struct KWBlockTransport;
+struct KWRendererTestAccess;
+
+/** The renderer's sequence playback: the playback copies of the two patterns, their schedulers
+    and the step clock that walks the active range while the host transport plays.
+
+    The changed flags are raised from any thread; everything else runs on the audio thread and
+    never allocates.
+*/
+class KWStepClock
+{
+public:
+    KWStepClock (KWEngineContext& engineContext, const KWBlockTransport& blockTransport, KWNoteLedger& noteLedger, KWNoteLedger::ChordValue& sequencerChord, KWValue<int, DummyUndoManager>& currentStep, KWValue<bool, DummyUndoManager>& sequencerRunning) noexcept;
+
+    /** Any thread: the pattern changed; the audio thread takes a fresh copy. */
+    void markGeneratedSequenceChanged() noexcept;
+    void markUserSequenceChanged() noexcept;
+
+    /** Takes the patterns whose changed flags are set (generated first), each copied under its
+        value's spin lock. At the start of every block, at each step start and at the block's end;
+        an action that changes a pattern within the block only raises its flag.
+    */
+    void syncSequences() noexcept;
+
+    /** The sequencer's share of sample t before any scheduler plays: the step clock (while the
+        transport plays and the sequencer is on), the published step, a transport stop, and the
+        release of patterns that are switched off.
+    */
+    void beginSample (int t) noexcept;
+
+    /** The two patterns' schedulers at t, generated first. */
+    void renderSchedulers (int t) noexcept;
+
+    /** Releases both patterns' chords at t, clearing the sequencer chord. */
+    void releasePatterns (int t) noexcept;
+
+    /** Empties both schedulers without note-offs. */
+    void emptySchedulers() noexcept;
+
+    /** The sequencer steps. */
+    bool isRunning() const noexcept { return running; }
+
+    /** At a block's start: whether the host moved while playing (a loop or a locate). The move
+        waits for the step clock to join the new position; a stopped transport drops it.
+    */
+    void takeHostMove (bool playing, bool moved) noexcept { positionJumped = playing && (positionJumped || moved); }
+
+private:
+    /** The event walk reads the clock's state and passes quiet samples as the clock would. */
+    friend class KWRenderer;
+    friend struct KWRendererTestAccess;
+
+    /** The step clock at output sample t: ends the chords of the step that was playing, moves to
+        the next step of the active range (counting infinity passes) and starts its chords.
+        Only while the transport plays and the sequencer is on.
+    */
+    void runStepClock (int t) noexcept;
+    /** Starts the user chord of the current step, unless it is already sounding. */
+    void renderUserSequence (int t) noexcept;
+    /** Starts the generated chord of the current step, re-rolling its infinity groups first. */
+    void renderGeneratedSequence (int t) noexcept;
+    std::pair<int, int> activeSteps() const noexcept;
+
+    KWEngineContext& context;
+    const KWBlockTransport& transport;
+    KWNoteLedger& ledger;
+    KWNoteLedger::ChordValue& sequencerChord;
+    KWValue<int, DummyUndoManager>& currentStep;
+    KWValue<bool, DummyUndoManager>& sequencerRunning;
+
+    KWStepSequence generatedSequence;
+    KWStepSequence userSequence;
+
+    KWNoteScheduler generatedScheduler;
+    KWNoteScheduler userScheduler;
+
+    std::atomic<bool> generatedSequenceChanged { false };
+    std::atomic<bool> userSequenceChanged { false };
+
+    /** Linear mode: the pattern's chord was cut by the other pattern's chord and stays silent
+        until one of its chords starts at its first step.
+    */
+    bool generatedCutByLinear = false;
+    bool userCutByLinear = false;
+
+    bool running = false;
+    std::int32_t stepPosition = 0;
+    double lastStepFraction = 0.0;
+    std::int32_t lastStepNumber = 0;
+    std::int32_t infinityCount = 0;
+    /** The host moved while playing (a loop or a locate); the step clock has not joined yet. */
+    bool positionJumped = false;
+
+    JUCE_DECLARE_NON_COPYABLE (KWStepClock)
+};
