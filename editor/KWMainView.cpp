@@ -4,6 +4,7 @@
 #include "editor/KWDrawingHelpers.h"
 #include "editor/KWHeaderPanel.h"
 #include "editor/KWLayout.h"
+#include "editor/KWPopupParent.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
 #include "panels/chord/KWChordEditorPanel.h"
 #include "panels/chord/KWKeyboardPanel.h"
@@ -73,6 +74,9 @@ KWMainView::KWMainView (KWManager& managerToUse)
     , notePresetsPanel (std::make_unique<KWNotePresetsPanel> (manager))
     , rhythmicPresetsPanel (std::make_unique<KWRhythmicPresetsPanel> (manager))
 {
+    // The combo boxes' popups open inside the main view, not as windows of their own.
+    KWPopupParent::mark (*this);
+
     // These three never reopen in a new editor; the other four do, through their bindings.
     manager.presetsVisible.setValue (false, notifyOnly);
     manager.infoVisible.setValue (false, notifyOnly);
