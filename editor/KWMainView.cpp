@@ -19,8 +19,7 @@
 #include "panels/sequencer/KWSettingsPanel.h"
 #include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
-#include "standalone/KWStandaloneTempo.h"
+#include "processor/KWStandaloneServices.h"
 
 namespace
 {
@@ -475,14 +474,14 @@ void KWMainView::filesDropped (const juce::StringArray& files, int, int)
 
 void KWMainView::onTempoEntered (double tempo)
 {
-    if (! KWStandaloneTempo::isAcceptable (tempo))
+    if (! KWStandaloneServices::isAcceptableTempo (tempo))
     {
         tempoDialog->getTempoEditor().setText (juce::String (manager.renderer.bpm.getValue(), 2), false);
         return;
     }
 
-    if (manager.processor != nullptr)
-        KWStandaloneTempo::moveTransport (manager.processor->getPlayHead(), tempo);
+    if (auto* services = manager.getStandaloneServices())
+        services->moveTransportTempo (tempo);
 
     manager.renderer.bpm.setValue (tempo, notifyAndUndo);
     manager.tempoDialogVisible.setValue (false, notifyOnly);
