@@ -4,16 +4,15 @@
 #include "editor/KWIcons.h"
 #include "editor/KWLayout.h"
 #include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
-#include "standalone/KWStandaloneTempo.h"
+#include "processor/KWStandaloneServices.h"
 
 #include <cmath>
 
 namespace
 {
 using KWWriteFlags::notifyOnly;
-constexpr double lowestBpm = KWStandaloneTempo::minimumBpm;
-constexpr double highestBpm = KWStandaloneTempo::maximumBpm;
+constexpr double lowestBpm = KWStandaloneServices::minimumBpm;
+constexpr double highestBpm = KWStandaloneServices::maximumBpm;
 constexpr double coarseMidPoint = 200.0;
 constexpr double fineSpan = 5.0;
 constexpr double fineInterval = 0.001;
@@ -33,7 +32,7 @@ void makeOverlayToggle (juce::DrawableButton& button, const juce::Drawable* off,
 
 KWHeaderPanel::KWHeaderPanel (KWManager& managerToUse)
     : manager (managerToUse)
-    , standalone (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    , standalone (KWStandaloneServices::isStandaloneProgram())
     , logo (makeDrawableButton ("Logo"))
     , reset (std::make_unique<juce::TextButton> ("Reset"))
     , tempoIcon (makeDrawableButton ("Tempo"))
@@ -198,13 +197,13 @@ void KWHeaderPanel::sliderValueChanged (juce::Slider* slider)
     const auto v = tempoSlider->getValue();
 
     // The slider's range keeps v within 20..999; anything else never reaches the renderer.
-    if (! KWStandaloneTempo::isAcceptable (v))
+    if (! KWStandaloneServices::isAcceptableTempo (v))
         return;
 
-    // Only the standalone play head is moved: tempo and rescaled position as one pair, in double
+    // Only the standalone transport is moved: tempo and rescaled position as one pair, in double
     // and 64-bit arithmetic.
-    if (manager.processor != nullptr)
-        KWStandaloneTempo::moveTransport (manager.processor->getPlayHead(), v);
+    if (auto* services = manager.getStandaloneServices())
+        services->moveTransportTempo (v);
 
     if (manager.renderer.bpm.getValue() != v)
         manager.renderer.bpm.setValue (v, 0);
@@ -249,8 +248,8 @@ void KWHeaderPanel::followTempoWithTransport()
 {
     // The standalone renderer takes its tempo from the play head at every block: a tempo restored
     // by undo or reset must reach the play head too, or the next block would bring the old one back.
-    if (manager.processor != nullptr)
-        KWStandaloneTempo::moveTransport (manager.processor->getPlayHead(), manager.renderer.bpm.getValue());
+    if (auto* services = manager.getStandaloneServices())
+        services->moveTransportTempo (manager.renderer.bpm.getValue());
 }
 
 void KWHeaderPanel::showTempo (double bpm)

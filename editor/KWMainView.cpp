@@ -4,6 +4,7 @@
 #include "editor/KWDrawingHelpers.h"
 #include "editor/KWHeaderPanel.h"
 #include "editor/KWLayout.h"
+#include "editor/KWPopupParent.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
 #include "panels/chord/KWChordEditorPanel.h"
 #include "panels/chord/KWKeyboardPanel.h"
@@ -18,8 +19,7 @@
 #include "panels/sequencer/KWSettingsPanel.h"
 #include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
-#include "standalone/KWStandaloneTempo.h"
+#include "processor/KWStandaloneServices.h"
 
 namespace
 {
@@ -73,6 +73,9 @@ KWMainView::KWMainView (KWManager& managerToUse)
     , notePresetsPanel (std::make_unique<KWNotePresetsPanel> (manager))
     , rhythmicPresetsPanel (std::make_unique<KWRhythmicPresetsPanel> (manager))
 {
+    // The combo boxes' popups open inside the main view, not as windows of their own.
+    KWPopupParent::mark (*this);
+
     // These three never reopen in a new editor; the other four do, through their bindings.
     manager.presetsVisible.setValue (false, notifyOnly);
     manager.infoVisible.setValue (false, notifyOnly);
@@ -471,14 +474,14 @@ void KWMainView::filesDropped (const juce::StringArray& files, int, int)
 
 void KWMainView::onTempoEntered (double tempo)
 {
-    if (! KWStandaloneTempo::isAcceptable (tempo))
+    if (! KWStandaloneServices::isAcceptableTempo (tempo))
     {
         tempoDialog->getTempoEditor().setText (juce::String (manager.renderer.bpm.getValue(), 2), false);
         return;
     }
 
-    if (manager.processor != nullptr)
-        KWStandaloneTempo::moveTransport (manager.processor->getPlayHead(), tempo);
+    if (auto* services = manager.getStandaloneServices())
+        services->moveTransportTempo (tempo);
 
     manager.renderer.bpm.setValue (tempo, notifyAndUndo);
     manager.tempoDialogVisible.setValue (false, notifyOnly);

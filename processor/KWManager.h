@@ -9,6 +9,7 @@
 #include "processor/KWPresetsManager.h"
 
 class KWProcessor;
+class KWStandaloneServices;
 
 /** The root of the model of one instance: the engine (undo history, renderer, sequencer and dice
     models), the view settings that belong to the saved state and every other model group. Every
@@ -68,6 +69,14 @@ public:
     /** The owning processor: its play head and callback lock. */
     KWProcessor* processor = nullptr;
 
+    /** Message thread. The standalone program's transport and MIDI inputs: registered by the
+        standalone program while it exists (null takes them back), null in the plug-ins.
+    */
+    void setStandaloneServices (KWStandaloneServices* services) noexcept { standaloneServices = services; }
+    KWStandaloneServices* getStandaloneServices() const noexcept { return standaloneServices; }
+
 private:
+    KWStandaloneServices* standaloneServices = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWManager)
 };

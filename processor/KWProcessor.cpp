@@ -2,6 +2,7 @@
 
 #include "core/KWSafeXml.h"
 #include "core/KWScopedDeferNotifications.h"
+#include "processor/KWStandaloneServices.h"
 
 KWProcessor::KWProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)), manager (this)
@@ -34,7 +35,7 @@ void KWProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     renderer.processBlock (midi, buffer.getNumSamples(), readPosition (getPlayHead()));
     manager.midiManager.processBlock (midi);
 
-    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    if (KWStandaloneServices::isStandaloneProgram())
         renderStandaloneSynth (buffer, midi);
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the interface's two bitmaps into editor/assets/ (Python standard library only):
 
-- ring_with_glow.png(467 x 467): a thin ring with a soft glow, violet shading into pink and
-  brightest on one side, so that its slow turn under the chord circle shows; and
-  icon_ring_with_glow.svg, the drawing that carries that bitmap as a base64 image.
+- icon_ring_with_glow.svg: a drawing that carries, as a base64 PNG image, a 467 x 467 bitmap of a
+  thin ring with a soft glow, violet shading into pink and brightest on one side, so that its slow
+  turn under the chord circle shows (the bitmap exists only inside the drawing); and
 - image_step_glow.png(315 x 300): a soft round glow spot laid over the playing sequencer step.
 
 Run it again after changing a parameter; the output is deterministic.
@@ -22,7 +22,7 @@ PINK = (0xFF, 0x45, 0x76)
 LAVENDER = (0xD8, 0xCC, 0xFF)
 
 
-def write_png(path, width, height, pixels):
+def encode_png(width, height, pixels):
     """pixels: bytes of width * height straight-alpha RGBA, rows top to bottom."""
     def chunk(kind, data):
         body = kind + data
@@ -31,10 +31,8 @@ def write_png(path, width, height, pixels):
     stride = width * 4
     raw = b"".join(b"\x00" + pixels[y * stride:(y + 1) * stride] for y in range(height))
     header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
-           + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-    path.write_bytes(png)
-    return png
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def mix(a, b, t):
@@ -113,8 +111,8 @@ def step_glow_pixels(width = 315, height = 300):
 
 
 def main():
-    ring = write_png(ASSETS / "ring_with_glow.png", 467, 467, ring_pixels())
-    write_png(ASSETS / "image_step_glow.png", 315, 300, step_glow_pixels())
+    ring = encode_png(467, 467, ring_pixels())
+    (ASSETS / "image_step_glow.png").write_bytes(encode_png(315, 300, step_glow_pixels()))
 
     encoded = base64.b64encode(ring).decode("ascii")
     lines = "\n".join(encoded[i:i + 100] for i in range(0, len(encoded), 100))

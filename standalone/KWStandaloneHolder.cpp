@@ -4,9 +4,8 @@
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "editor/KWEditor.h"
-#include "editor/KWMainView.h"
-#include "panels/sequencer/KWSettingsPanel.h"
 #include "processor/KWProcessor.h"
+#include "standalone/KWStandaloneTempo.h"
 
 namespace
 {
@@ -66,12 +65,11 @@ KWStandaloneHolder::KWStandaloneHolder (bool openAudioDevice)
     processor->setPlayHead (&playhead);
     player.setProcessor (processor.get());
 
+    // The interface finds the play head and the MIDI inputs from the moment it is built.
+    processor->manager.setStandaloneServices (this);
+
     editor.reset (dynamic_cast<KWEditor*> (processor->createEditorIfNeeded()));
     jassert (editor != nullptr);
-
-    // The settings panel's input list enables inputs on this holder's device manager.
-    if (editor != nullptr)
-        editor->getMainView().getSettingsPanel().setStandaloneHolder (this);
 }
 
 KWStandaloneHolder::~KWStandaloneHolder()
@@ -83,6 +81,8 @@ KWStandaloneHolder::~KWStandaloneHolder()
         processor->editorBeingDeleted (editor.get());
         editor.reset();
     }
+
+    processor->manager.setStandaloneServices (nullptr);
 
     deviceManager.removeAudioCallback (this);
     deviceManager.removeMidiInputDeviceCallback ({}, &player.getMidiMessageCollector());
@@ -205,6 +205,21 @@ bool KWStandaloneHolder::isMidiInputEnabled (const juce::String& identifier) con
 void KWStandaloneHolder::setMidiInputEnabled (const juce::String& identifier, bool enabled)
 {
     deviceManager.setMidiInputDeviceEnabled (identifier, enabled);
+}
+
+void KWStandaloneHolder::moveTransportTempo (double bpm)
+{
+    KWStandaloneTempo::moveTransport (&playhead, bpm);
+}
+
+void KWStandaloneHolder::setTransportPlaying (bool shouldPlay)
+{
+    playhead.setPlaying (shouldPlay);
+}
+
+std::function<void (bool)>& KWStandaloneHolder::playStateCallback()
+{
+    return playhead.playStateCallback;
 }
 
 void KWStandaloneHolder::audioDeviceAboutToStart (juce::AudioIODevice* device)

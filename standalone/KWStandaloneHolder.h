@@ -5,6 +5,7 @@
 
 #include "core/KWAtomicFile.h"
 #include "core/KWListener.h"
+#include "processor/KWStandaloneServices.h"
 #include "standalone/KWStandalonePlayhead.h"
 
 #include <memory>
@@ -14,12 +15,15 @@ class KWEditor;
 
 /** Hosts the standalone program's one processor: creates it, plays it on the default audio device
     through a juce::AudioProcessorPlayer whose MIDI collector receives the enabled MIDI inputs,
-    gives it the standalone play head, and keeps the standalone state file.
+    gives it the standalone play head, and keeps the standalone state file. It is the program's
+    KWStandaloneServices: registered on the processor's model root before the editor exists, so
+    the interface reaches the play head and the MIDI inputs through it.
 
     Built, used and destroyed on the message thread; the device callbacks run on the device's
     audio thread.
 */
-class KWStandaloneHolder : public juce::AudioIODeviceCallback
+class KWStandaloneHolder : public juce::AudioIODeviceCallback,
+                           public KWStandaloneServices
 {
 public:
     /** Creates the processor, opens the default audio device (no inputs, the main bus's outputs;
@@ -46,10 +50,15 @@ public:
     void loadState();
 
     /** True when the MIDI input with this identifier is enabled. */
-    bool isMidiInputEnabled (const juce::String& identifier) const;
+    bool isMidiInputEnabled (const juce::String& identifier) const override;
 
     /** Opens and starts, or stops and closes, a MIDI input; its messages reach the player. */
-    void setMidiInputEnabled (const juce::String& identifier, bool enabled);
+    void setMidiInputEnabled (const juce::String& identifier, bool enabled) override;
+
+    // KWStandaloneServices: the transport is the play head.
+    void moveTransportTempo (double bpm) override;
+    void setTransportPlaying (bool shouldPlay) override;
+    std::function<void (bool)>& playStateCallback() override;
 
     /** "state.xml" in the "Kestrelwave"/"Tonewisp" folder of the user's application data. */
     static juce::File getStateFileLocation();

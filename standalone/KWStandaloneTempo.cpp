@@ -2,13 +2,11 @@
 
 #include "standalone/KWStandalonePlayhead.h"
 
-#include <cmath>
-
 namespace KWStandaloneTempo
 {
 bool isAcceptable (double bpm) noexcept
 {
-    return std::isfinite (bpm) && bpm >= minimumBpm && bpm <= maximumBpm;
+    return KWStandaloneServices::isAcceptableTempo (bpm);
 }
 
 bool moveTransport (juce::AudioPlayHead* head, double newBpm)

@@ -2,13 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "processor/KWStandaloneServices.h"
+
 /** Tempo changes typed or dragged in the interface, as the standalone program's transport takes
     them. The plug-ins' play head is the host's and is left alone.
 */
 namespace KWStandaloneTempo
 {
-constexpr double minimumBpm = 20.0;
-constexpr double maximumBpm = 999.0;
+constexpr double minimumBpm = KWStandaloneServices::minimumBpm;
+constexpr double maximumBpm = KWStandaloneServices::maximumBpm;
 
 /** True for a finite tempo within 20..999 quarter notes per minute. */
 bool isAcceptable (double bpm) noexcept;

@@ -5,7 +5,7 @@
 #include "editor/KWDrawingHelpers.h"
 #include "editor/KWFonts.h"
 #include "editor/KWIcons.h"
-#include "editor/KWMainView.h"
+#include "editor/KWPopupParent.h"
 
 KWComboBoxLAF::KWComboBoxLAF (float scaleToUse, juce::Justification justification)
     : scale (scaleToUse), labelJustification (justification)
@@ -106,7 +106,7 @@ juce::Component* KWComboBoxLAF::getParentComponentForMenuOptions (const juce::Po
         return parent;
 
     if (auto* target = options.getTargetComponent())
-        return target->findParentComponentOfClass<KWMainView>();
+        return KWPopupParent::enclosing (target);
 
     return nullptr;
 }

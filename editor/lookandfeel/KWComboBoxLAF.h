@@ -47,8 +47,8 @@ public:
     juce::Font getPopupMenuFont() override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight, int& idealWidth, int& idealHeight) override;
 
-    /** The options' parent if they name one; else the nearest KWMainView above the target; else
-        none (the popup becomes a desktop window).
+    /** The options' parent if they name one; else the popup parent above the target (the main
+        view, see KWPopupParent); else none (the popup becomes a desktop window).
     */
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
 

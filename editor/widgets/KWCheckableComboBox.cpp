@@ -3,7 +3,7 @@
 #include "editor/KWColours.h"
 #include "editor/KWFonts.h"
 #include "editor/KWIcons.h"
-#include "editor/KWMainView.h"
+#include "editor/KWPopupParent.h"
 
 #include <cmath>
 
@@ -220,10 +220,10 @@ void KWCheckableComboBox::mouseDown (const juce::MouseEvent&)
         return;
 
     popupOpen = true;
-    auto* mainView = findParentComponentOfClass<KWMainView>();
+    auto* popupParent = KWPopupParent::enclosing (this);
     refreshRows();
 
-    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withParentComponent (mainView);
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withParentComponent (popupParent);
     menu.showMenuAsync (options, [safeThis = juce::Component::SafePointer<KWCheckableComboBox> (this), look = popupLookAndFeel] (int result)
                         {
         juce::ignoreUnused (look);

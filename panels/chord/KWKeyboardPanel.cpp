@@ -8,8 +8,7 @@
 #include "editor/KWLayout.h"
 #include "engine/KWMidiFileWriter.h"
 #include "processor/KWManager.h"
-#include "processor/KWProcessor.h"
-#include "standalone/KWStandalonePlayhead.h"
+#include "processor/KWStandaloneServices.h"
 
 namespace
 {
@@ -17,7 +16,7 @@ using KWWriteFlags::notifyOnly;
 constexpr int lowestStartNote = 0;
 constexpr int highestStartNote = 96;
 
-/** Forwards the play head's state to the strip while the strip exists. */
+/** Forwards the transport's state to the strip while the strip exists. */
 struct PlayStateForwarder
 {
     juce::Component::SafePointer<KWKeyboardPanel> panel;
@@ -69,20 +68,20 @@ KWKeyboardPanel::KWKeyboardPanel (KWManager& managerToUse)
     for (int i = 0; i < KWBottomPresetSelector::numSlots; ++i)
         presetRow->getSlot (i).addListener (this);
 
-    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone)
+    if (KWStandaloneServices::isStandaloneProgram())
     {
         playButton = std::make_unique<juce::TextButton> ("Play");
         playButton->setLookAndFeel (&transportLook);
         playButton->setClickingTogglesState (true);
         playButton->addShortcut (juce::KeyPress (juce::KeyPress::spaceKey));
 
-        if (auto* playhead = standalonePlayhead())
+        if (auto* services = manager.getStandaloneServices())
         {
             playButton->onClick = [this]
             { onPlayClicked(); };
-            playhead->playStateCallback = PlayStateForwarder { this, [] (KWKeyboardPanel& p, bool playing)
-                                                               { p.onPlayStateChanged (playing); } };
-            installedPlayhead = playhead;
+            services->playStateCallback() = PlayStateForwarder { this, [] (KWKeyboardPanel& p, bool playing)
+                                                                 { p.onPlayStateChanged (playing); } };
+            installedServices = services;
         }
     }
 
@@ -114,12 +113,12 @@ KWKeyboardPanel::~KWKeyboardPanel()
 {
     stopTimer();
 
-    // The play head outlives the editor: leave no call into this strip behind, unless a strip
+    // The transport outlives the editor: leave no call into this strip behind, unless a strip
     // built later has already put its own callback there.
-    if (installedPlayhead != nullptr && installedPlayhead == standalonePlayhead())
-        if (auto* forwarder = installedPlayhead->playStateCallback.target<PlayStateForwarder>())
+    if (installedServices != nullptr && installedServices == manager.getStandaloneServices())
+        if (auto* forwarder = installedServices->playStateCallback().target<PlayStateForwarder>())
             if (forwarder->panel.getComponent() == this)
-                installedPlayhead->playStateCallback = nullptr;
+                installedServices->playStateCallback() = nullptr;
 
     for (auto* b : { &dragChordButton, &dragSeqButton })
         b->removeMouseListener (this);
@@ -137,14 +136,6 @@ KWKeyboardPanel::~KWKeyboardPanel()
 
     presetsButton.setLookAndFeel (nullptr);
     chordName.setComponentEffect (nullptr);
-}
-
-KWStandalonePlayhead* KWKeyboardPanel::standalonePlayhead() const
-{
-    if (manager.processor == nullptr)
-        return nullptr;
-
-    return dynamic_cast<KWStandalonePlayhead*> (manager.processor->getPlayHead());
 }
 
 void KWKeyboardPanel::connectModel()
@@ -347,8 +338,8 @@ void KWKeyboardPanel::dragSequence()
 //==================================================================================================
 void KWKeyboardPanel::onPlayClicked()
 {
-    if (auto* playhead = standalonePlayhead(); playhead != nullptr && playButton != nullptr)
-        playhead->setPlaying (playButton->getToggleState());
+    if (auto* services = manager.getStandaloneServices(); services != nullptr && playButton != nullptr)
+        services->setTransportPlaying (playButton->getToggleState());
 }
 
 void KWKeyboardPanel::onPlayStateChanged (bool playing)

@@ -15,7 +15,7 @@
 #include "processor/KWSequencerPreset.h"
 
 class KWManager;
-class KWStandalonePlayhead;
+class KWStandaloneServices;
 
 /** The strip along the bottom of the main view: the name of the sounding chord, the on-screen
     keyboard with its octave buttons, "PRESETS" sliding up the row of sixteen sequence slots, and
@@ -80,8 +80,6 @@ private:
     /** The rectangles of the keyboard and the slot row with the row shown or hidden. */
     juce::Rectangle<int> keyboardBounds (bool shown, bool truncate) const;
     juce::Rectangle<int> presetRowBounds (bool shown, bool truncate) const;
-    /** The processor's standalone play head, or null (plug-ins). */
-    KWStandalonePlayhead* standalonePlayhead() const;
 
     KWManager& manager;
 
@@ -105,8 +103,10 @@ private:
     bool chordSounding = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> fade;
     KWExternalDrag dragGate;
-    /** The play head whose state callback this strip installed; cleared on destruction. */
-    KWStandalonePlayhead* installedPlayhead = nullptr;
+    /** The standalone services whose play-state callback this strip installed; cleared on
+        destruction.
+    */
+    KWStandaloneServices* installedServices = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWKeyboardPanel)
 };

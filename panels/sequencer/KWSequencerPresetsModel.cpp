@@ -1,11 +1,10 @@
 #include "panels/sequencer/KWSequencerPresetsModel.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include "editor/KWExternalDrag.h"
 #include "engine/KWMidiFileWriter.h"
 #include "panels/sequencer/KWPresetRows.h"
 #include "processor/KWManager.h"
+#include "processor/KWStandaloneServices.h"
 
 namespace
 {
@@ -33,7 +32,7 @@ KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;
 
 bool KWSequencerPresetsModel::isStandalone()
 {
-    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
+    return KWStandaloneServices::isStandaloneProgram();
 }
 
 int KWSequencerPresetsModel::getNumRows()

@@ -92,7 +92,7 @@ public:
     */
     std::function<void (const juce::File& chosen)> reportExportFailure;
 
-    /** True in the standalone program (JUCE's record of the plug-in client in use). */
+    /** True in the standalone program (KWStandaloneServices::isStandaloneProgram). */
     static bool isStandalone();
 
 private:

@@ -1,22 +1,15 @@
 #include "panels/sequencer/KWSettingsPanel.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
 #include "editor/KWColours.h"
 #include "editor/KWFonts.h"
 #include "editor/KWIcons.h"
 #include "processor/KWManager.h"
-#include "standalone/KWStandaloneHolder.h"
+#include "processor/KWStandaloneServices.h"
 
 namespace
 {
 using KWWriteFlags::notifyOnly;
 constexpr juce::uint32 listFill = 0xff22203f;
-
-bool isStandaloneProgram()
-{
-    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_Standalone;
-}
 
 juce::Rectangle<int> rounded (float x, float y, float w, float h)
 {
@@ -188,7 +181,8 @@ void KWSettingsPanel::MidiInputsListModel::paintListBoxItem (int row, juce::Grap
         return;
 
     const auto& device = inputs.getReference (row);
-    const auto active = owner.deviceManager != nullptr && owner.deviceManager->isMidiInputDeviceEnabled (device.identifier);
+    const auto* services = owner.getStandaloneHolder();
+    const auto active = services != nullptr && services->isMidiInputEnabled (device.identifier);
     paintDeviceRow (g, device.name, active, width, height);
 }
 
@@ -196,11 +190,13 @@ void KWSettingsPanel::MidiInputsListModel::listBoxItemClicked (int row, const ju
 {
     const auto inputs = midiManager.getInputs();
 
-    if (owner.deviceManager == nullptr || ! juce::isPositiveAndBelow (row, inputs.size()))
+    auto* services = owner.getStandaloneHolder();
+
+    if (services == nullptr || ! juce::isPositiveAndBelow (row, inputs.size()))
         return;
 
     const auto identifier = inputs.getReference (row).identifier;
-    owner.deviceManager->setMidiInputDeviceEnabled (identifier, ! owner.deviceManager->isMidiInputDeviceEnabled (identifier));
+    services->setMidiInputEnabled (identifier, ! services->isMidiInputEnabled (identifier));
     owner.inputsList->repaintRow (row);
 }
 
@@ -264,7 +260,7 @@ juce::Component* KWSettingsPanel::MidiMappingsListModel::refreshComponentForRow 
 
 //==================================================================================================
 KWSettingsPanel::KWSettingsPanel (KWManager& managerToUse)
-    : standalone (isStandaloneProgram())
+    : standalone (KWStandaloneServices::isStandaloneProgram())
     , manager (managerToUse)
     , midiManager (managerToUse.midiManager)
 {
@@ -415,13 +411,9 @@ void KWSettingsPanel::connectModel()
                                               { builtInSoundSwitch->getButton().setToggleState (! on, juce::dontSendNotification); });
 }
 
-void KWSettingsPanel::setStandaloneHolder (KWStandaloneHolder* holder)
+KWStandaloneServices* KWSettingsPanel::getStandaloneHolder() const noexcept
 {
-    standaloneHolder = holder;
-    deviceManager = holder != nullptr ? &holder->deviceManager : nullptr;
-
-    if (inputsList != nullptr)
-        inputsList->updateContent();
+    return manager.getStandaloneServices();
 }
 
 void KWSettingsPanel::onMessageThread (std::function<void()> work)

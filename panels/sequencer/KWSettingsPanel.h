@@ -15,7 +15,7 @@
 #include "processor/KWMidiManager.h"
 
 class KWManager;
-class KWStandaloneHolder;
+class KWStandaloneServices;
 
 /** The settings overlay (kind 1): the controller channel, the MIDI outputs with their channels,
     in the standalone program the MIDI inputs, the controllers of the 42 actions, and the
@@ -148,11 +148,10 @@ public:
     explicit KWSettingsPanel (KWManager& managerToUse);
     ~KWSettingsPanel() override;
 
-    /** Standalone program: the holder whose device manager enables the MIDI inputs. The holder
-        calls it right after creating the editor, before the panel is first shown.
+    /** Standalone program: the services through which the input list enables the MIDI inputs, as
+        the standalone holder registers them on the model root; null in the plug-ins.
     */
-    void setStandaloneHolder (KWStandaloneHolder* holder);
-    KWStandaloneHolder* getStandaloneHolder() const noexcept { return standaloneHolder; }
+    KWStandaloneServices* getStandaloneHolder() const noexcept;
 
     void comboBoxChanged (juce::ComboBox* combo) override;
 
@@ -200,9 +199,7 @@ private:
     std::unique_ptr<MidiMappingsListModel> mappingsModel;
 
     KWManager& manager;
-    KWStandaloneHolder* standaloneHolder = nullptr;
     KWMidiManager& midiManager;
-    juce::AudioDeviceManager* deviceManager = nullptr;
 
     std::unique_ptr<KWRoundDrawableButton> closeButton;
     std::unique_ptr<juce::Label> titleLabel;

@@ -2,7 +2,7 @@
 
 #include "editor/KWColours.h"
 #include "editor/KWFonts.h"
-#include "standalone/KWStandaloneTempo.h"
+#include "processor/KWStandaloneServices.h"
 
 namespace
 {
@@ -53,7 +53,7 @@ void KWTempoDialog::onSetClicked()
     // An empty field, "0" or a tempo beyond the transport's range is refused here, so the
     // renderer never divides by it; the field keeps what was typed for the user to correct.
     const auto tempo = parseTempo (tempoEditor.getText());
-    if (! KWStandaloneTempo::isAcceptable (tempo))
+    if (! KWStandaloneServices::isAcceptableTempo (tempo))
         return;
 
     onTempoSet (tempo);

@@ -5,7 +5,9 @@
 #include "helpers/MessagePump.h"
 #include "helpers/X11Errors.h"
 #include "processor/KWProcessor.h"
+#include "processor/KWStandaloneServices.h"
 #include "standalone/KWStandalonePlayhead.h"
+#include "standalone/KWStandaloneTempo.h"
 
 namespace GuiTestKit
 {
@@ -38,6 +40,26 @@ ScopedWrapperType::~ScopedWrapperType()
 }
 
 //==================================================================================================
+/** The standalone program's services as its holder gives them, over the fixture's play head; no
+    device manager, so no MIDI input is ever enabled.
+*/
+class TestStandaloneServices : public KWStandaloneServices
+{
+public:
+    explicit TestStandaloneServices (KWStandalonePlayhead& head)
+        : playhead (head) {}
+
+    void moveTransportTempo (double bpm) override { KWStandaloneTempo::moveTransport (&playhead, bpm); }
+    void setTransportPlaying (bool shouldPlay) override { playhead.setPlaying (shouldPlay); }
+    std::function<void (bool)>& playStateCallback() override { return playhead.playStateCallback; }
+    bool isMidiInputEnabled (const juce::String&) const override { return false; }
+    void setMidiInputEnabled (const juce::String&, bool) override {}
+
+private:
+    KWStandalonePlayhead& playhead;
+};
+
+//==================================================================================================
 TestEditor::TestEditor (Variant variantToUse, const std::function<void (KWProcessor&)>& beforeEditor, bool onDesktop)
     : variant (variantToUse)
     , wrapperType (variantToUse)
@@ -53,6 +75,8 @@ TestEditor::TestEditor (Variant variantToUse, const std::function<void (KWProces
         playhead = std::make_unique<KWStandalonePlayhead>();
         playhead->setTempo (processorPtr->manager.renderer.bpm.getValue());
         processorPtr->setPlayHead (playhead.get());
+        services = std::make_unique<TestStandaloneServices> (*playhead);
+        processorPtr->manager.setStandaloneServices (services.get());
     }
 
     if (beforeEditor)
@@ -64,8 +88,10 @@ TestEditor::TestEditor (Variant variantToUse, const std::function<void (KWProces
 TestEditor::~TestEditor()
 {
     closeEditor();
+    processorPtr->manager.setStandaloneServices (nullptr);
     processorPtr->setPlayHead (nullptr);
     processorPtr.reset();
+    services.reset();
     playhead.reset();
 }
 

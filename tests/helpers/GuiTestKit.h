@@ -16,6 +16,7 @@ class KWManager;
 class KWEditor;
 class KWMainView;
 class KWStandalonePlayhead;
+class KWStandaloneServices;
 
 /** In-process interface tests: a processor with its editor on a (virtual) display, components
     found by name, text or type, real mouse input through the window's peer, the message loop
@@ -67,7 +68,8 @@ private:
 };
 
 /** A processor with its editor, built in-process as the given deliverable builds it. The
-    standalone variant also gets a standalone play head (at 90 bpm, stopped) like the program's.
+    standalone variant also gets a standalone play head (at 90 bpm, stopped) like the program's,
+    and standalone services over it registered on the model root (no MIDI input enabled).
     The editor is put on the desktop as a window of its own unless onDesktop is false.
     The wrapper type stays set for the fixture's lifetime.
 */
@@ -104,6 +106,7 @@ private:
     ScopedWrapperType wrapperType;
     std::unique_ptr<KWProcessor> processorPtr;
     std::unique_ptr<KWStandalonePlayhead> playhead;
+    std::unique_ptr<KWStandaloneServices> services;
     std::unique_ptr<KWEditor> editorPtr;
     const bool putOnDesktop;
 

@@ -115,6 +115,34 @@ TEST_F (KWStandaloneHolderTest, HostsTheProcessorAsTheStandaloneProgramWithItsOw
     EXPECT_EQ (holder->stateFile, home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml"));
 }
 
+TEST_F (KWStandaloneHolderTest, RegistersItsServicesOnTheModelRootBeforeTheEditorIsBuilt)
+{
+    auto holder = makeStartedHolder();
+    auto* services = holder->processor->manager.getStandaloneServices();
+    ASSERT_EQ (services, holder.get());
+
+    // The keyboard strip, built with the editor, found the transport and connected "Play".
+    EXPECT_TRUE (static_cast<bool> (holder->playhead.playStateCallback));
+    EXPECT_EQ (&services->playStateCallback(), &holder->playhead.playStateCallback);
+
+    holder->playhead.setTempo (120.0);
+    services->setTransportPlaying (true);
+    EXPECT_TRUE (holder->playhead.position.isPlaying.load());
+    holder->playhead.advance (44100);
+
+    services->moveTransportTempo (60.0);
+    EXPECT_EQ (holder->playhead.position.bpm.load(), 60.0);
+    EXPECT_EQ (samplePosition (*holder), 88200);
+
+    // A tempo beyond the transport's range changes nothing.
+    services->moveTransportTempo (1000.0);
+    EXPECT_EQ (holder->playhead.position.bpm.load(), 60.0);
+    EXPECT_EQ (samplePosition (*holder), 88200);
+
+    services->setTransportPlaying (false);
+    EXPECT_FALSE (holder->playhead.position.isPlaying.load());
+}
+
 TEST_F (KWStandaloneHolderTest, DeviceBlocksAdvanceThePlayheadAndPlayOrStopRestartsIt)
 {
     auto holder = makeStartedHolder();
