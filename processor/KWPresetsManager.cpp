@@ -380,6 +380,24 @@ void KWPresetsManager::deleteSequencerPreset (int index)
         commit (KWPresetsFile::removeSequencer (list[(size_t) index]));
 }
 
+void KWPresetsManager::setSequencerPadIndex (int index, int padIndex)
+{
+    auto list = sequencerPresets.getValue();
+
+    if (! isRow (list, index))
+        return;
+
+    auto& preset = list[(size_t) index];
+    const auto slot = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
+
+    if (preset.padIndex == slot)
+        return;
+
+    preset.padIndex = slot;
+    sequencerPresets.setValue (list, notifyOnly);
+    save();
+}
+
 void KWPresetsManager::markLoaded (const juce::XmlElement* body)
 {
     auto list = sequencerPresets.getValue();

@@ -105,6 +105,10 @@ public:
     */
     void loadSequencerPresetForPad (int padIndex);
     void deleteSequencerPreset (int index);
+    /** Binds sequencer preset index to the slot padIndex (0..15, 16 none; others read as none)
+        and saves; the slot it already has does nothing.
+    */
+    void setSequencerPadIndex (int index, int padIndex);
 
     /** Appends a preset of the pad chords and the latch switch, then saves. */
     void savePadsPreset (const juce::String& name);

@@ -97,24 +97,14 @@ void KWSequencerPresetsModel::padIndexChanged (KWSequencerItem* item)
 
     const auto row = item->row;
     const auto position = item->padCombo.getSelectedItemIndex();
-    auto list = presets->sequencerPresets.getValue();
 
     // No selection (-1) is not a slot either.
-    if (! KWPresetRows::isRowOf (row, list.size()) || position < 0)
+    if (! KWPresetRows::isRowOf (row, presets->sequencerPresets.getValue().size()) || position < 0)
         return;
 
-    const auto padIndex = position != 0 ? position - 1 : KWSequencerPreset::noPad;
-    auto& preset = list[(std::size_t) row];
-
-    if (preset.padIndex == padIndex)
-        return;
-
-    preset.padIndex = padIndex;
-    presets->sequencerPresets.setValue (list, decltype (presets->sequencerPresets)::notify);
-
-    // Written at once, so a binding is never lost when the program ends before the next save.
-    // A write that fails is kept and tried again by the presets manager.
-    presets->save();
+    // Stored and written at once, so a binding is never lost when the program ends before the
+    // next save.
+    presets->setSequencerPadIndex (row, position != 0 ? position - 1 : KWSequencerPreset::noPad);
 }
 
 void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
