@@ -135,6 +135,36 @@ juce::XmlElement* bodyPreset (const juce::String& name, const std::shared_ptr<ju
     return preset;
 }
 
+juce::XmlElement* sequencerPresetElement (const KWSequencerPreset& p)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("padIndex", (int) p.padIndex);
+    preset->setAttribute ("name", p.name);
+
+    if (p.data != nullptr)
+        preset->addChildElement (new juce::XmlElement (*p.data));
+
+    return preset;
+}
+
+juce::XmlElement* rhythmPresetElement (const KWRhythmicPreset& r)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("name", r.name);
+    preset->setAttribute ("steps_count", (int) r.stepsCount);
+    preset->setAttribute ("steps", KWPresetsFile::stepsToString (r));
+    return preset;
+}
+
+KWPresetsJournal::Entry makeEntry (KWPresetsJournal::Entry::Operation operation, const char* section, juce::XmlElement* preset)
+{
+    KWPresetsJournal::Entry entry;
+    entry.operation = operation;
+    entry.section = section;
+    entry.preset = std::shared_ptr<const juce::XmlElement> (preset);
+    return entry;
+}
+
 KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false)
 {
     KWPresetsFile::Outcome outcome;
@@ -169,6 +199,17 @@ KWPresetsFile::Contents KWPresetsFile::read() const
     Contents contents;
     juce::MemoryBlock bytes;
     readExisting (&contents, bytes);
+    return contents;
+}
+
+KWPresetsFile::Contents KWPresetsFile::readWithJournals() const
+{
+    auto contents = read();
+
+    for (const auto& each : KWPresetsJournal::peekAll (file))
+        if (const auto change = changeFor (each))
+            change (contents);
+
     return contents;
 }
 
@@ -214,6 +255,13 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
         if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
             return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
 
+    // Every instance's journaled changes, then this one; the journals go once the file holds them.
+    const auto journals = KWPresetsJournal::claimAll (file);
+
+    for (const auto& each : KWPresetsJournal::inOrder (journals))
+        if (const auto journaled = changeFor (each))
+            journaled (contents);
+
     if (change)
         change (contents);
 
@@ -223,6 +271,9 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
         *merged = std::move (contents);
 
     const auto written = KWAtomicFile::writeText (file, text);
+
+    if (written.ok)
+        KWPresetsJournal::removeClaimed (journals);
 
     Outcome outcome;
     outcome.written = written.ok;
@@ -332,6 +383,64 @@ KWPresetsFile::Change KWPresetsFile::removeRhythm (const KWRhythmicPreset& prese
 }
 
 //==================================================================================================
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWSessionPreset& preset)
+{
+    return makeEntry (operation, "SessionPresets", bodyPreset (preset.name, preset.data));
+}
+
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
+{
+    auto result = makeEntry (operation, "SequencerPresets", sequencerPresetElement (preset));
+    result.padIndex = padIndex;
+    return result;
+}
+
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWPadsPreset& preset)
+{
+    return makeEntry (operation, "PadPresets", bodyPreset (preset.name, preset.data));
+}
+
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWRhythmicPreset& preset)
+{
+    return makeEntry (operation, "RhythmicPresets", rhythmPresetElement (preset));
+}
+
+KWPresetsFile::Change KWPresetsFile::changeFor (const KWPresetsJournal::Entry& entry)
+{
+    if (entry.preset == nullptr)
+        return {};
+
+    // The preset is read as the file's reader would read it in its section.
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (entry.section)->addChildElement (new juce::XmlElement (*entry.preset));
+    const auto c = readTree (root);
+    const auto add = entry.operation == Operation::add;
+    const auto remove = entry.operation == Operation::remove;
+
+    if (! c.sessions.empty())
+        return add ? addSession (c.sessions[0]) : (remove ? removeSession (c.sessions[0]) : Change());
+
+    if (! c.sequencers.empty())
+    {
+        if (entry.operation == Operation::bind)
+        {
+            const auto padIndex = entry.padIndex >= 0 && entry.padIndex <= KWSequencerPreset::noPad ? entry.padIndex : KWSequencerPreset::noPad;
+            return setSequencerPadIndex (c.sequencers[0], padIndex);
+        }
+
+        return add ? addSequencer (c.sequencers[0]) : removeSequencer (c.sequencers[0]);
+    }
+
+    if (! c.pads.empty())
+        return add ? addPads (c.pads[0]) : (remove ? removePads (c.pads[0]) : Change());
+
+    if (! c.rhythms.empty())
+        return add ? addRhythm (c.rhythms[0]) : (remove ? removeRhythm (c.rhythms[0]) : Change());
+
+    return {};
+}
+
+//==================================================================================================
 std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& contents)
 {
     auto root = std::make_unique<juce::XmlElement> ("Presets");
@@ -341,29 +450,14 @@ std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& con
                  { return bodyPreset (p.name, p.data); });
 
     auto* sequencers = root->createNewChildElement ("SequencerPresets");
-    fillSection (*sequencers, contents.sequencers, [] (const KWSequencerPreset& p)
-                 {
-        auto* preset = new juce::XmlElement ("Preset");
-        preset->setAttribute ("padIndex", (int) p.padIndex);
-        preset->setAttribute ("name", p.name);
-
-        if (p.data != nullptr)
-            preset->addChildElement (new juce::XmlElement (*p.data));
-
-        return preset; });
+    fillSection (*sequencers, contents.sequencers, sequencerPresetElement);
 
     auto* pads = root->createNewChildElement ("PadPresets");
     fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
                  { return bodyPreset (p.name, p.data); });
 
     auto* rhythms = root->createNewChildElement ("RhythmicPresets");
-    fillSection (*rhythms, contents.rhythms, [] (const KWRhythmicPreset& r)
-                 {
-        auto* preset = new juce::XmlElement ("Preset");
-        preset->setAttribute ("name", r.name);
-        preset->setAttribute ("steps_count", (int) r.stepsCount);
-        preset->setAttribute ("steps", stepsToString (r));
-        return preset; });
+    fillSection (*rhythms, contents.rhythms, rhythmPresetElement);
 
     return root;
 }

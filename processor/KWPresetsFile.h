@@ -8,6 +8,7 @@
 
 #include "core/KWRhythmicPreset.h"
 #include "processor/KWPadsPreset.h"
+#include "processor/KWPresetsJournal.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSessionPreset.h"
 
@@ -20,7 +21,8 @@
     parse, or whose presets had to be dropped or repaired when read, is first kept aside as
     "presets.xml.bak" (or a numbered sibling). update() serialises instances (in this process and
     in others) and re-reads the file before it changes it, so one instance never erases presets
-    that another saved; it never writes without that lock.
+    that another saved; it never writes without that lock. Whoever holds the lock also merges
+    every instance's journal of changes (KWPresetsJournal) into the file and removes them.
 
     Message thread (or any thread that may touch files); never the audio thread.
 */
@@ -68,6 +70,11 @@ public:
     */
     Contents read() const;
 
+    /** What the file holds with the changes of every journal beside it applied, for an instance
+        that loads while it cannot have the lock. Nothing is written.
+    */
+    Contents readWithJournals() const;
+
     /** Rewrites the whole file from the lists, replacing whatever other instances saved since
         they were read: an instance saving or deleting one preset calls update() instead.
         Fails (the old file still there) when it could not be written, when the existing file
@@ -76,7 +83,8 @@ public:
     Outcome write (const Contents& contents, int lockTimeoutMs = defaultLockTimeoutMs) const;
 
     /** Under the presets lock (shared by every instance in every process): reads the file,
-        applies the change, writes the result. When merged is given and the file could be read,
+        applies the changes of every journal beside it in the order they were made, then the
+        change, writes the result and removes the journals merged. When merged is given and the file could be read,
         it receives the lists as they were to be written (also when writing failed), which hold
         the presets other instances saved; the caller may adopt them or keep its own. A file that
         exists but cannot be read is never overwritten, and merged is then left alone. The lock
@@ -98,6 +106,17 @@ public:
     static Change removePads (const KWPadsPreset& preset);
     static Change addRhythm (const KWRhythmicPreset& preset);
     static Change removeRhythm (const KWRhythmicPreset& preset);
+
+    //==============================================================================================
+    // Journal entries for one save, delete or slot binding, and the change each stands for.
+    using Operation = KWPresetsJournal::Entry::Operation;
+    static KWPresetsJournal::Entry entry (Operation operation, const KWSessionPreset& preset);
+    /** For a bind, padIndex is the slot given; the preset names the file's copy as it was. */
+    static KWPresetsJournal::Entry entry (Operation operation, const KWSequencerPreset& preset, int padIndex = KWSequencerPreset::noPad);
+    static KWPresetsJournal::Entry entry (Operation operation, const KWPadsPreset& preset);
+    static KWPresetsJournal::Entry entry (Operation operation, const KWRhythmicPreset& preset);
+    /** Nothing for an entry that names no section or holds no preset. */
+    static Change changeFor (const KWPresetsJournal::Entry& entry);
 
     //==============================================================================================
     /** The file's element tree for the lists. */
