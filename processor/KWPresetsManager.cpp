@@ -122,7 +122,7 @@ void KWPresetsManager::load()
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
-        contents = file.read();
+        contents = file.readAndKeep();
     else if (! file.update ({}, &contents, loadLockTimeoutMs))
         contents = file.readWithJournals();
 
@@ -307,6 +307,10 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
                {
         fresh.data = held.data;
         fresh.loaded = held.loaded; });
+
+    // The file's next update finds these bodies by identity instead of comparing them.
+    if (written)
+        file.adoptBodies (contents);
 
     if (newSequencerBody != nullptr)
         for (auto& preset : contents.sequencers)

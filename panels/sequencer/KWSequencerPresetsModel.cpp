@@ -20,13 +20,16 @@ KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
 
     startExternalDrag = [] (const juce::File& file, juce::Component* source)
     { KWExternalDrag::startFileDrag (file, source); };
-    reportExportFailure = [] (const juce::File& chosen)
+    reportExportFailure = [this] (const juce::File& chosen)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                "Export failed",
-                                                "The MIDI file could not be written to " + chosen.getFullPathName()
-                                                    + ". Any file already there is unchanged.");
+        if (showExportStatus != nullptr)
+            showExportStatus (exportFailureLine (chosen));
     };
+}
+
+juce::String KWSequencerPresetsModel::exportFailureLine (const juce::File& chosen)
+{
+    return "MIDI export failed: " + (chosen == juce::File() ? juce::String ("no file written") : chosen.getFileName() + " not written");
 }
 
 KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;
@@ -120,8 +123,19 @@ void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
     const auto written = writePreset (presets->readSequencerPreset (row), KWMidiFileWriter::createMidiExportFile());
 
     // Nothing is dragged when the file could not be written: a host would import a stale or
-    // half-written file.
-    if (written != juce::File() && startExternalDrag != nullptr)
+    // half-written file. The panel says so instead.
+    if (written == juce::File())
+    {
+        if (showExportStatus != nullptr)
+            showExportStatus (exportFailureLine ({}));
+
+        return;
+    }
+
+    if (showExportStatus != nullptr)
+        showExportStatus ({});
+
+    if (startExternalDrag != nullptr)
         startExternalDrag (written, &item->dragButton);
 }
 
@@ -182,6 +196,8 @@ juce::File KWSequencerPresetsModel::finishExport (const juce::URL& result, const
 
         if (written == juce::File() && reportExportFailure != nullptr)
             reportExportFailure (chosen);
+        else if (written != juce::File() && showExportStatus != nullptr)
+            showExportStatus ({});
     }
 
     lastExportFolder = chosen == juce::File() ? juce::File() : chosen.getParentDirectory();
