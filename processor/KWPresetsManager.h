@@ -88,7 +88,7 @@ public:
     /** How long the destructor waits for it: with the write, the host's thread waits at most
         about two seconds. Whatever is still unwritten then stays in the journal.
     */
-    static constexpr int endLockTimeoutMs = 1000;
+    static constexpr int endLockTimeoutMs = 1500;
     /** Pause before a save that found the file locked is tried again. */
     static constexpr int retryIntervalMs = 200;
     /** Tries after which a file still locked is said to be so; later tries come more slowly. */
