@@ -269,7 +269,9 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
     auto existing = Existing::presets;
 
     // The file as this object wrote it, unless someone replaced it since: no need to read it.
-    if (identify() == lastIdentity)
+    // (Read all the same: a file that cannot be read any more is never written over.)
+    if (identify() == lastIdentity && KWAtomicFile::read (file, bytes) == KWAtomicFile::ReadStatus::read
+        && (juce::int64) bytes.getSize() == lastIdentity.size)
         contents = lastContents;
     else
         existing = readExisting (&contents, bytes, true);
@@ -601,6 +603,7 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
     position = k.head.size();
     Contents read;
     KnownTexts seen[4];
+    Pieces foundPieces;
 
     for (int section = 0; section < 4; ++section)
     {
@@ -684,6 +687,15 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
             else
                 read.rhythms.push_back (entry->rhythm);
 
+            // The next write takes the same piece of text for this preset.
+            const auto& body = section == 0 ? entry->session.data : (section == 1 ? entry->sequencer.data : entry->pads.data);
+
+            if (section < 3 && body != nullptr)
+            {
+                const auto& name = section == 0 ? entry->session.name : (section == 1 ? entry->sequencer.name : entry->pads.name);
+                foundPieces[PieceKey { body.get(), name, section == 1 ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
+            }
+
             const std::string_view key (entry->text);
             seen[section][key] = std::move (entry);
             position = end;
@@ -698,6 +710,7 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
     for (int section = 0; section < 4; ++section)
         known[section].swap (seen[section]);
 
+    pieces.swap (foundPieces);
     contents = std::move (read);
     return true;
 }

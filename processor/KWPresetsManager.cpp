@@ -135,7 +135,7 @@ void KWPresetsManager::load()
 
 bool KWPresetsManager::save()
 {
-    return commit (sequencerList, nullptr);
+    return commit (sequencerList, nullptr, {});
 }
 
 std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
@@ -240,10 +240,10 @@ void KWPresetsManager::RetryTimer::timerCallback()
         return;
     }
 
-    owner.commit (owner.saveErrorList.getValue(), nullptr);
+    owner.commit (owner.saveErrorList.getValue(), nullptr, {});
 }
 
-bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
+bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
 {
     auto& sequencer = manager->sequencer;
 
@@ -283,27 +283,24 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
     const auto outcome = file.update (unjournaledChanges(), &contents, saveLockTimeoutMs);
     const auto written = outcome.written;
 
-    if (written)
-    {
-        unjournaled.clear();
-    }
-    else
-    {
-        // What this instance holds stays, with the change made.
-        contents = { heldSessions, heldSequencers, heldPads, heldRhythms };
+    // What this instance holds, with the change made to its own records.
+    KWPresetsFile::Contents local { heldSessions, heldSequencers, heldPads, heldRhythms };
 
-        if (entry != nullptr)
-            if (const auto change = KWPresetsFile::changeFor (*entry))
-                change (contents);
-    }
+    if (change)
+        change (local);
+
+    if (written)
+        unjournaled.clear();
+    else
+        contents = local;
 
     reportOutcome (outcome, journaled);
 
     const auto keepBody = [] (auto& fresh, const auto& held)
     { fresh.data = held.data; };
-    adoptHeld (contents.sessions, heldSessions, keepBody);
-    adoptHeld (contents.pads, heldPads, keepBody);
-    adoptHeld (contents.sequencers, heldSequencers, [] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
+    adoptHeld (contents.sessions, local.sessions, keepBody);
+    adoptHeld (contents.pads, local.pads, keepBody);
+    adoptHeld (contents.sequencers, local.sequencers, [] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
                {
         fresh.data = held.data;
         fresh.loaded = held.loaded; });
@@ -367,8 +364,9 @@ void KWPresetsManager::saveSessionPreset (const juce::String& name)
 {
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
     manager->saveState (*body);
-    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, KWSessionPreset { name, std::move (body) });
-    commit (sessionList, &change);
+    const KWSessionPreset preset { name, std::move (body) };
+    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
+    commit (sessionList, &change, KWPresetsFile::addSession (preset));
 }
 
 void KWPresetsManager::loadSessionPreset (int index)
@@ -391,7 +389,7 @@ void KWPresetsManager::deleteSessionPreset (int index)
     if (isRow (list, index))
     {
         const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
-        commit (sessionList, &change);
+        commit (sessionList, &change, KWPresetsFile::removeSession (list[(size_t) index]));
     }
 }
 
@@ -406,7 +404,7 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
 
     const auto* body = preset.data.get();
     const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
-    commit (sequencerList, &change, body);
+    commit (sequencerList, &change, KWPresetsFile::addSequencer (preset), body);
 }
 
 KWSequencerPresetContents KWPresetsManager::readSequencerPreset (int index) const
@@ -474,7 +472,7 @@ void KWPresetsManager::deleteSequencerPreset (int index)
     if (isRow (list, index))
     {
         const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
-        commit (sequencerList, &change);
+        commit (sequencerList, &change, KWPresetsFile::removeSequencer (list[(size_t) index]));
     }
 }
 
@@ -523,8 +521,9 @@ void KWPresetsManager::savePadsPreset (const juce::String& name)
     const auto& sequencer = manager->sequencer;
     std::shared_ptr<juce::XmlElement> body = KWPresetBodies::writePadsPreset (sequencer.lockPadsToTempo.getValue(),
                                                                               sequencer.padChords.getValue());
-    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, KWPadsPreset { name, std::move (body) });
-    commit (padsList, &change);
+    const KWPadsPreset preset { name, std::move (body) };
+    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
+    commit (padsList, &change, KWPresetsFile::addPads (preset));
 }
 
 void KWPresetsManager::loadPadsPreset (int index)
@@ -553,7 +552,7 @@ void KWPresetsManager::deletePadsPreset (int index)
     if (isRow (list, index))
     {
         const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
-        commit (padsList, &change);
+        commit (padsList, &change, KWPresetsFile::removePads (list[(size_t) index]));
     }
 }
 
@@ -566,7 +565,7 @@ void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
     const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());
 
     const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, rhythm);
-    commit (rhythmList, &change, nullptr, &rhythm);
+    commit (rhythmList, &change, KWPresetsFile::addRhythm (rhythm), nullptr, &rhythm);
 }
 
 void KWPresetsManager::deleteRhythmicPreset (int userIndex)
@@ -576,7 +575,7 @@ void KWPresetsManager::deleteRhythmicPreset (int userIndex)
     if (isRow (list, userIndex))
     {
         const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) userIndex]);
-        commit (rhythmList, &change, nullptr, nullptr, userIndex);
+        commit (rhythmList, &change, KWPresetsFile::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
     }
 }
 

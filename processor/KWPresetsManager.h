@@ -88,7 +88,7 @@ public:
     /** How long the destructor waits for it: with the write, the host's thread waits at most
         about two seconds. Whatever is still unwritten then stays in the journal.
     */
-    static constexpr int endLockTimeoutMs = 1500;
+    static constexpr int endLockTimeoutMs = 1000;
     /** Pause before a save that found the file locked is tried again. */
     static constexpr int retryIntervalMs = 200;
     /** Tries after which a file still locked is said to be so; later tries come more slowly. */
@@ -198,7 +198,11 @@ private:
         std::vector<KWPreparedRhythm> userRhythms;
     };
 
-    bool commit (int list, const KWPresetsJournal::Entry* entry, const juce::XmlElement* newSequencerBody = nullptr, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+    /** The entry goes to the journal and the file; change makes the same change to this
+        instance's own records, for the lists when the file cannot be written and for finding
+        them again in what was written.
+    */
+    bool commit (int list, const KWPresetsJournal::Entry* entry, const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody = nullptr, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
     /** Entries for the slots chosen since the file last saw them. */
     std::vector<KWPresetsJournal::Entry> slotBindings();
     void rememberSlots (const std::vector<KWSequencerPreset>& list);
