@@ -325,9 +325,13 @@ TEST (KWPresetsPanel, AWriteThatFailsShowsOneLineUnderItsColumnUntilAGoodOne)
         EXPECT_EQ (shown(), juce::StringArray ("", "", ""));
     }
 
-    // Every change made while the file was blocked reached it.
-    KWPresetsFile::Contents contents = KWPresetsFile (file).read();
-    EXPECT_EQ (contents.sessions.size() + contents.sequencers.size() + contents.pads.size(), 6u);
+    // The change made while the file was blocked reached it with the good one (the file itself
+    // was taken away before each round).
+    const auto contents = KWPresetsFile (file).read();
+    ASSERT_EQ (contents.pads.size(), 1u);
+    EXPECT_EQ (contents.pads[0].name, "blocked 2");
+    ASSERT_EQ (contents.sessions.size(), 1u);
+    EXPECT_EQ (contents.sessions[0].name, "good 2");
 }
 
 TEST (KWPresetsPanel, AFailedMidiExportSaysSoUnderTheSequenceColumnWithoutAWindow)
