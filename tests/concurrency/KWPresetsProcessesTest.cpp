@@ -190,11 +190,17 @@ TEST_P (PresetsProcesses, EveryChangeOfEveryProcessReachesTheFile)
     EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
+#if TONEWISP_SMALL_DRILLS
+constexpr int fewer = 5;
+#else
+constexpr int fewer = 1;
+#endif
+
 INSTANTIATE_TEST_SUITE_P (Drills,
                           PresetsProcesses,
                           ::testing::Values (Drill { "SixteenProcessesSavingDeletingAndBinding", 16, 6, true, 0 },
-                                             Drill { "SixteenProcessesFiftySessionsEach", 16, 50, false, 0 },
-                                             Drill { "FiveProcessesIntoALibraryOf4000", 5, 4, false, 4000 }),
+                                             Drill { "SixteenProcessesFiftySessionsEach", 16, 50 / fewer, false, 0 },
+                                             Drill { "FiveProcessesIntoALibraryOf4000", 5, 4, false, 4000 / fewer }),
                           [] (const ::testing::TestParamInfo<Drill>& drill)
                           { return std::string (drill.param.name); });
 
