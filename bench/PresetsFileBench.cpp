@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
+#include "processor/KWProcessor.h"
 
 namespace
 {
@@ -65,7 +67,43 @@ void PresetsFileSaveWithSlotBindings (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * numPresets);
     folder.deleteRecursively();
 }
+/** One session saved through an instance's presets manager into a library of that many session
+    presets (each the body of a fresh instance's state): the journal entry, the presets lock and
+    the merge into the file, as the message thread waits for them. The preset is deleted again
+    outside the timing, so the library keeps its size.
+*/
+void PresetsManagerSaveIntoLibrary (benchmark::State& state)
+{
+    const auto numPresets = (int) state.range (0);
+    ScopedTempHome home;
+
+    {
+        KWPresetsFile::Contents library;
+        auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
+        KWProcessor().manager.saveState (*body);
+
+        for (int i = 0; i < numPresets; ++i)
+            library.sessions.push_back ({ "Library " + juce::String (i), body });
+
+        KWPresetsFile().write (library);
+    }
+
+    KWProcessor processor;
+    auto& presets = processor.manager.presetsManager;
+
+    for (auto _ : state)
+    {
+        presets.saveSessionPreset ("Saved");
+
+        state.PauseTiming();
+        presets.deleteSessionPreset ((int) presets.sessionPresets.getValue().size() - 1);
+        state.ResumeTiming();
+    }
+
+    state.counters["fileMB"] = (double) KWPresetsFile::getDefaultFile().getSize() / (1024.0 * 1024.0);
+}
 } // namespace
 
+BENCHMARK (PresetsManagerSaveIntoLibrary)->Arg (100)->Arg (1000)->Arg (4000)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (DamagedPresetsFileRead)->Args ({ 0, 1 << 18 })->Args ({ 0, 1 << 20 })->Args ({ 1, 1 << 18 })->Args ({ 1, 1 << 20 })->Unit (benchmark::kMillisecond);
 BENCHMARK (PresetsFileSaveWithSlotBindings)->Arg (1000)->Arg (4000)->Arg (16000)->Unit (benchmark::kMillisecond);

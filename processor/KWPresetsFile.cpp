@@ -13,6 +13,8 @@
 #include "core/KWStepSequence.h"
 #include "core/KWValueCodecs.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 
@@ -135,6 +137,36 @@ juce::XmlElement* bodyPreset (const juce::String& name, const std::shared_ptr<ju
     return preset;
 }
 
+juce::XmlElement* sequencerPresetElement (const KWSequencerPreset& p)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("padIndex", (int) p.padIndex);
+    preset->setAttribute ("name", p.name);
+
+    if (p.data != nullptr)
+        preset->addChildElement (new juce::XmlElement (*p.data));
+
+    return preset;
+}
+
+juce::XmlElement* rhythmPresetElement (const KWRhythmicPreset& r)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("name", r.name);
+    preset->setAttribute ("steps_count", (int) r.stepsCount);
+    preset->setAttribute ("steps", KWPresetsFile::stepsToString (r));
+    return preset;
+}
+
+KWPresetsJournal::Entry makeEntry (KWPresetsJournal::Entry::Operation operation, const char* section, juce::XmlElement* preset)
+{
+    KWPresetsJournal::Entry entry;
+    entry.operation = operation;
+    entry.section = section;
+    entry.preset = std::shared_ptr<const juce::XmlElement> (preset);
+    return entry;
+}
+
 KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false)
 {
     KWPresetsFile::Outcome outcome;
@@ -172,6 +204,37 @@ KWPresetsFile::Contents KWPresetsFile::read() const
     return contents;
 }
 
+KWPresetsFile::Contents KWPresetsFile::readAndKeep() const
+{
+    const std::lock_guard<std::mutex> guard (processLock());
+    const auto before = identify();
+    Contents contents;
+    juce::MemoryBlock bytes;
+    const auto existing = readExisting (&contents, bytes, true);
+
+    // Kept as the file's lists only when nobody replaced the file meanwhile.
+    lastIdentity = {};
+
+    if (existing == Existing::presets && identify() == before)
+    {
+        lastIdentity = before;
+        lastContents = contents;
+    }
+
+    return contents;
+}
+
+KWPresetsFile::Contents KWPresetsFile::readWithJournals() const
+{
+    auto contents = read();
+
+    for (const auto& each : KWPresetsJournal::peekAll (file))
+        if (const auto change = changeFor (each))
+            change (contents);
+
+    return contents;
+}
+
 KWPresetsFile::Outcome KWPresetsFile::write (const Contents& contents, int lockTimeoutMs) const
 {
     return writeLocked ([&contents] (Contents& c)
@@ -203,7 +266,17 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
 
     Contents contents;
     juce::MemoryBlock bytes;
-    const auto existing = readExisting (&contents, bytes);
+    auto existing = Existing::presets;
+
+    // The file as this object wrote it, unless someone replaced it since: no need to read it.
+    // (Read all the same: a file that cannot be read any more is never written over.)
+    if (identify() == lastIdentity && KWAtomicFile::read (file, bytes) == KWAtomicFile::ReadStatus::read
+        && (juce::int64) bytes.getSize() == lastIdentity.size)
+        contents = lastContents;
+    else
+        existing = readExisting (&contents, bytes, true);
+
+    lastIdentity = {};
 
     if (existing == Existing::unreadable)
         return failure ("The presets file \"" + file.getFullPathName() + "\" cannot be read; it was left as it is and nothing was saved.");
@@ -214,15 +287,29 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
         if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
             return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
 
+    // Every instance's journaled changes, then this one; the journals go once the file holds them.
+    const auto journals = KWPresetsJournal::claimAll (file);
+
+    for (const auto& each : KWPresetsJournal::inOrder (journals))
+        if (const auto journaled = changeFor (each))
+            journaled (contents);
+
     if (change)
         change (contents);
 
-    const auto text = createTree (contents)->toString (juce::XmlElement::TextFormat());
+    const auto text = createText (contents);
 
     if (merged != nullptr)
-        *merged = std::move (contents);
+        *merged = contents;
 
-    const auto written = KWAtomicFile::writeText (file, text);
+    const auto written = KWAtomicFile::write (file, text.data(), text.size());
+
+    if (written.ok)
+    {
+        KWPresetsJournal::removeClaimed (journals);
+        lastIdentity = identify();
+        lastContents = std::move (contents);
+    }
 
     Outcome outcome;
     outcome.written = written.ok;
@@ -230,7 +317,7 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
     return outcome;
 }
 
-KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes) const
+KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick) const
 {
     const auto status = KWAtomicFile::read (file, bytes);
 
@@ -239,6 +326,10 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
 
     if (status != KWAtomicFile::ReadStatus::read)
         return Existing::unreadable;
+
+    // A file as the writer writes it is read piece by piece, parsing only presets not seen yet.
+    if (quick && contents != nullptr && readPieces (bytes, *contents))
+        return Existing::presets;
 
     const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
 
@@ -332,6 +423,425 @@ KWPresetsFile::Change KWPresetsFile::removeRhythm (const KWRhythmicPreset& prese
 }
 
 //==================================================================================================
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWSessionPreset& preset)
+{
+    return makeEntry (operation, "SessionPresets", bodyPreset (preset.name, preset.data));
+}
+
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
+{
+    auto result = makeEntry (operation, "SequencerPresets", sequencerPresetElement (preset));
+    result.padIndex = padIndex;
+    return result;
+}
+
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWPadsPreset& preset)
+{
+    return makeEntry (operation, "PadPresets", bodyPreset (preset.name, preset.data));
+}
+
+KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWRhythmicPreset& preset)
+{
+    return makeEntry (operation, "RhythmicPresets", rhythmPresetElement (preset));
+}
+
+KWPresetsFile::Change KWPresetsFile::changeFor (const KWPresetsJournal::Entry& entry)
+{
+    if (entry.preset == nullptr)
+        return {};
+
+    // The preset is read as the file's reader would read it in its section.
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (entry.section)->addChildElement (new juce::XmlElement (*entry.preset));
+    const auto c = readTree (root);
+    const auto add = entry.operation == Operation::add;
+    const auto remove = entry.operation == Operation::remove;
+
+    if (! c.sessions.empty())
+        return add ? addSession (c.sessions[0]) : (remove ? removeSession (c.sessions[0]) : Change());
+
+    if (! c.sequencers.empty())
+    {
+        if (entry.operation == Operation::bind)
+        {
+            const auto padIndex = entry.padIndex >= 0 && entry.padIndex <= KWSequencerPreset::noPad ? entry.padIndex : KWSequencerPreset::noPad;
+            return setSequencerPadIndex (c.sequencers[0], padIndex);
+        }
+
+        return add ? addSequencer (c.sequencers[0]) : removeSequencer (c.sequencers[0]);
+    }
+
+    if (! c.pads.empty())
+        return add ? addPads (c.pads[0]) : (remove ? removePads (c.pads[0]) : Change());
+
+    if (! c.rhythms.empty())
+        return add ? addRhythm (c.rhythms[0]) : (remove ? removeRhythm (c.rhythms[0]) : Change());
+
+    return {};
+}
+
+//==================================================================================================
+KWPresetsFile::Identity KWPresetsFile::identify() const
+{
+    Identity identity;
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return identity;
+
+    identity.exists = true;
+    identity.device = (juce::uint64) info.st_dev;
+    identity.inode = (juce::uint64) info.st_ino;
+    identity.size = (juce::int64) info.st_size;
+    identity.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
+namespace
+{
+/** The writer's text for a tree of one section holding the one preset, cut into the section's
+    opening, the preset's own text and the section's end.
+*/
+struct SectionText
+{
+    std::string open, piece, close;
+};
+
+SectionText sectionText (const char* section, juce::XmlElement* preset)
+{
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (section)->addChildElement (preset);
+    const auto text = root.toString (juce::XmlElement::TextFormat()).toStdString();
+
+    const auto openTag = std::string ("<") + section + ">";
+    const auto closeTag = std::string ("</") + section + ">";
+    const auto openAt = text.find (openTag);
+    const auto afterOpen = text.find ('\n', openAt) + 1;
+    const auto closeAt = text.rfind (closeTag);
+    const auto lineStart = text.rfind ('\n', closeAt) + 1;
+    const auto afterClose = text.find ('\n', closeAt) + 1;
+    const auto openLineStart = text.rfind ('\n', openAt) + 1;
+
+    return { text.substr (openLineStart, afterOpen - openLineStart),
+             text.substr (afterOpen, lineStart - afterOpen),
+             text.substr (lineStart, afterClose - lineStart) };
+}
+
+/** The writer's text for the empty lists: the head, each empty section's line, the end. */
+struct Skeleton
+{
+    std::string head, tail;
+    std::string empty[4], open[4], close[4];
+};
+
+const Skeleton& skeleton()
+{
+    static const Skeleton built = []
+    {
+        Skeleton k;
+        const auto text = KWPresetsFile::createTree ({})->toString (juce::XmlElement::TextFormat()).toStdString();
+        size_t end = 0;
+
+        for (size_t i = 0; i < std::size (sectionTags); ++i)
+        {
+            const auto tag = std::string ("<") + sectionTags[i] + "/>";
+            const auto at = text.find (tag);
+            const auto lineStart = text.rfind ('\n', at) + 1;
+
+            if (i == 0)
+                k.head = text.substr (0, lineStart);
+
+            end = text.find ('\n', at) + 1;
+            k.empty[i] = text.substr (lineStart, end - lineStart);
+
+            const auto one = sectionText (sectionTags[i], new juce::XmlElement ("Preset"));
+            k.open[i] = one.open;
+            k.close[i] = one.close;
+        }
+
+        k.tail = text.substr (end);
+        return k;
+    }();
+
+    return built;
+}
+} // namespace
+
+void KWPresetsFile::rememberPiece (int section, const std::string& text, const Contents& from, size_t index) const
+{
+    auto entry = std::make_shared<Known>();
+    entry->text = text;
+
+    if (section == 0)
+        entry->session = from.sessions[index];
+    else if (section == 1)
+        entry->sequencer = from.sequencers[index];
+    else if (section == 2)
+        entry->pads = from.pads[index];
+    else
+        entry->rhythm = from.rhythms[index];
+
+    entry->sequencer.loaded = false;
+    const std::string_view key (entry->text);
+    known[section][key] = std::move (entry);
+}
+
+bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& contents) const
+{
+    const auto& k = skeleton();
+    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const std::string_view presetStart ("    <Preset");
+    size_t position = 0;
+
+    const auto at = [&] (size_t from, std::string_view what)
+    { return text.compare (from, what.size(), what) == 0; };
+
+    if (! at (0, k.head))
+        return false;
+
+    position = k.head.size();
+    Contents read;
+    KnownTexts seen[4];
+    Pieces foundPieces;
+
+    for (int section = 0; section < 4; ++section)
+    {
+        if (at (position, k.empty[section]))
+        {
+            position += k.empty[section].size();
+            continue;
+        }
+
+        if (! at (position, k.open[section]))
+            return false;
+
+        position += k.open[section].size();
+
+        while (! at (position, k.close[section]))
+        {
+            if (! at (position, presetStart))
+                return false;
+
+            // A piece runs to the next line that starts another preset or ends the section.
+            auto end = position;
+
+            for (;;)
+            {
+                const auto lineEnd = text.find ('\n', end);
+
+                if (lineEnd == std::string_view::npos)
+                    return false;
+
+                end = lineEnd + 1;
+
+                if (at (end, presetStart) || at (end, k.close[section]))
+                    break;
+            }
+
+            const auto piece = text.substr (position, end - position);
+            std::shared_ptr<Known> entry;
+
+            if (auto it = known[section].find (piece); it != known[section].end())
+            {
+                entry = it->second;
+            }
+            else
+            {
+                // New to this object: parsed, and taken only when writing it back gives the
+                // same text.
+                const auto element = KWSafeXml::parse (juce::String::fromUTF8 (piece.data(), (int) piece.size()));
+
+                if (element == nullptr || ! element->hasTagName ("Preset"))
+                    return false;
+
+                juce::XmlElement root ("Presets");
+                root.createNewChildElement (sectionTags[section])->addChildElement (new juce::XmlElement (*element));
+                bool changed = false;
+                auto one = readTree (root, &changed);
+
+                if (changed || sectionText (sectionTags[section], new juce::XmlElement (*element)).piece != piece)
+                    return false;
+
+                entry = std::make_shared<Known>();
+                entry->text = std::string (piece);
+
+                if (section == 0 && one.sessions.size() == 1)
+                    entry->session = one.sessions[0];
+                else if (section == 1 && one.sequencers.size() == 1)
+                    entry->sequencer = one.sequencers[0];
+                else if (section == 2 && one.pads.size() == 1)
+                    entry->pads = one.pads[0];
+                else if (section == 3 && one.rhythms.size() == 1)
+                    entry->rhythm = one.rhythms[0];
+                else
+                    return false;
+            }
+
+            if (section == 0)
+                read.sessions.push_back (entry->session);
+            else if (section == 1)
+                read.sequencers.push_back (entry->sequencer);
+            else if (section == 2)
+                read.pads.push_back (entry->pads);
+            else
+                read.rhythms.push_back (entry->rhythm);
+
+            // The next write takes the same piece of text for this preset.
+            const auto& body = section == 0 ? entry->session.data : (section == 1 ? entry->sequencer.data : entry->pads.data);
+
+            if (section < 3 && body != nullptr)
+            {
+                const auto& name = section == 0 ? entry->session.name : (section == 1 ? entry->sequencer.name : entry->pads.name);
+                foundPieces[PieceKey { body.get(), name, section == 1 ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
+            }
+
+            const std::string_view key (entry->text);
+            seen[section][key] = std::move (entry);
+            position = end;
+        }
+
+        position += k.close[section].size();
+    }
+
+    if (text.substr (position) != k.tail)
+        return false;
+
+    for (int section = 0; section < 4; ++section)
+        known[section].swap (seen[section]);
+
+    pieces.swap (foundPieces);
+    contents = std::move (read);
+    return true;
+}
+
+std::string KWPresetsFile::createText (const Contents& contents) const
+{
+    const auto& k = skeleton();
+    std::string text = k.head;
+    Pieces used;
+
+    // A preset's piece is made once and kept while the file holds that preset.
+    const auto pieceOf = [&] (const std::shared_ptr<juce::XmlElement>& body, const juce::String& name, int padIndex, const char* section, auto make) -> const std::string&
+    {
+        const PieceKey key { body.get(), name, padIndex };
+
+        if (auto it = used.find (key); it != used.end())
+            return it->second.text;
+
+        auto& piece = used[key];
+
+        if (auto old = pieces.find (key); old != pieces.end() && body != nullptr && old->second.body == body)
+            piece = std::move (old->second);
+        else
+            piece = { body, sectionText (section, make()).piece };
+
+        return piece.text;
+    };
+
+    const auto section = [&] (size_t index, const auto& list, auto textOf)
+    {
+        if (list.empty())
+        {
+            text += k.empty[index];
+            return;
+        }
+
+        text += k.open[index];
+
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const std::string piece = textOf (list[i]);
+            text += piece;
+            rememberPiece ((int) index, piece, contents, i);
+        }
+
+        text += k.close[index];
+    };
+
+    for (auto& texts : known)
+        texts.clear();
+
+    section (0, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, 0, sectionTags[0], [&]
+                               { return bodyPreset (p.name, p.data); }); });
+    section (1, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, p.padIndex, sectionTags[1], [&]
+                               { return sequencerPresetElement (p); }); });
+    section (2, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, 0, sectionTags[2], [&]
+                               { return bodyPreset (p.name, p.data); }); });
+    section (3, contents.rhythms, [&] (const KWRhythmicPreset& r)
+             { return sectionText (sectionTags[3], rhythmPresetElement (r)).piece; });
+
+    text += k.tail;
+
+    // A body-less preset has no identity to be found by again.
+    used.erase (PieceKey { nullptr, {}, 0 });
+    pieces.swap (used);
+    return text;
+}
+
+namespace
+{
+int slotOf (const KWSequencerPreset& preset) { return preset.padIndex; }
+template <typename Preset>
+int slotOf (const Preset&)
+{
+    return 0;
+}
+} // namespace
+
+void KWPresetsFile::adoptBodies (const Contents& adopted) const
+{
+    const std::lock_guard<std::mutex> guard (processLock());
+    std::unordered_map<const juce::XmlElement*, std::shared_ptr<juce::XmlElement>> moved;
+
+    const auto follow = [this, &moved] (auto& kept, const auto& taken)
+    {
+        if (kept.size() != taken.size())
+            return;
+
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            auto& mine = kept[i];
+            const auto& theirs = taken[i];
+
+            if (mine.data == theirs.data || mine.name != theirs.name || mine.data == nullptr || theirs.data == nullptr)
+                continue;
+
+            const auto padIndex = slotOf (mine);
+
+            if (auto it = pieces.find (PieceKey { mine.data.get(), mine.name, padIndex }); it != pieces.end())
+            {
+                auto piece = std::move (it->second);
+                pieces.erase (it);
+                piece.body = theirs.data;
+                pieces[PieceKey { theirs.data.get(), mine.name, padIndex }] = std::move (piece);
+            }
+
+            moved[mine.data.get()] = theirs.data;
+            mine.data = theirs.data;
+        }
+    };
+
+    follow (lastContents.sessions, adopted.sessions);
+    follow (lastContents.sequencers, adopted.sequencers);
+    follow (lastContents.pads, adopted.pads);
+
+    // The presets known by their text follow too, so that a file another instance wrote since
+    // hands out the same bodies.
+    for (auto& texts : known)
+    {
+        for (auto& [text, entry] : texts)
+        {
+            for (auto* data : { &entry->session.data, &entry->sequencer.data, &entry->pads.data })
+                if (auto it = moved.find (data->get()); *data != nullptr && it != moved.end())
+                    *data = it->second;
+        }
+    }
+}
+
 std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& contents)
 {
     auto root = std::make_unique<juce::XmlElement> ("Presets");
@@ -341,29 +851,14 @@ std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& con
                  { return bodyPreset (p.name, p.data); });
 
     auto* sequencers = root->createNewChildElement ("SequencerPresets");
-    fillSection (*sequencers, contents.sequencers, [] (const KWSequencerPreset& p)
-                 {
-        auto* preset = new juce::XmlElement ("Preset");
-        preset->setAttribute ("padIndex", (int) p.padIndex);
-        preset->setAttribute ("name", p.name);
-
-        if (p.data != nullptr)
-            preset->addChildElement (new juce::XmlElement (*p.data));
-
-        return preset; });
+    fillSection (*sequencers, contents.sequencers, sequencerPresetElement);
 
     auto* pads = root->createNewChildElement ("PadPresets");
     fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
                  { return bodyPreset (p.name, p.data); });
 
     auto* rhythms = root->createNewChildElement ("RhythmicPresets");
-    fillSection (*rhythms, contents.rhythms, [] (const KWRhythmicPreset& r)
-                 {
-        auto* preset = new juce::XmlElement ("Preset");
-        preset->setAttribute ("name", r.name);
-        preset->setAttribute ("steps_count", (int) r.stepsCount);
-        preset->setAttribute ("steps", stepsToString (r));
-        return preset; });
+    fillSection (*rhythms, contents.rhythms, rhythmPresetElement);
 
     return root;
 }

@@ -2,12 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <juce_core/juce_core.h>
 
 #include "core/KWRhythmicPreset.h"
 #include "processor/KWPadsPreset.h"
+#include "processor/KWPresetsJournal.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSessionPreset.h"
 
@@ -20,7 +24,8 @@
     parse, or whose presets had to be dropped or repaired when read, is first kept aside as
     "presets.xml.bak" (or a numbered sibling). update() serialises instances (in this process and
     in others) and re-reads the file before it changes it, so one instance never erases presets
-    that another saved; it never writes without that lock.
+    that another saved; it never writes without that lock. Whoever holds the lock also merges
+    every instance's journal of changes (KWPresetsJournal) into the file and removes them.
 
     Message thread (or any thread that may touch files); never the audio thread.
 */
@@ -68,6 +73,16 @@ public:
     */
     Contents read() const;
 
+    /** The same, kept by this object so that its next update needs to read only what changed
+        in the file since. Waits for this process's other writers, never for the presets lock.
+    */
+    Contents readAndKeep() const;
+
+    /** What the file holds with the changes of every journal beside it applied, for an instance
+        that loads while it cannot have the lock. Nothing is written.
+    */
+    Contents readWithJournals() const;
+
     /** Rewrites the whole file from the lists, replacing whatever other instances saved since
         they were read: an instance saving or deleting one preset calls update() instead.
         Fails (the old file still there) when it could not be written, when the existing file
@@ -76,7 +91,8 @@ public:
     Outcome write (const Contents& contents, int lockTimeoutMs = defaultLockTimeoutMs) const;
 
     /** Under the presets lock (shared by every instance in every process): reads the file,
-        applies the change, writes the result. When merged is given and the file could be read,
+        applies the changes of every journal beside it in the order they were made, then the
+        change, writes the result and removes the journals merged. When merged is given and the file could be read,
         it receives the lists as they were to be written (also when writing failed), which hold
         the presets other instances saved; the caller may adopt them or keep its own. A file that
         exists but cannot be read is never overwritten, and merged is then left alone. The lock
@@ -100,8 +116,30 @@ public:
     static Change removeRhythm (const KWRhythmicPreset& preset);
 
     //==============================================================================================
+    // Journal entries for one save, delete or slot binding, and the change each stands for.
+    using Operation = KWPresetsJournal::Entry::Operation;
+    static KWPresetsJournal::Entry entry (Operation operation, const KWSessionPreset& preset);
+    /** For a bind, padIndex is the slot given; the preset names the file's copy as it was. */
+    static KWPresetsJournal::Entry entry (Operation operation, const KWSequencerPreset& preset, int padIndex = KWSequencerPreset::noPad);
+    static KWPresetsJournal::Entry entry (Operation operation, const KWPadsPreset& preset);
+    static KWPresetsJournal::Entry entry (Operation operation, const KWRhythmicPreset& preset);
+    /** Nothing for an entry that names no section or holds no preset. */
+    static Change changeFor (const KWPresetsJournal::Entry& entry);
+
+    //==============================================================================================
     /** The file's element tree for the lists. */
     static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents);
+
+    /** The file's text for the lists: what the XML writer writes for createTree(), put together
+        from each preset's own piece of text, which is kept from one write to the next.
+    */
+    std::string createText (const Contents& contents) const;
+
+    /** After the caller took over bodies of its own for the presets of the last update (equal
+        ones, row by row), the lists kept of the file follow, so that the next update finds them
+        by identity.
+    */
+    void adoptBodies (const Contents& adopted) const;
 
     /** True when both preset bodies are missing, are one object or hold equivalent XML. */
     static bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b);
@@ -137,10 +175,78 @@ private:
         unreadable
     };
 
-    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes) const;
+    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false) const;
+    /** The lists of a file as the writer writes it, from its presets' pieces of text: a piece
+        seen before is not parsed again. False when the text is laid out any other way.
+    */
+    bool readPieces (const juce::MemoryBlock& bytes, Contents& contents) const;
+    void rememberPiece (int section, const std::string& text, const Contents& from, size_t index) const;
     Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
 
+    /** The file as it was seen last, enough to tell whether it was replaced since. */
+    struct Identity
+    {
+        bool exists = false;
+        juce::uint64 device = 0, inode = 0;
+        juce::int64 size = 0, modified = 0, changed = 0;
+
+        bool operator== (const Identity& other) const noexcept
+        {
+            return exists && other.exists && device == other.device && inode == other.inode && size == other.size
+                   && modified == other.modified && changed == other.changed;
+        }
+    };
+
+    Identity identify() const;
+
+    /** A preset's text in the file, with the body it was made from (kept alive, so that its
+        address names it), found by body, name and slot.
+    */
+    struct Piece
+    {
+        std::shared_ptr<juce::XmlElement> body;
+        std::string text;
+    };
+
+    struct PieceKey
+    {
+        const juce::XmlElement* body;
+        juce::String name;
+        int padIndex;
+
+        bool operator== (const PieceKey& other) const noexcept { return body == other.body && padIndex == other.padIndex && name == other.name; }
+    };
+
+    struct PieceHash
+    {
+        size_t operator() (const PieceKey& key) const noexcept
+        {
+            return std::hash<const void*>() (key.body) ^ (size_t) key.name.hashCode64() ^ ((size_t) key.padIndex << 17);
+        }
+    };
+
+    using Pieces = std::unordered_map<PieceKey, Piece, PieceHash>;
+
+    /** A preset read or written before, found by its text. */
+    struct Known
+    {
+        std::string text;
+        KWSessionPreset session;
+        KWSequencerPreset sequencer;
+        KWPadsPreset pads;
+        KWRhythmicPreset rhythm;
+    };
+
+    using KnownTexts = std::unordered_map<std::string_view, std::shared_ptr<Known>>;
+
     juce::File file;
+
+    // What this object wrote last, used instead of reading the file again while nobody else
+    // replaced it; and each preset's text. Touched only under the presets lock.
+    mutable Identity lastIdentity;
+    mutable Contents lastContents;
+    mutable Pieces pieces;
+    mutable KnownTexts known[4];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsFile)
 };

@@ -81,7 +81,7 @@ int acceptedRhythm (int index, int numUserRhythms) noexcept
 
 //==================================================================================================
 KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUse)
-    : manager (&owner), presetsFile (fileToUse), file (fileToUse), retryTimer (*this)
+    : manager (&owner), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this)
 {
     // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
     // audio thread's prepared copies follow.
@@ -102,55 +102,148 @@ KWPresetsManager::~KWPresetsManager()
     unbindAll();
     retryTimer.stopTimer();
 
-    // A save still waiting for its retry is not lost with the instance: one last, longer try.
-    if (! unwritten.empty())
-    {
-        const auto changes = unwritten;
-        file.update (withSlotBindings ([changes] (KWPresetsFile::Contents& c)
-                                       {
-            for (const auto& each : changes)
-                each (c); }));
-    }
+    // What this instance changed is in its journal already (or, when even that failed, here):
+    // one last, bounded try to bring it into the file. Whatever is left stays in the journal for
+    // the next instance that writes or loads.
+    auto last = slotBindings();
+
+    if (! last.empty() || ! unjournaled.empty())
+        journal (std::move (last));
+
+    if (! unjournaled.empty() || changes.holdsEntries())
+        file.update (unjournaledChanges(), nullptr, endLockTimeoutMs);
 }
 
 //==================================================================================================
 void KWPresetsManager::load()
 {
-    auto contents = file.read();
+    KWPresetsFile::Contents contents;
+
+    // Changes that instances journaled and nobody merged yet are merged now; while another
+    // instance holds the lock they are read from the journals, and merged later.
+    if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
+        contents = file.readAndKeep();
+    else if (! file.update ({}, &contents, loadLockTimeoutMs))
+        contents = file.readWithJournals();
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);
     rhythmicPresets.setValue (contents.rhythms, notifyOnly);
+    rememberSlots (contents.sequencers);
 }
 
 bool KWPresetsManager::save()
 {
-    return commit ({});
+    return commit (sequencerList, nullptr, {});
 }
 
-KWPresetsFile::Change KWPresetsManager::withSlotBindings (KWPresetsFile::Change change) const
+std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
 {
-    // Every write carries this instance's slot bindings: a slot chosen in the list is written by
-    // save() at once, and any later save or delete keeps it.
-    return [slotBindings = KWPresetsFile::setSequencerPadIndexes (sequencerPresets.getValue()), change = std::move (change)] (KWPresetsFile::Contents& contents)
-    {
-        slotBindings (contents);
+    std::vector<KWPresetsJournal::Entry> entries;
 
-        if (change)
-            change (contents);
+    // Only slots that changed here: a binding another instance made to a preset both hold is
+    // never undone by this one's writes.
+    for (const auto& preset : sequencerPresets.getValue())
+    {
+        const auto known = fileSlots.find (preset.data.get());
+
+        if (known != fileSlots.end() && known->second != preset.padIndex)
+        {
+            entries.push_back (KWPresetsFile::entry (KWPresetsFile::Operation::bind, preset, preset.padIndex));
+            known->second = preset.padIndex;
+        }
+    }
+
+    return entries;
+}
+
+void KWPresetsManager::rememberSlots (const std::vector<KWSequencerPreset>& list)
+{
+    fileSlots.clear();
+
+    for (const auto& preset : list)
+        fileSlots[preset.data.get()] = preset.padIndex;
+}
+
+bool KWPresetsManager::journal (std::vector<KWPresetsJournal::Entry> entries)
+{
+    auto all = unjournaled;
+    all.insert (all.end(), entries.begin(), entries.end());
+
+    if (changes.append (all))
+    {
+        unjournaled.clear();
+        return true;
+    }
+
+    unjournaled = std::move (all);
+    return false;
+}
+
+KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
+{
+    if (unjournaled.empty())
+        return {};
+
+    std::vector<KWPresetsFile::Change> list;
+
+    for (const auto& each : unjournaled)
+        list.push_back (KWPresetsFile::changeFor (each));
+
+    return [list] (KWPresetsFile::Contents& c)
+    {
+        for (const auto& each : list)
+            if (each)
+                each (c);
     };
+}
+
+void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome, bool journaled)
+{
+    if (outcome.written)
+    {
+        busyTries = 0;
+        saveError.setValue ({}, notifyOnly);
+        return;
+    }
+
+    const auto reason = outcome.error.fromLastOccurrenceOf (": ", false, false);
+
+    if (outcome.lockBusy)
+    {
+        // Kept in the journal and tried again; said only once it lasts.
+        retryTimer.startTimer (++busyTries < busyRetries ? retryIntervalMs : slowRetryIntervalMs);
+
+        if (busyTries >= busyRetries || ! journaled)
+            saveError.setValue (journaled ? "Presets file busy: changes kept, written later"
+                                          : "Presets not saved: " + (reason.isNotEmpty() ? reason : juce::String ("file busy")),
+                                notifyOnly);
+        return;
+    }
+
+    if (outcome.error.contains ("cannot be read"))
+        saveError.setValue ("Presets file unreadable: changes kept, not written", notifyOnly);
+    else
+        saveError.setValue ("Presets not written: " + (reason.isNotEmpty() ? reason : outcome.error), notifyOnly);
 }
 
 void KWPresetsManager::RetryTimer::timerCallback()
 {
     stopTimer();
 
-    if (! owner.unwritten.empty())
-        owner.commit ({});
+    // Another instance may have merged this one's journal meanwhile: nothing is left to write.
+    if (owner.unjournaled.empty() && ! owner.changes.holdsEntries())
+    {
+        owner.busyTries = 0;
+        owner.saveError.setValue ({}, notifyOnly);
+        return;
+    }
+
+    owner.commit (owner.saveErrorList.getValue(), nullptr, {});
 }
 
-bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
+bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
 {
     auto& sequencer = manager->sequencer;
 
@@ -177,51 +270,44 @@ bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::
     const auto heldSequencers = sequencerPresets.getValue();
     const auto heldPads = padsPresets.getValue();
 
-    // Changes that an earlier write could not store are made again, before this one, until a
-    // write succeeds: a preset saved while the file was out of reach is never dropped.
-    auto changes = unwritten;
-    if (change)
-        changes.push_back (change);
+    // The change goes to the journal first, with the slots chosen since the last write; the
+    // file then gets every journal's changes, this one's included.
+    auto entries = slotBindings();
+    if (entry != nullptr)
+        entries.push_back (*entry);
 
-    const auto all = [changes] (KWPresetsFile::Contents& c)
-    {
-        for (const auto& each : changes)
-            each (c);
-    };
+    const auto journaled = journal (entries);
+    saveErrorList.setValue (list, notifyOnly);
 
     KWPresetsFile::Contents contents;
-    const auto outcome = file.update (withSlotBindings (all), &contents, saveLockTimeoutMs);
+    const auto outcome = file.update (unjournaledChanges(), &contents, saveLockTimeoutMs);
     const auto written = outcome.written;
-    saveError.setValue (outcome.error, notifyOnly);
 
-    // A save that found the file locked by another instance is tried again shortly.
-    if (outcome.lockBusy)
-        retryTimer.startTimer (retryIntervalMs);
+    // What this instance holds, with the change made to its own records.
+    KWPresetsFile::Contents local { heldSessions, heldSequencers, heldPads, heldRhythms };
+
+    if (change)
+        change (local);
 
     if (written)
-    {
-        unwritten.clear();
-    }
+        unjournaled.clear();
     else
-    {
-        // What this instance holds stays, with the change made.
-        contents = { heldSessions, heldSequencers, heldPads, heldRhythms };
+        contents = local;
 
-        if (change)
-        {
-            change (contents);
-            unwritten.push_back (change);
-        }
-    }
+    reportOutcome (outcome, journaled);
 
     const auto keepBody = [] (auto& fresh, const auto& held)
     { fresh.data = held.data; };
-    adoptHeld (contents.sessions, heldSessions, keepBody);
-    adoptHeld (contents.pads, heldPads, keepBody);
-    adoptHeld (contents.sequencers, heldSequencers, [] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
+    adoptHeld (contents.sessions, local.sessions, keepBody);
+    adoptHeld (contents.pads, local.pads, keepBody);
+    adoptHeld (contents.sequencers, local.sequencers, [] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
                {
         fresh.data = held.data;
         fresh.loaded = held.loaded; });
+
+    // The file's next update finds these bodies by identity instead of comparing them.
+    if (written)
+        file.adoptBodies (contents);
 
     if (newSequencerBody != nullptr)
         for (auto& preset : contents.sequencers)
@@ -231,6 +317,7 @@ bool KWPresetsManager::commit (const KWPresetsFile::Change& change, const juce::
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);
     rhythmicPresets.setValue (contents.rhythms, notifyOnly);
+    rememberSlots (contents.sequencers);
 
     // Rows of user rhythms can move when another instance changed the file: the selection follows
     // its rhythm, and one left without a rhythm falls back to the first factory rhythm.
@@ -277,7 +364,9 @@ void KWPresetsManager::saveSessionPreset (const juce::String& name)
 {
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
     manager->saveState (*body);
-    commit (KWPresetsFile::addSession ({ name, std::move (body) }));
+    const KWSessionPreset preset { name, std::move (body) };
+    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
+    commit (sessionList, &change, KWPresetsFile::addSession (preset));
 }
 
 void KWPresetsManager::loadSessionPreset (int index)
@@ -298,7 +387,10 @@ void KWPresetsManager::deleteSessionPreset (int index)
     const auto list = sessionPresets.getValue();
 
     if (isRow (list, index))
-        commit (KWPresetsFile::removeSession (list[(size_t) index]));
+    {
+        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
+        commit (sessionList, &change, KWPresetsFile::removeSession (list[(size_t) index]));
+    }
 }
 
 //==================================================================================================
@@ -311,7 +403,8 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
     preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (manager->sequencer));
 
     const auto* body = preset.data.get();
-    commit (KWPresetsFile::addSequencer (preset), body);
+    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
+    commit (sequencerList, &change, KWPresetsFile::addSequencer (preset), body);
 }
 
 KWSequencerPresetContents KWPresetsManager::readSequencerPreset (int index) const
@@ -377,7 +470,28 @@ void KWPresetsManager::deleteSequencerPreset (int index)
     const auto list = sequencerPresets.getValue();
 
     if (isRow (list, index))
-        commit (KWPresetsFile::removeSequencer (list[(size_t) index]));
+    {
+        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
+        commit (sequencerList, &change, KWPresetsFile::removeSequencer (list[(size_t) index]));
+    }
+}
+
+void KWPresetsManager::setSequencerPadIndex (int index, int padIndex)
+{
+    auto list = sequencerPresets.getValue();
+
+    if (! isRow (list, index))
+        return;
+
+    auto& preset = list[(size_t) index];
+    const auto slot = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
+
+    if (preset.padIndex == slot)
+        return;
+
+    preset.padIndex = slot;
+    sequencerPresets.setValue (list, notifyOnly);
+    save();
 }
 
 void KWPresetsManager::markLoaded (const juce::XmlElement* body)
@@ -407,7 +521,9 @@ void KWPresetsManager::savePadsPreset (const juce::String& name)
     const auto& sequencer = manager->sequencer;
     std::shared_ptr<juce::XmlElement> body = KWPresetBodies::writePadsPreset (sequencer.lockPadsToTempo.getValue(),
                                                                               sequencer.padChords.getValue());
-    commit (KWPresetsFile::addPads ({ name, std::move (body) }));
+    const KWPadsPreset preset { name, std::move (body) };
+    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
+    commit (padsList, &change, KWPresetsFile::addPads (preset));
 }
 
 void KWPresetsManager::loadPadsPreset (int index)
@@ -434,7 +550,10 @@ void KWPresetsManager::deletePadsPreset (int index)
     const auto list = padsPresets.getValue();
 
     if (isRow (list, index))
-        commit (KWPresetsFile::removePads (list[(size_t) index]));
+    {
+        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
+        commit (padsList, &change, KWPresetsFile::removePads (list[(size_t) index]));
+    }
 }
 
 //==================================================================================================
@@ -445,7 +564,8 @@ void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
     const auto human = sequencer.humanChords.getValue();
     const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());
 
-    commit (KWPresetsFile::addRhythm (rhythm), nullptr, &rhythm);
+    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, rhythm);
+    commit (rhythmList, &change, KWPresetsFile::addRhythm (rhythm), nullptr, &rhythm);
 }
 
 void KWPresetsManager::deleteRhythmicPreset (int userIndex)
@@ -453,7 +573,10 @@ void KWPresetsManager::deleteRhythmicPreset (int userIndex)
     const auto list = rhythmicPresets.getValue();
 
     if (isRow (list, userIndex))
-        commit (KWPresetsFile::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
+    {
+        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) userIndex]);
+        commit (rhythmList, &change, KWPresetsFile::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
+    }
 }
 
 KWRhythmicPreset KWPresetsManager::getRhythmicPreset (int index) const

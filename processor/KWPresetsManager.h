@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -15,6 +16,7 @@
 #include "processor/KWPadsPreset.h"
 #include "processor/KWPresetEquality.h"
 #include "processor/KWPresetsFile.h"
+#include "processor/KWPresetsJournal.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSequencerPresetContents.h"
 #include "processor/KWSessionPreset.h"
@@ -25,10 +27,13 @@ class KWSequencerModel;
 /** The user's presets of one instance: session, sequencer, pads and rhythmic presets in
     observable lists; creating them from the current model, applying them back, deleting them.
 
-    The presets file is shared by every instance: each save and delete is one locked
-    re-read-change-write of the file (KWPresetsFile::update), so presets that another instance saved
-    are never erased, and the lists here are then refreshed from what was written. The file is
-    read once at construction and never written by a load.
+    The presets file is shared by every instance. Each save, delete or slot binding goes first to
+    this instance's journal beside the file (KWPresetsJournal), written without the presets lock,
+    and then into the file by one locked re-read-change-write (KWPresetsFile::update) that merges
+    every instance's journal: presets that another instance saved are never erased, and a change
+    is never lost however long another instance holds the lock or however this one ends. The
+    lists here are then refreshed from what was written. The file is read at construction; a load
+    writes it only to merge journals that are still beside it.
 
     It knows nothing of the interface: the panels that show the lists own the list models of their
     list boxes, which reach the lists, the signal and the operations here.
@@ -57,16 +62,38 @@ public:
     /** Emitted by the pads panel's "Save"; the presets panel listens. */
     KWSignal padsSaveRequested;
 
-    /** Why the last save or delete could not be written to the file, empty once one was. The
-        change itself is kept and written with the next one that succeeds; one that found the
-        file locked by another instance is tried again after retryIntervalMs.
+    /** One short line saying why the last change could not be written to the presets file,
+        empty once one was (or another instance merged this one's journal). The change itself is
+        kept, in the journal or in memory, and written with the next write that succeeds; one
+        that found the file locked by another instance is tried again every retryIntervalMs, and
+        says so only after busyRetries tries.
     */
     KWValue<juce::String> saveError;
 
+    /** The list the change belongs to that saveError is about (a List). */
+    KWValue<int> saveErrorList;
+
+    enum List
+    {
+        sessionList,
+        sequencerList,
+        padsList,
+        rhythmList
+    };
+
     /** How long a save waits for the presets lock on the message thread. */
     static constexpr int saveLockTimeoutMs = 250;
+    /** How long a load waits for it before it reads the file and the journals without merging. */
+    static constexpr int loadLockTimeoutMs = 250;
+    /** How long the destructor waits for it: with the write, the host's thread waits at most
+        about two seconds. Whatever is still unwritten then stays in the journal.
+    */
+    static constexpr int endLockTimeoutMs = 1000;
     /** Pause before a save that found the file locked is tried again. */
     static constexpr int retryIntervalMs = 200;
+    /** Tries after which a file still locked is said to be so; later tries come more slowly. */
+    static constexpr int busyRetries = 10;
+    static constexpr int slowRetryIntervalMs = 1000;
 
     KWManager* const manager;
     const juce::File presetsFile;
@@ -105,6 +132,10 @@ public:
     */
     void loadSequencerPresetForPad (int padIndex);
     void deleteSequencerPreset (int index);
+    /** Binds sequencer preset index to the slot padIndex (0..15, 16 none; others read as none)
+        and saves; the slot it already has does nothing.
+    */
+    void setSequencerPadIndex (int index, int padIndex);
 
     /** Appends a preset of the pad chords and the latch switch, then saves. */
     void savePadsPreset (const juce::String& name);
@@ -167,8 +198,20 @@ private:
         std::vector<KWPreparedRhythm> userRhythms;
     };
 
-    bool commit (const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody = nullptr, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
-    KWPresetsFile::Change withSlotBindings (KWPresetsFile::Change change) const;
+    /** The entry goes to the journal and the file; change makes the same change to this
+        instance's own records, for the lists when the file cannot be written and for finding
+        them again in what was written.
+    */
+    bool commit (int list, const KWPresetsJournal::Entry* entry, const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody = nullptr, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+    /** Entries for the slots chosen since the file last saw them. */
+    std::vector<KWPresetsJournal::Entry> slotBindings();
+    void rememberSlots (const std::vector<KWSequencerPreset>& list);
+    /** Journals the entries (with any that could not be journaled before); false when even the
+        journal could not be written, the entries then kept in memory.
+    */
+    bool journal (std::vector<KWPresetsJournal::Entry> entries);
+    KWPresetsFile::Change unjournaledChanges() const;
+    void reportOutcome (const KWPresetsFile::Outcome& outcome, bool journaled);
     void prepare();
     void markLoaded (const juce::XmlElement* body);
     void applyPendingLoadedMark();
@@ -184,10 +227,16 @@ private:
     };
 
     KWPresetsFile file;
+    KWPresetsJournal changes;
 
-    // Saves and deletes not yet in the file because writing it failed. Message thread.
-    std::vector<KWPresetsFile::Change> unwritten;
+    // Changes that not even the journal could take (a full disk): kept here until a write
+    // succeeds. Message thread.
+    std::vector<KWPresetsJournal::Entry> unjournaled;
+    // The slot of each sequencer preset (by body) as the file has it, or will once the journal
+    // is merged: what a slot chosen in the list is compared with.
+    std::unordered_map<const juce::XmlElement*, int> fileSlots;
     RetryTimer retryTimer;
+    int busyTries = 0;
 
     // Built on the message thread whenever a list changes; the audio thread copies from it under
     // the spin lock, which is held only for that copy or a pointer swap.

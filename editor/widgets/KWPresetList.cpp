@@ -25,6 +25,12 @@ KWPresetList::KWPresetList (const juce::String& captionText)
     glow.setGlowProperties (3.0f, KWColours::white.withAlpha ((juce::uint8) 0x33));
     captionLabel->setComponentEffect (&glow);
 
+    statusLabel = std::make_unique<juce::Label> ("statusLabel");
+    statusLabel->setColour (juce::Label::textColourId, KWColours::alert);
+    statusLabel->setJustificationType (juce::Justification::centredLeft);
+    statusLabel->setMinimumHorizontalScale (0.7f);
+    addChildComponent (*statusLabel);
+
     addAndMakeVisible (*nameEditor);
     addAndMakeVisible (*saveButton);
     addAndMakeVisible (*presetListBox);
@@ -35,6 +41,7 @@ KWPresetList::~KWPresetList()
 {
     saveButton->setLookAndFeel (nullptr);
     captionLabel->setComponentEffect (nullptr);
+    statusLabel.reset();
     captionLabel.reset();
     presetListBox.reset();
     saveButton.reset();
@@ -47,12 +54,26 @@ void KWPresetList::resized()
     captionLabel->setBounds (KWLayout::proportional (area, 0.0f, 0.046f, 1.0f, 0.02f));
     nameEditor->setBounds (KWLayout::proportional (area, 0.0f, 0.088f, 1.0f, 0.055f));
     saveButton->setBounds (KWLayout::proportional (area, 0.0f, 0.153f, 1.0f, 0.055f));
-    presetListBox->setBounds (KWLayout::proportional (area, 0.0f, 0.2299f, 1.0f, 0.7584f));
+    // The status line takes the list's last row while it shows.
+    const auto statusHeight = statusLabel->isVisible() ? 0.04f : 0.0f;
+    presetListBox->setBounds (KWLayout::proportional (area, 0.0f, 0.2299f, 1.0f, 0.7584f - statusHeight));
+    statusLabel->setBounds (KWLayout::proportional (area, 0.02f, 0.9883f - 0.04f, 0.96f, 0.04f));
 
     const auto H = (float) getHeight();
     nameEditor->applyFontToAllText (fontBold (0.40f * (float) nameEditor->getHeight(), 0.1f));
     presetListBox->setRowHeight (juce::jmax (1, (int) (0.04f * H)));
     captionLabel->setFont (fontBold (0.02f * H, 0.1f));
+    statusLabel->setFont (fontBold (0.018f * H, 0.05f));
+}
+
+void KWPresetList::setStatus (const juce::String& text)
+{
+    if (text == statusLabel->getText() && text.isNotEmpty() == statusLabel->isVisible())
+        return;
+
+    statusLabel->setText (text, juce::dontSendNotification);
+    statusLabel->setVisible (text.isNotEmpty());
+    resized();
 }
 
 void KWPresetList::paint (juce::Graphics& g)

@@ -24,6 +24,12 @@ public:
     juce::TextButton& getSaveButton() noexcept { return *saveButton; }
     juce::ListBox& getPresetListBox() noexcept { return *presetListBox; }
     juce::Label& getCaptionLabel() noexcept { return *captionLabel; }
+    juce::Label& getStatusLabel() noexcept { return *statusLabel; }
+
+    /** One short line under the list, saying what could not be done (a write, an export);
+        the empty text takes it away and gives the list its room back.
+    */
+    void setStatus (const juce::String& text);
     const juce::String& getCaption() const noexcept { return caption; }
 
     void paint (juce::Graphics& g) override;
@@ -40,6 +46,7 @@ private:
     std::unique_ptr<juce::TextButton> saveButton;
     std::unique_ptr<juce::ListBox> presetListBox;
     std::unique_ptr<juce::Label> captionLabel;
+    std::unique_ptr<juce::Label> statusLabel;
     juce::GlowEffect glow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetList)

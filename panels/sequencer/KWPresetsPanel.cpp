@@ -52,6 +52,7 @@ KWPresetsPanel::~KWPresetsPanel()
 {
     // No list change may reach the columns while they go.
     unbindAll();
+    sequencerPresetsModel->showExportStatus = nullptr;
 
     padsColumn.reset();
     sequencerColumn.reset();
@@ -74,6 +75,29 @@ void KWPresetsPanel::connectModel()
                               { onPresetListsChanged(); });
     presets.padsSaveRequested.connect (this, [this]
                                        { onPadsSaveRequested(); });
+    presets.saveErrorList.connect (this, [this]
+                                   { showStatusLines(); });
+    presets.saveError.bind (this, [this]
+                            { showStatusLines(); });
+
+    sequencerPresetsModel->showExportStatus = [this] (const juce::String& line)
+    {
+        exportStatus = line;
+        showStatusLines();
+    };
+}
+
+void KWPresetsPanel::showStatusLines()
+{
+    const auto& presets = manager.presetsManager;
+    const auto error = presets.saveError.getValue();
+    const auto list = presets.saveErrorList.getValue();
+
+    // A user rhythm is written from a sequence's patterns: its line goes under the sequences.
+    const auto sequences = list == KWPresetsManager::sequencerList || list == KWPresetsManager::rhythmList;
+    sessionColumn->setStatus (list == KWPresetsManager::sessionList ? error : juce::String());
+    padsColumn->setStatus (list == KWPresetsManager::padsList ? error : juce::String());
+    sequencerColumn->setStatus (sequences && error.isNotEmpty() ? error : exportStatus);
 }
 
 void KWPresetsPanel::onPresetListsChanged()

@@ -52,6 +52,10 @@ private:
     void onPresetListsChanged();
     /** Gives the keyboard focus to the pads column's name field. */
     void onPadsSaveRequested();
+    /** One short line under the column of the list whose change could not be written, and the
+        last MIDI export's failure under the sequence column; none once writes succeed again.
+    */
+    void showStatusLines();
 
     KWManager& manager;
     // Declared before the columns: the list boxes and their rows go first.
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<KWPresetList> sessionColumn;
     std::unique_ptr<KWPresetList> sequencerColumn;
     std::unique_ptr<KWPresetList> padsColumn;
+    juce::String exportStatus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsPanel)
 };

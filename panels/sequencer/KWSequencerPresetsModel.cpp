@@ -19,13 +19,16 @@ KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
 
     startExternalDrag = [] (const juce::File& file, juce::Component* source)
     { KWExternalDrag::startFileDrag (file, source); };
-    reportExportFailure = [] (const juce::File& chosen)
+    reportExportFailure = [this] (const juce::File& chosen)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                "Export failed",
-                                                "The MIDI file could not be written to " + chosen.getFullPathName()
-                                                    + ". Any file already there is unchanged.");
+        if (showExportStatus != nullptr)
+            showExportStatus (exportFailureLine (chosen));
     };
+}
+
+juce::String KWSequencerPresetsModel::exportFailureLine (const juce::File& chosen)
+{
+    return "MIDI export failed: " + (chosen == juce::File() ? juce::String ("no file written") : chosen.getFileName() + " not written");
 }
 
 KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;
@@ -96,24 +99,14 @@ void KWSequencerPresetsModel::padIndexChanged (KWSequencerItem* item)
 
     const auto row = item->row;
     const auto position = item->padCombo.getSelectedItemIndex();
-    auto list = presets->sequencerPresets.getValue();
 
     // No selection (-1) is not a slot either.
-    if (! KWPresetRows::isRowOf (row, list.size()) || position < 0)
+    if (! KWPresetRows::isRowOf (row, presets->sequencerPresets.getValue().size()) || position < 0)
         return;
 
-    const auto padIndex = position != 0 ? position - 1 : KWSequencerPreset::noPad;
-    auto& preset = list[(std::size_t) row];
-
-    if (preset.padIndex == padIndex)
-        return;
-
-    preset.padIndex = padIndex;
-    presets->sequencerPresets.setValue (list, decltype (presets->sequencerPresets)::notify);
-
-    // Written at once, so a binding is never lost when the program ends before the next save.
-    // A write that fails is kept and tried again by the presets manager.
-    presets->save();
+    // Stored and written at once, so a binding is never lost when the program ends before the
+    // next save.
+    presets->setSequencerPadIndex (row, position != 0 ? position - 1 : KWSequencerPreset::noPad);
 }
 
 void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
@@ -129,8 +122,19 @@ void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
     const auto written = writePreset (presets->readSequencerPreset (row), KWMidiFileWriter::createMidiExportFile());
 
     // Nothing is dragged when the file could not be written: a host would import a stale or
-    // half-written file.
-    if (written != juce::File() && startExternalDrag != nullptr)
+    // half-written file. The panel says so instead.
+    if (written == juce::File())
+    {
+        if (showExportStatus != nullptr)
+            showExportStatus (exportFailureLine ({}));
+
+        return;
+    }
+
+    if (showExportStatus != nullptr)
+        showExportStatus ({});
+
+    if (startExternalDrag != nullptr)
         startExternalDrag (written, &item->dragButton);
 }
 
@@ -191,6 +195,8 @@ juce::File KWSequencerPresetsModel::finishExport (const juce::URL& result, const
 
         if (written == juce::File() && reportExportFailure != nullptr)
             reportExportFailure (chosen);
+        else if (written != juce::File() && showExportStatus != nullptr)
+            showExportStatus ({});
     }
 
     lastExportFolder = chosen == juce::File() ? juce::File() : chosen.getParentDirectory();

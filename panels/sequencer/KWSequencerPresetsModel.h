@@ -88,9 +88,16 @@ public:
         editor's one way out); replaced in tests. */
     std::function<void (const juce::File&, juce::Component*)> startExternalDrag;
     /** Tells the user that an export chosen in the dialog could not be written (the file chosen
-        is left as it was); by default an asynchronous warning box. Replaced in tests.
+        is left as it was); by default one short line through showExportStatus. Replaced in tests.
     */
     std::function<void (const juce::File& chosen)> reportExportFailure;
+    /** Shows one short line about the last MIDI export in the panel (the empty text once an
+        export succeeded); set by the panel that shows the list. No window is ever opened.
+    */
+    std::function<void (const juce::String& line)> showExportStatus;
+
+    /** The line a failed export of the file shows. */
+    static juce::String exportFailureLine (const juce::File& chosen);
 
     /** True in the standalone program (KWStandaloneServices::isStandaloneProgram). */
     static bool isStandalone();

@@ -395,6 +395,39 @@ bool saveRetrying (const KWPresetsFile& file, const juce::String& name)
     return false;
 }
 
+TEST (PresetsFile, TextPutTogetherFromPiecesIsWhatTheXmlWriterWritesAndReadsBackTheSame)
+{
+    ScopedTempHome home;
+    auto withEmptyLists = sampleContents();
+    withEmptyLists.pads.clear();
+    withEmptyLists.rhythms.clear();
+    auto shared = sampleContents();
+    shared.sessions.push_back ({ "Same body, other name", shared.sessions[0].data });
+
+    const KWPresetsFile::Contents cases[] = { {}, sampleContents(), withEmptyLists, shared };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (names (c).joinIntoString (","));
+        const KWPresetsFile writer, other;
+        ASSERT_TRUE (writer.write (c));
+        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsFile::createTree (c)->toString (juce::XmlElement::TextFormat()));
+
+        // Another object's update reads the pieces it has not seen and writes the same text back
+        // with its change; the writer then reads only that change as new.
+        ASSERT_TRUE (other.update (KWPresetsFile::addSession (session ("added", 7))));
+        auto expected = c;
+        expected.sessions.push_back (session ("added", 7));
+        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsFile::createTree (expected)->toString (juce::XmlElement::TextFormat()));
+
+        KWPresetsFile::Contents merged;
+        ASSERT_TRUE (writer.update ({}, &merged));
+        EXPECT_EQ (names (merged), names (expected));
+        EXPECT_EQ (KWPresetsFile::createTree (merged)->toString (juce::XmlElement::TextFormat()),
+                   KWPresetsFile::createTree (expected)->toString (juce::XmlElement::TextFormat()));
+    }
+}
+
 TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
 {
     ScopedTempHome home;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include "core/KWAtomicFile.h"
@@ -12,6 +13,7 @@
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
+#include "processor/KWPresetsJournal.h"
 #include "processor/KWProcessor.h"
 
 namespace KWPresetsManagerTests
@@ -524,6 +526,92 @@ TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBloc
     EXPECT_EQ (ChildProcess::wait (holder), 0);
     ::close (pipeEnds[0]);
     ::close (pipeEnds[1]);
+}
+
+TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrittenOnceTheLockIsFree)
+{
+    struct Case
+    {
+        const char* who;
+        bool byLoad;
+    };
+    const Case cases[] = { { "the next writer", false }, { "the next load", true } };
+    const auto file = presets.presetsFile;
+    const auto lockName = "Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.who);
+        int toHolder[2], fromHolder[2];
+        ASSERT_EQ (::pipe (toHolder), 0);
+        ASSERT_EQ (::pipe (fromHolder), 0);
+
+        // Another process holds the presets lock until it is told to let go: exit code 0 only
+        // when it was told, 3 when it gave up waiting first.
+        const auto holder = ChildProcess::start ([&]
+                                                 {
+            juce::InterProcessLock lock (lockName);
+            if (! lock.enter (1000))
+                return 1;
+            (void) ::write (fromHolder[1], "h", 1);
+            struct pollfd told = { toHolder[0], POLLIN, 0 };
+            return ::poll (&told, 1, 60000) == 1 ? 0 : 3; });
+        char byte = 0;
+        ASSERT_EQ (::read (fromHolder[0], &byte, 1), 1);
+
+        {
+            auto ending = another();
+            auto& endingPresets = ending->manager.presetsManager;
+            endingPresets.saveSessionPreset (juce::String (c.who) + " session");
+            endingPresets.savePadsPreset (juce::String (c.who) + " pads");
+            endingPresets.saveSequencerPreset (juce::String (c.who) + " sequence", 4);
+            endingPresets.setSequencerPadIndex (0, 6);
+            EXPECT_EQ (endingPresets.saveError.getValue(), juce::String()) << "not said before the retries ran out";
+        }
+
+        // The instance ended without waiting for the lock: it is still held, and the file does
+        // not have the changes yet.
+        EXPECT_EQ (namesOf (KWPresetsFile (file).read().sessions).size(), 0);
+        EXPECT_FALSE (KWPresetsJournal::findJournals (file).isEmpty());
+        EXPECT_EQ (::write (toHolder[1], "g", 1), 1);
+        EXPECT_EQ (ChildProcess::wait (holder), 0) << "the lock was held until the instance had ended";
+        for (auto fd : { toHolder[0], toHolder[1], fromHolder[0], fromHolder[1] })
+            ::close (fd);
+
+        if (c.byLoad)
+            another();
+        else
+            EXPECT_TRUE (KWPresetsFile (file).update ({}));
+
+        const auto contents = fileContents();
+        EXPECT_EQ (namesOf (contents.sessions), juce::StringArray (juce::String (c.who) + " session"));
+        EXPECT_EQ (namesOf (contents.pads), juce::StringArray (juce::String (c.who) + " pads"));
+        ASSERT_EQ (contents.sequencers.size(), 1u);
+        EXPECT_EQ (contents.sequencers[0].padIndex, 6) << "the binding made after the save";
+        EXPECT_TRUE (KWPresetsJournal::findJournals (file).isEmpty());
+
+        ASSERT_TRUE (file.deleteFile());
+    }
+}
+
+TEST_F (PresetsManager, SaveErrorSaysWhyAWriteFailedAndClearsWithTheNextGoodOne)
+{
+    const auto file = presets.presetsFile;
+    presets.saveSessionPreset ("before");
+    EXPECT_EQ (presets.saveError.getValue(), juce::String());
+
+    // A folder in the file's place: the change is journaled, the file cannot be written.
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+    presets.savePadsPreset ("while blocked");
+    EXPECT_TRUE (presets.saveError.getValue().startsWith ("Presets file unreadable")) << presets.saveError.getValue();
+    EXPECT_EQ (presets.saveErrorList.getValue(), (int) KWPresetsManager::padsList);
+    EXPECT_LE (presets.saveError.getValue().length(), 80) << "one short line";
+
+    ASSERT_TRUE (file.deleteRecursively());
+    presets.saveSessionPreset ("after");
+    EXPECT_EQ (presets.saveError.getValue(), juce::String());
+    EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("while blocked"));
 }
 
 } // namespace KWPresetsManagerTests

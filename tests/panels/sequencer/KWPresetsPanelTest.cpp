@@ -286,6 +286,75 @@ TEST (KWPresetsPanel, DraggingTheMidiButtonWritesOneFileAndStartsOneDragPerPress
     model.startExternalDrag = previous;
 }
 
+TEST (KWPresetsPanel, AWriteThatFailsShowsOneLineUnderItsColumnUntilAGoodOne)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    const auto file = f.presets().presetsFile;
+    KWPresetList* columns[] = { &f.panel().getSessionColumn(), &f.panel().getSequencerColumn(), &f.panel().getPadsColumn() };
+
+    const auto shown = [&]
+    {
+        juce::StringArray lines;
+        for (auto* column : columns)
+            lines.add (column->getStatusLabel().isVisible() ? column->getStatusLabel().getText() : juce::String());
+        return lines;
+    };
+
+    EXPECT_EQ (shown(), juce::StringArray ("", "", ""));
+
+    for (int failing = 0; failing < 3; ++failing)
+    {
+        SCOPED_TRACE (failing);
+
+        // A folder in the file's place: the list shows the preset, the line says it is not in the file.
+        ASSERT_TRUE (file.deleteRecursively());
+        ASSERT_TRUE (file.createDirectory());
+        saveThrough (*columns[failing], "blocked " + juce::String (failing));
+
+        const auto lines = shown();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ (lines[c].isNotEmpty(), c == failing) << lines.joinIntoString ("|");
+
+        auto& list = columns[failing]->getPresetListBox();
+        EXPECT_LT (columns[failing]->getStatusLabel().getBottom(), columns[failing]->getHeight());
+        EXPECT_LE (list.getBottom(), columns[failing]->getStatusLabel().getY()) << "the line is under the list";
+
+        ASSERT_TRUE (file.deleteRecursively());
+        saveThrough (*columns[(failing + 1) % 3], "good " + juce::String (failing));
+        EXPECT_EQ (shown(), juce::StringArray ("", "", ""));
+    }
+
+    // The change made while the file was blocked reached it with the good one (the file itself
+    // was taken away before each round).
+    const auto contents = KWPresetsFile (file).read();
+    ASSERT_EQ (contents.pads.size(), 1u);
+    EXPECT_EQ (contents.pads[0].name, "blocked 2");
+    ASSERT_EQ (contents.sessions.size(), 1u);
+    EXPECT_EQ (contents.sessions[0].name, "good 2");
+}
+
+TEST (KWPresetsPanel, AFailedMidiExportSaysSoUnderTheSequenceColumnWithoutAWindow)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    PresetsFixture f;
+    auto& column = f.panel().getSequencerColumn();
+    saveThrough (column, "Verse");
+    auto& model = f.panel().getSequencerPresetsModel();
+
+    const auto taken = f.home.folder().getChildFile ("taken.mid");
+    ASSERT_TRUE (taken.createDirectory());
+    const auto windows = juce::TopLevelWindow::getNumTopLevelWindows();
+    EXPECT_EQ (model.finishExport (juce::URL (taken), f.presets().readSequencerPreset (0)), juce::File());
+    EXPECT_TRUE (column.getStatusLabel().isVisible());
+    EXPECT_EQ (column.getStatusLabel().getText(), "MIDI export failed: taken.mid not written");
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windows) << "no alert window";
+
+    const auto fine = f.home.folder().getChildFile ("fine.mid");
+    EXPECT_EQ (model.finishExport (juce::URL (fine), f.presets().readSequencerPreset (0)), fine);
+    EXPECT_FALSE (column.getStatusLabel().isVisible());
+}
+
 TEST (KWPresetsPanel, PadsSaveRequestPutsTheFocusInThePadsNameField)
 {
     GUI_TEST_REQUIRE_DISPLAY();

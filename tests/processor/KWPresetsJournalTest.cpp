@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "helpers/ScopedTempHome.h"
+#include "processor/KWPresetsFile.h"
+#include "processor/KWPresetsJournal.h"
+#include "processor/KWProcessor.h"
+
+namespace KWPresetsJournalTests
+{
+using Operation = KWPresetsJournal::Entry::Operation;
+
+KWSessionPreset session (const juce::String& name, int bpm)
+{
+    auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
+    body->createNewChildElement ("Renderer")->setAttribute ("bpm", bpm);
+    return { name, body };
+}
+
+juce::StringArray sessionNames (const KWPresetsFile::Contents& c)
+{
+    juce::StringArray names;
+    for (const auto& p : c.sessions)
+        names.add (p.name);
+    return names;
+}
+
+juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
+{
+    juce::MemoryBlock bytes;
+    for (const auto& entry : entries)
+        bytes.append (KWPresetsJournal::encode (entry).getData(), KWPresetsJournal::encode (entry).getSize());
+    return bytes;
+}
+
+TEST (PresetsJournal, EveryKindOfChangeReadsBackAsWritten)
+{
+    KWSequencerPreset sequence { false, 4, "Seq \"quoted\"\nnext line", std::make_shared<juce::XmlElement> ("SequencerPreset") };
+    const std::vector<KWPresetsJournal::Entry> entries {
+        KWPresetsFile::entry (Operation::add, session ("Session <one>", 120)),
+        KWPresetsFile::entry (Operation::remove, sequence),
+        KWPresetsFile::entry (Operation::bind, sequence, 9),
+        KWPresetsFile::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
+        KWPresetsFile::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
+    };
+
+    const auto bytes = bytesOf (entries);
+    const auto read = KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
+    ASSERT_EQ (read.size(), entries.size());
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (read[i].operation, entries[i].operation);
+        EXPECT_EQ (read[i].section, entries[i].section);
+        EXPECT_EQ (read[i].padIndex, entries[i].padIndex);
+        ASSERT_NE (read[i].preset, nullptr);
+        EXPECT_TRUE (read[i].preset->isEquivalentTo (entries[i].preset.get(), false));
+    }
+}
+
+TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    const auto before = file.getFile().loadFileAsString();
+
+    const std::vector<KWPresetsJournal::Entry> entries {
+        KWPresetsFile::entry (Operation::add, session ("first", 2)),
+        KWPresetsFile::entry (Operation::remove, session ("kept", 1)),
+        KWPresetsFile::entry (Operation::add, session ("last", 3)),
+    };
+    const auto whole = bytesOf (entries);
+    const auto lastStart = whole.getSize() - KWPresetsJournal::encode (entries.back()).getSize();
+    const auto journal = file.getFile().getSiblingFile ("presets.xml.cut.journal");
+
+    for (auto cut = lastStart; cut <= whole.getSize(); ++cut)
+    {
+        SCOPED_TRACE (cut - lastStart);
+        const auto complete = cut == whole.getSize();
+        ASSERT_TRUE (file.getFile().replaceWithText (before));
+        ASSERT_TRUE (journal.replaceWithData (whole.getData(), cut));
+
+        const auto read = KWPresetsJournal::decode (whole.getData(), cut);
+        ASSERT_EQ (read.size(), complete ? 3u : 2u);
+
+        // The next writer merges what is whole and removes the journal.
+        ASSERT_TRUE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), complete ? juce::StringArray ("first", "last") : juce::StringArray ("first"));
+        EXPECT_FALSE (journal.exists());
+    }
+
+    // An instance that loads a cut journal merges it the same way.
+    ASSERT_TRUE (file.getFile().replaceWithText (before));
+    ASSERT_TRUE (journal.replaceWithData (whole.getData(), lastStart + 7));
+    KWProcessor processor;
+    juce::StringArray loaded;
+    for (const auto& p : processor.manager.presetsManager.sessionPresets.getValue())
+        loaded.add (p.name);
+    EXPECT_EQ (loaded, juce::StringArray ("first"));
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("first"));
+    EXPECT_FALSE (journal.exists());
+}
+
+TEST (PresetsJournal, ADamagedEntryInTheMiddleHidesNoneAfterIt)
+{
+    const std::vector<KWPresetsJournal::Entry> entries {
+        KWPresetsFile::entry (Operation::add, session ("one", 1)),
+        KWPresetsFile::entry (Operation::add, session ("two", 2)),
+        KWPresetsFile::entry (Operation::add, session ("three", 3)),
+    };
+    const auto firstSize = KWPresetsJournal::encode (entries[0]).getSize();
+    const auto secondSize = KWPresetsJournal::encode (entries[1]).getSize();
+
+    struct Damage
+    {
+        const char* what;
+        size_t offset; // into the second entry
+    };
+    const Damage damages[] = { { "its magic", 1 }, { "its size", 6 }, { "its payload", secondSize / 2 }, { "its end", secondSize - 1 } };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.what);
+        auto bytes = bytesOf (entries);
+        static_cast<char*> (bytes.getData())[firstSize + damage.offset] ^= 0x5a;
+
+        const auto read = KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
+        ASSERT_EQ (read.size(), 2u);
+        EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "one");
+        EXPECT_EQ (read[1].preset->getStringAttribute ("name"), "three");
+    }
+}
+
+TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    const auto seq = [] (const char* name, int padIndex)
+    { return KWSequencerPreset { false, padIndex, name, std::make_shared<juce::XmlElement> ("SequencerPreset") }; };
+    ASSERT_TRUE (file.write ({ {}, { seq ("shared", 16), seq ("other", 2) }, {}, {} }));
+
+    KWPresetsJournal first (file.getFile()), second (file.getFile());
+    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::bind, seq ("shared", 16), 3) }));
+    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::add, session ("from second", 1)) }));
+    juce::Thread::sleep (2);
+    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::bind, seq ("shared", 3), 7) }));
+    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::remove, seq ("other", 2)) }));
+    EXPECT_TRUE (first.holdsEntries());
+
+    ASSERT_TRUE (file.update ({}));
+    const auto c = file.read();
+    ASSERT_EQ (c.sequencers.size(), 1u);
+    EXPECT_EQ (c.sequencers[0].padIndex, 7) << "the later binding wins";
+    EXPECT_EQ (sessionNames (c), juce::StringArray ("from second"));
+    EXPECT_FALSE (first.holdsEntries());
+    EXPECT_FALSE (second.holdsEntries());
+    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+} // namespace KWPresetsJournalTests
