@@ -1049,8 +1049,7 @@ void KWScaleRecognizer::run (const juce::String& filePath, std::uint64_t runId, 
     try
     {
         progress.setValue (0.0f, decltype (progress)::notify);
-        const auto analysis = analyseFile (filePath);
-        ranking = rank (analysis.profile, analysis.loudness);
+        ranking = rank (analyseFile (filePath).profile);
         succeeded = ! ranking.empty();
     }
     catch (...)
@@ -1294,12 +1293,11 @@ KWScaleRecognizer::FileProfile KWScaleRecognizer::analyseFile (const juce::Strin
 }
 
 //==================================================================================================
-std::vector<KWScaleRecognizer::Result> KWScaleRecognizer::rank (const Profile& profile, float failureThreshold) const
+std::vector<KWScaleRecognizer::Result> KWScaleRecognizer::rank (const Profile& profile) const
 {
     const auto strongest = *std::max_element (profile.begin(), profile.end());
 
-    // A zero profile never ranks, whatever the threshold.
-    if (! (strongest >= failureThreshold) || ! (strongest > 0.0f))
+    if (! (strongest >= 1.0f))
         return {};
 
     Profile normalised;

@@ -72,8 +72,8 @@ public:
         Profile profile {};
 
         /** Root mean square of the file's loudest window (channel 0), 0 when nothing was read.
-            Windows below a tenth of it are not analysed, and the profile's own failure threshold
-            is this many times 1.0, so the level of a recording does not decide its answer.
+            Windows below a tenth of it are not analysed, so the level of a recording does not
+            decide which of its windows count.
         */
         float loudness = 0.0f;
     };
@@ -93,11 +93,12 @@ public:
     Profile computeChroma (const juce::String& filePath, int numThreads = 0);
 
     /** Ranks every (scale, root) pair against a profile, best first; empty when the profile's
-        strongest bin is below `failureThreshold` (nothing usable). Of masks at exactly the same
+        strongest bin is below 1 (nothing usable). A peak adds at most 1 to its bin whatever its
+        level, so the threshold is the same for files of every level. Of masks at exactly the same
         distance only the one with the smallest mask value is listed. Any thread; reads only
-        constant data.
+        constant data. A run ranks its file's profile with this very call.
     */
-    std::vector<Result> rank (const Profile& profile, float failureThreshold = 1.0f) const;
+    std::vector<Result> rank (const Profile& profile) const;
 
     /** Preference weight of a scale by its row of scaleTable: lower wins ties of fit. */
     static float scaleSizeWeight (int scaleRow) noexcept;
