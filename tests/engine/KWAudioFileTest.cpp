@@ -175,6 +175,22 @@ TEST_F (AudioFileTest, OnlyTheFramesTheFileHoldsAreAnalysed)
     const auto audio = KWAudioFile::open (file.getFullPathName(), formats);
     ASSERT_NE (audio, nullptr);
     EXPECT_EQ (audio->getLength(), 6001);
+
+    // An AIFF whose sound starts 1000 frames into its chunk: the header's frame count and the
+    // chunk's length both count those frames too.
+    const auto aiff = fixture ("offset.aiff");
+    writeFile (aiff, 10000, 2, 16, 44100.0);
+    juce::MemoryBlock aiffBytes;
+    aiff.loadFileAsData (aiffBytes);
+    const auto sound = findChunk (aiffBytes, "SSND");
+    ASSERT_GT (sound, 0u);
+    static_cast<std::uint8_t*> (aiffBytes.getData())[sound + 8 + 2] = 0x0f; // offset 4000 bytes, big-endian
+    static_cast<std::uint8_t*> (aiffBytes.getData())[sound + 8 + 3] = 0xa0;
+    aiff.replaceWithData (aiffBytes.getData(), aiffBytes.getSize());
+
+    const auto offsetAudio = KWAudioFile::open (aiff.getFullPathName(), formats);
+    ASSERT_NE (offsetAudio, nullptr);
+    EXPECT_EQ (offsetAudio->getLength(), 9000);
 }
 
 TEST_F (AudioFileTest, WhatCannotBeAnalysedDoesNotOpen)

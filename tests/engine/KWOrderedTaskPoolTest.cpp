@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace KWOrderedTaskPoolTests
@@ -50,6 +54,37 @@ private:
     const int slots;
 };
 
+/** Raises the stop flag when the time is up, so a task that never comes ends the wait. */
+class Deadline
+{
+public:
+    Deadline (std::atomic<bool>& stopFlag, std::chrono::seconds limit)
+        : stop (stopFlag), watcher ([this, limit]
+                                    {
+                                        std::unique_lock<std::mutex> lock (mutex);
+                                        if (! ended.wait_for (lock, limit, [this] { return finished; }))
+                                            stop = true; })
+    {
+    }
+
+    ~Deadline()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        ended.notify_all();
+        watcher.join();
+    }
+
+private:
+    std::atomic<bool>& stop;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    std::thread watcher;
+};
+
 KWOrderedTaskPool::WorkerFactory factoryFor (Recorder& recorder, int numSlots)
 {
     return [&recorder, numSlots]
@@ -71,7 +106,8 @@ TEST (OrderedTaskPool, TasksComeBackInOrderAndNoThreadRunsAheadOfTheFreeSlots)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const std::atomic<bool> stop { false };
+        std::atomic<bool> stop { false };
+        const Deadline deadline (stop, std::chrono::seconds (60));
         const auto numSlots = c.threads * c.slotsPerThread;
         Recorder recorder (numSlots);
         KWOrderedTaskPool pool (c.tasks, c.threads, c.slotsPerThread, stop, factoryFor (recorder, numSlots));
