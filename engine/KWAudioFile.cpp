@@ -202,9 +202,9 @@ private:
         walk (
             file, [] (const std::uint8_t* c)
             { return (juce::int64) readLittleEndian32 (c + 4); },
-            [&] (const std::uint8_t* c, juce::int64 payload, juce::int64& length)
+            [&] (const std::uint8_t* c, juce::int64 payload, juce::int64& chunkLength)
             {
-                if (isRF64 && std::memcmp (c, "ds64", 4) == 0 && length >= 28)
+                if (isRF64 && std::memcmp (c, "ds64", 4) == 0 && chunkLength >= 28)
                 {
                     std::uint8_t sizes[16] = {};
 
@@ -213,14 +213,14 @@ private:
                 }
                 else if (std::memcmp (c, "fmt ", 4) == 0 && format.payload < 0)
                 {
-                    format = { payload, length };
+                    format = { payload, chunkLength };
                 }
                 else if (std::memcmp (c, "data", 4) == 0 && data.payload < 0)
                 {
-                    if (isRF64 && length == 0xffffffff && rf64DataLength.has_value())
-                        length = (juce::int64) std::min (*rf64DataLength, (std::uint64_t) std::numeric_limits<juce::int64>::max() / 2);
+                    if (isRF64 && chunkLength == 0xffffffff && rf64DataLength.has_value())
+                        chunkLength = (juce::int64) std::min (*rf64DataLength, (std::uint64_t) std::numeric_limits<juce::int64>::max() / 2);
 
-                    data = { payload, length };
+                    data = { payload, chunkLength };
                 }
 
                 return format.payload < 0 || data.payload < 0;
@@ -270,12 +270,12 @@ private:
         walk (
             file, [] (const std::uint8_t* c)
             { return (juce::int64) readBigEndian32 (c + 4); },
-            [&] (const std::uint8_t* c, juce::int64 payload, juce::int64 length)
+            [&] (const std::uint8_t* c, juce::int64 payload, juce::int64 chunkLength)
             {
                 if (std::memcmp (c, "COMM", 4) == 0 && common.payload < 0)
-                    common = { payload, length };
+                    common = { payload, chunkLength };
                 else if (std::memcmp (c, "SSND", 4) == 0 && sound.payload < 0)
-                    sound = { payload, length };
+                    sound = { payload, chunkLength };
 
                 return common.payload < 0 || sound.payload < 0;
             });

@@ -19,8 +19,6 @@ namespace
 {
 constexpr int fftSize = KWSpectralWindows::fftSize;
 constexpr int hopSize = KWSpectralWindows::hopSize;
-constexpr int numPeakBins = KWSpectralWindows::numPeakBins;
-constexpr int numPeaks = KWSpectralWindows::numPeaks;
 constexpr int windowsPerTask = KWSpectralWindows::windowsPerTask;
 constexpr int samplesPerTask = (windowsPerTask - 1) * hopSize + fftSize;
 
@@ -246,8 +244,8 @@ public:
     bool process (int task, TaskOutput& slot, const std::atomic<bool>& stop)
     {
         const auto firstWindow = (juce::int64) task * windowsPerTask;
-        const auto numWindows = (int) std::min ((juce::int64) windowsPerTask, input.numWindows - firstWindow);
-        const auto anyLoud = std::any_of (input.analysed.begin() + firstWindow, input.analysed.begin() + firstWindow + numWindows, [] (auto a)
+        const auto windowsInTask = (int) std::min ((juce::int64) windowsPerTask, input.numWindows - firstWindow);
+        const auto anyLoud = std::any_of (input.analysed.begin() + firstWindow, input.analysed.begin() + firstWindow + windowsInTask, [] (auto a)
                                           { return a != 0; });
 
         if (anyLoud)
@@ -258,11 +256,11 @@ public:
         slot.windows = 0;
         auto* out = slot.contributions.data();
 
-        for (int first = 0; first < numWindows; first += windowsPerBatch)
+        for (int first = 0; first < windowsInTask; first += windowsPerBatch)
         {
-            const auto batch = std::min (windowsPerBatch, numWindows - first);
-            const auto* analysed = input.analysed.data() + firstWindow + first;
-            applyWindow (audio.data() + first * hopSize, analysed, batch);
+            const auto batch = std::min (windowsPerBatch, windowsInTask - first);
+            const auto* toAnalyse = input.analysed.data() + firstWindow + first;
+            applyWindow (audio.data() + first * hopSize, toAnalyse, batch);
 
             for (int b = 0; b < batch; ++b)
             {
@@ -271,7 +269,7 @@ public:
 
                 const auto before = out;
 
-                if (analysed[b] != 0)
+                if (toAnalyse[b] != 0)
                     out = analyseWindow (b, out);
 
                 const auto w = first + b;
@@ -314,11 +312,11 @@ private:
     /** Fills the transform's inputs with the analysed ones of `count` windows that start at
         `samples`, one hop apart, each multiplied by the window table.
     */
-    void applyWindow (const float* samples, const std::uint8_t* analysed, int count) noexcept
+    void applyWindow (const float* samples, const std::uint8_t* toAnalyse, int count) noexcept
     {
         for (size_t i = 0; i < (size_t) fftSize; i += multiplySpan)
             for (int b = 0; b < count; ++b)
-                if (analysed[b] != 0)
+                if (toAnalyse[b] != 0)
                     kernels.multiply (transform.inputs[(size_t) b] + i, samples + b * hopSize + i, input.tables->window.data() + i, multiplySpan);
     }
 
