@@ -3,6 +3,7 @@
 #include "core/DummyUndoManager.h"
 #include "core/KWSignal.h"
 #include "core/KWValue.h"
+#include "engine/KWScaleRanking.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,6 +23,10 @@
     pair of the theory tables is ranked by how well its pitch set matches that profile. Only
     regular files are read, and the loudness gate is relative to the file's loudest window.
 
+    Its parts: KWAudioFile opens and reads the file, KWLoudnessGate picks the windows loud enough
+    to analyse, KWSpectralWindows turns windows into pitch-class gains, KWOrderedTaskPool runs
+    them on the pool and hands them back in window order, and KWScaleRanking ranks the profile.
+
     The worker writes `progress` with deferred delivery. The end of the latest run is handed to the
     message thread, which there stores the ranking in `results`, sets `progress` to 0 and `busy` to
     false, and emits `analysisFinished` (or `analysisFailed`), so a listener of either signal sees
@@ -33,14 +38,9 @@ class KWScaleRecognizer
 {
 public:
     /** One ranked (scale, root) pair. */
-    struct Result
-    {
-        std::int32_t scale = 0; ///< row of scaleTable, 1..41
-        std::int32_t root = 0; ///< pitch class, 0 (C) .. 11 (B), a row of noteNames
-        float distance = 0.0f; ///< distance to the file's profile; smaller is better
-    };
+    using Result = KWScaleRanking::Result;
 
-    using Profile = std::array<float, 12>;
+    using Profile = KWScaleRanking::Profile;
 
     /** Message thread. Builds the masks of every (scale, root) pair. */
     KWScaleRecognizer();
@@ -72,8 +72,8 @@ public:
         Profile profile {};
 
         /** Root mean square of the file's loudest window (channel 0), 0 when nothing was read.
-            Windows below a tenth of it are not analysed, and the profile's own failure threshold
-            is this many times 1.0, so the level of a recording does not decide its answer.
+            Windows below a tenth of it are not analysed, so the level of a recording does not
+            decide which of its windows count.
         */
         float loudness = 0.0f;
     };
@@ -93,19 +93,23 @@ public:
     Profile computeChroma (const juce::String& filePath, int numThreads = 0);
 
     /** Ranks every (scale, root) pair against a profile, best first; empty when the profile's
-        strongest bin is below `failureThreshold` (nothing usable). Of masks at exactly the same
+        strongest bin is below 1 (nothing usable). A peak adds at most 1 to its bin whatever its
+        level, so the threshold is the same for files of every level. Of masks at exactly the same
         distance only the one with the smallest mask value is listed. Any thread; reads only
-        constant data.
+        constant data. A run ranks its file's profile with this very call.
     */
-    std::vector<Result> rank (const Profile& profile, float failureThreshold = 1.0f) const;
+    std::vector<Result> rank (const Profile& profile) const { return scaleRanking.rank (profile); }
 
     /** Preference weight of a scale by its row of scaleTable: lower wins ties of fit. */
-    static float scaleSizeWeight (int scaleRow) noexcept;
+    static float scaleSizeWeight (int scaleRow) noexcept { return KWScaleRanking::scaleSizeWeight (scaleRow); }
 
     /** Sum of the absolute bin differences divided by the square of the number of notes in the
         mask profile (bins above 0.1); infinity for an empty mask.
     */
-    static float profileDistance (const Profile& maskProfile, const Profile& profile) noexcept;
+    static float profileDistance (const Profile& maskProfile, const Profile& profile) noexcept
+    {
+        return KWScaleRanking::profileDistance (maskProfile, profile);
+    }
 
     /** True while an analysis runs, from start() until its end reaches the message thread. */
     KWValue<bool, DummyUndoManager> busy;
@@ -128,7 +132,7 @@ public:
     /** Pitch-class mask (bit p set for pitch class p) to the pairs that have that pitch set, in the
         order scale-major, root-minor; every distance is 0. Constant after construction.
     */
-    const std::map<int, std::vector<Result>>& getScaleMasks() const noexcept { return scaleMasks; }
+    const std::map<int, std::vector<Result>>& getScaleMasks() const noexcept { return scaleRanking.getScaleMasks(); }
 
 private:
     void run (const juce::String& filePath, std::uint64_t runId, const std::weak_ptr<bool>& token);
@@ -137,7 +141,7 @@ private:
 
     std::thread worker;
     juce::AudioFormatManager formatManager;
-    std::map<int, std::vector<Result>> scaleMasks;
+    KWScaleRanking scaleRanking;
 
     // Counts started runs; only the end of the latest one clears `busy`. Message thread only.
     std::uint64_t lastRunId = 0;

@@ -585,6 +585,67 @@ TEST_F (ScaleRecognizerTest, LevelOfARecordingDoesNotChangeItsRanking)
     }
 }
 
+TEST_F (ScaleRecognizerTest, ExtremeSamplesGetTheSameOutcomeFromARunAsFromTheDirectCall)
+{
+    // 32-bit float files hold levels no fixed-point file can. The profile counts peaks, not their
+    // level, so each of these ranks, in a run as in the direct call.
+    const auto cMajorTone = [] (int i)
+    {
+        const int notes[] = { 60, 62, 64, 65, 67, 69, 71 };
+        const auto note = notes[(i / 13230) % 7];
+        return std::sin (juce::MathConstants<double>::twoPi * noteFrequency (note) * i / 44100.0);
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<float (int)> sample;
+        bool cMajorFirst; // a square wave's odd partials tilt it towards the fifth's key
+    } cases[] = {
+        { "sine-1e30.wav", [&] (int i)
+          { return (float) (1.0e30 * cMajorTone (i)); },
+          true },
+        { "square-1e30.wav", [&] (int i)
+          { return cMajorTone (i) >= 0.0 ? 1.0e30f : -1.0e30f; },
+          false },
+        { "sine-above-full-scale.wav", [&] (int i)
+          { return (float) (8.0 * cMajorTone (i)); },
+          true },
+        { "sine-quiet.wav", [&] (int i)
+          { return (float) (1.0e-3 * cMajorTone (i)); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = fixture (c.name);
+        writeSignal (
+            file, 7 * 13230, [&] (int, int i)
+            { return c.sample (i); },
+            1,
+            32);
+
+        const auto direct = recognizer.rank (recognizer.computeChroma (file.getFullPathName()));
+        ASSERT_FALSE (direct.empty());
+
+        if (c.cMajorFirst)
+        {
+            EXPECT_TRUE (samePair (direct.front(), 1, 0)) << direct.front().scale << " " << direct.front().root;
+        }
+
+        const auto finishedBefore = observer.finished;
+        analyse (file);
+        EXPECT_EQ (observer.finished, finishedBefore + 1);
+        ASSERT_EQ (recognizer.results.size(), direct.size());
+
+        for (size_t i = 0; i < direct.size(); ++i)
+            EXPECT_TRUE (samePair (recognizer.results[i], direct[i].scale, direct[i].root)
+                         && std::memcmp (&recognizer.results[i].distance, &direct[i].distance, sizeof (float)) == 0)
+                << i;
+    }
+}
+
 TEST_F (ScaleRecognizerTest, PipesDevicesAndFoldersAreRefusedWithoutReading)
 {
     const auto pipe = fixture ("pipe.wav");
@@ -732,8 +793,8 @@ TEST_F (ScaleRecognizerTest, OneThreadAndPoolGiveTheSameProfileToTheBit)
         EXPECT_EQ (std::memcmp (pool.profile.data(), one.profile.data(), sizeof (one.profile)), 0);
         EXPECT_EQ (pool.loudness, one.loudness);
 
-        const auto a = recognizer.rank (one.profile, one.loudness);
-        const auto b = recognizer.rank (pool.profile, pool.loudness);
+        const auto a = recognizer.rank (one.profile);
+        const auto b = recognizer.rank (pool.profile);
         ASSERT_EQ (a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i)
             EXPECT_TRUE (a[i].scale == b[i].scale && a[i].root == b[i].root && a[i].distance == b[i].distance) << i;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! (analysis.loudness >= 0.0f))
         FuzzSupport::fail ("loudness is not a non-negative number", juce::String (analysis.loudness));
 
-    const auto ranking = recognizer.rank (profile, analysis.loudness);
+    const auto ranking = recognizer.rank (profile);
     for (size_t i = 0; i < ranking.size(); ++i)
     {
         const auto& result = ranking[i];

@@ -264,6 +264,43 @@ TEST (KWRecognizerPanel, NoiseShowsTheRedLineUntilTheNextRunStarts)
     EXPECT_TRUE (f.waitUntilIdle());
 }
 
+TEST (KWRecognizerPanel, AFloatFileOfSamplesNearTenToTheThirtyShowsItsRows)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    RecognizerFixture f;
+    auto& panel = f.panel();
+
+    // The C major scale at 1e30, in 32-bit float samples: it ranks like any other level.
+    const auto file = f.home.folder().getChildFile ("huge.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+
+        const int notes[] = { 60, 62, 64, 65, 67, 69, 71 };
+        const auto perNote = (int) (0.3 * 44100.0);
+        juce::AudioBuffer<float> tone (1, perNote);
+
+        for (auto note : notes)
+        {
+            const auto frequency = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            for (int i = 0; i < perNote; ++i)
+                tone.setSample (0, i, (float) (1.0e30 * std::sin (juce::MathConstants<double>::twoPi * frequency * i / 44100.0)));
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (tone, 0, perNote));
+        }
+    }
+
+    f.drop (file);
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return panel.getResults() != nullptr || panel.isShowingNoScale(); },
+                                        120000));
+    EXPECT_FALSE (panel.isShowingNoScale());
+    ASSERT_NE (panel.getResults(), nullptr);
+    ASSERT_EQ (panel.getResults()->getNumRows(), 3);
+    EXPECT_EQ (panel.getResults()->getRowMatch (0).scale, 1);
+    EXPECT_EQ (panel.getResults()->getRowMatch (0).root, 0);
+}
+
 TEST (KWRecognizerPanel, AChosenFolderMissingFileOrOtherTypeIsIgnored)
 {
     GUI_TEST_REQUIRE_DISPLAY();
