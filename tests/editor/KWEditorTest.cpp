@@ -5,7 +5,11 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
+#include "editor/lookandfeel/KWTransportToggleLAF.h"
+#include "helpers/GlyphRecorder.h"
 #include "helpers/GuiTestKit.h"
+#include "panels/chord/KWKeyboardPanel.h"
+#include "panels/sequencer/KWSequencerPanel.h"
 #include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWProcessor.h"
 
@@ -427,6 +431,78 @@ TEST (KWEditor, OnlyTheFocusedTextFieldKeepsACaretAndTypingStillWorks)
     EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return ! hasCaret (tempo); }))
         << "its caret goes with the focus";
+}
+
+TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEverySize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const struct
+    {
+        const char* name;
+        int width, height;
+    } sizes[] = { { "smallest", 256, 192 }, { "default", 1024, 768 }, { "largest", 3072, 2304 } };
+
+    // Each drawn glyph with ink, checked to lie inside `inside`; returns how many there were.
+    const auto checkGlyphs = [] (const LAFTestUtils::GlyphRecorder& recorder, juce::Rectangle<float> inside)
+    {
+        size_t inked = 0;
+        for (const auto& glyph : recorder.glyphBounds)
+        {
+            if (glyph.isEmpty())
+                continue;
+            ++inked;
+            EXPECT_TRUE (inside.contains (glyph)) << "glyph " << glyph.toString() << " outside " << inside.toString();
+        }
+        return inked;
+    };
+
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (juce::String (variant == Variant::plugin ? "plug-in " : "standalone ") + size.name);
+            TestEditor t (variant, [&size] (KWProcessor& p)
+                          { p.manager.editorBounds.setValue ({ 0, 0, size.width, size.height }, notifyOnly); });
+            ASSERT_EQ (t.editor().getWidth(), size.width);
+
+            auto& title = t.mainView().getSequencerPanel().getTitleLabel();
+            {
+                ASSERT_FALSE (title.getLocalBounds().isEmpty());
+                juce::Image image (juce::Image::ARGB, title.getWidth(), title.getHeight(), true);
+                LAFTestUtils::GlyphRecorder recorder (image);
+                juce::Graphics g (recorder);
+                title.getLookAndFeel().drawLabel (g, title);
+                const auto inked = checkGlyphs (recorder, title.getLocalBounds().toFloat().reduced (1.0f));
+                EXPECT_EQ (inked, (size_t) title.getText().length()) << "every letter of \"" << title.getText() << "\" in " << title.getLocalBounds().toString();
+            }
+
+            auto* play = t.mainView().getKeyboardPanel().getPlayButton();
+            if (variant == Variant::plugin)
+            {
+                EXPECT_EQ (play, nullptr);
+                continue;
+            }
+
+            ASSERT_NE (play, nullptr);
+            for (const auto* caption : { "Play", "Stop" })
+            {
+                play->setButtonText (caption);
+                const auto w = play->getWidth();
+                const auto h = play->getHeight();
+                ASSERT_GT (w, 0);
+                ASSERT_GT (h, 0);
+                juce::Image image (juce::Image::ARGB, w, h, true);
+                LAFTestUtils::GlyphRecorder recorder (image);
+                juce::Graphics g (recorder);
+                play->getLookAndFeel().drawButtonText (g, *play, false, false);
+
+                // Inside the button and clear of the play symbol's circle at its right end.
+                const auto circle = KWTransportToggleLAF::circleArea ((float) w, (float) h);
+                const auto inside = play->getLocalBounds().toFloat().reduced (1.0f).withRight (circle.getX());
+                EXPECT_EQ (checkGlyphs (recorder, inside), (size_t) 4) << "every letter of \"" << caption << "\" in " << play->getLocalBounds().toString();
+            }
+        }
+    }
 }
 
 } // namespace KWEditorTests
