@@ -3,6 +3,7 @@
 #include "core/KWDeliveryTick.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "editor/KWEditor.h"
+#include "editor/KWFonts.h"
 #include "editor/KWMainView.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
 #include "editor/lookandfeel/KWTransportToggleLAF.h"
@@ -442,18 +443,17 @@ TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEvery
         int width, height;
     } sizes[] = { { "smallest", 256, 192 }, { "default", 1024, 768 }, { "largest", 3072, 2304 } };
 
-    // Each drawn glyph with ink, checked to lie inside `inside`; returns how many there were.
-    const auto checkGlyphs = [] (const LAFTestUtils::GlyphRecorder& recorder, juce::Rectangle<float> inside)
+    // Every drawn glyph lies inside `inside`, and they are the glyphs of the whole text, in order
+    // (a text cut short ends in the dots of an ellipsis instead).
+    const auto checkGlyphs = [] (const LAFTestUtils::GlyphRecorder& recorder, const juce::String& text, juce::Rectangle<float> inside)
     {
-        size_t inked = 0;
+        juce::Array<int> glyphs;
+        juce::Array<float> xs;
+        fontBold (30.0f, 0.1f).getGlyphPositions (text, glyphs, xs);
+        EXPECT_EQ (recorder.glyphNumbers, std::vector<int> (glyphs.begin(), glyphs.end())) << "every letter of \"" << text << "\", no ellipsis";
+
         for (const auto& glyph : recorder.glyphBounds)
-        {
-            if (glyph.isEmpty())
-                continue;
-            ++inked;
-            EXPECT_TRUE (inside.contains (glyph)) << "glyph " << glyph.toString() << " outside " << inside.toString();
-        }
-        return inked;
+            EXPECT_TRUE (glyph.isEmpty() || inside.contains (glyph)) << "glyph " << glyph.toString() << " of \"" << text << "\" outside " << inside.toString();
     };
 
     for (const auto variant : { Variant::plugin, Variant::standalone })
@@ -472,8 +472,8 @@ TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEvery
                 LAFTestUtils::GlyphRecorder recorder (image);
                 juce::Graphics g (recorder);
                 title.getLookAndFeel().drawLabel (g, title);
-                const auto inked = checkGlyphs (recorder, title.getLocalBounds().toFloat().reduced (1.0f));
-                EXPECT_EQ (inked, (size_t) title.getText().length()) << "every letter of \"" << title.getText() << "\" in " << title.getLocalBounds().toString();
+                SCOPED_TRACE ("title in " + title.getLocalBounds().toString());
+                checkGlyphs (recorder, title.getText(), title.getLocalBounds().toFloat().reduced (1.0f));
             }
 
             auto* play = t.mainView().getKeyboardPanel().getPlayButton();
@@ -499,7 +499,8 @@ TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEvery
                 // Inside the button and clear of the play symbol's circle at its right end.
                 const auto circle = KWTransportToggleLAF::circleArea ((float) w, (float) h);
                 const auto inside = play->getLocalBounds().toFloat().reduced (1.0f).withRight (circle.getX());
-                EXPECT_EQ (checkGlyphs (recorder, inside), (size_t) 4) << "every letter of \"" << caption << "\" in " << play->getLocalBounds().toString();
+                SCOPED_TRACE (juce::String ("\"") + caption + "\" in " + play->getLocalBounds().toString());
+                checkGlyphs (recorder, caption, inside);
             }
         }
     }
