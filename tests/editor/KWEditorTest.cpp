@@ -6,15 +6,18 @@
 #include "editor/KWFonts.h"
 #include "editor/KWMainView.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
+#include "editor/lookandfeel/KWMidiMappingComboLAF.h"
 #include "editor/lookandfeel/KWTransportToggleLAF.h"
 #include "helpers/GlyphRecorder.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWKeyboardPanel.h"
 #include "panels/sequencer/KWSequencerPanel.h"
+#include "panels/sequencer/KWSettingsPanel.h"
 #include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWProcessor.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -445,11 +448,11 @@ TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEvery
 
     // Every drawn glyph lies inside `inside`, and they are the glyphs of the whole text, in order
     // (a text cut short ends in the dots of an ellipsis instead).
-    const auto checkGlyphs = [] (const LAFTestUtils::GlyphRecorder& recorder, const juce::String& text, juce::Rectangle<float> inside)
+    const auto checkGlyphs = [] (const LAFTestUtils::GlyphRecorder& recorder, const juce::String& text, juce::Rectangle<float> inside, const juce::Font& font = fontBold (30.0f, 0.1f))
     {
         juce::Array<int> glyphs;
         juce::Array<float> xs;
-        fontBold (30.0f, 0.1f).getGlyphPositions (text, glyphs, xs);
+        font.getGlyphPositions (text, glyphs, xs);
         EXPECT_EQ (recorder.glyphNumbers, std::vector<int> (glyphs.begin(), glyphs.end())) << "every letter of \"" << text << "\", no ellipsis";
 
         for (const auto& glyph : recorder.glyphBounds)
@@ -474,6 +477,36 @@ TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEvery
                 title.getLookAndFeel().drawLabel (g, title);
                 SCOPED_TRACE ("title in " + title.getLocalBounds().toString());
                 checkGlyphs (recorder, title.getText(), title.getLocalBounds().toFloat().reduced (1.0f));
+            }
+
+            // The settings panel's controller and channel pills, with their widest choice too.
+            std::vector<juce::ComboBox*> pills;
+            std::function<void (juce::Component&)> findPills = [&] (juce::Component& c)
+            {
+                if (auto* box = dynamic_cast<juce::ComboBox*> (&c); box != nullptr && dynamic_cast<KWMidiMappingComboLAF*> (&box->getLookAndFeel()) != nullptr)
+                    pills.push_back (box);
+                for (auto* child : c.getChildren())
+                    findPills (*child);
+            };
+            findPills (t.mainView().getSettingsPanel());
+            ASSERT_FALSE (pills.empty());
+
+            for (auto* box : pills)
+            {
+                const auto shown = box->getSelectedItemIndex();
+                for (const auto index : { shown, box->getNumItems() - 1 })
+                {
+                    box->setSelectedItemIndex (index, juce::dontSendNotification);
+                    auto* label = dynamic_cast<juce::Label*> (box->getChildComponent (0));
+                    ASSERT_NE (label, nullptr);
+                    juce::Image image (juce::Image::ARGB, juce::jmax (1, label->getWidth()), juce::jmax (1, label->getHeight()), true);
+                    LAFTestUtils::GlyphRecorder recorder (image);
+                    juce::Graphics g (recorder);
+                    label->getLookAndFeel().drawLabel (g, *label);
+                    SCOPED_TRACE ("pill \"" + label->getText() + "\" in " + label->getLocalBounds().toString());
+                    checkGlyphs (recorder, label->getText(), label->getLocalBounds().toFloat(), fontExtraBold (30.0f, 0.1f));
+                }
+                box->setSelectedItemIndex (shown, juce::dontSendNotification);
             }
 
             auto* play = t.mainView().getKeyboardPanel().getPlayButton();
