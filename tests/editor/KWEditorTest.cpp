@@ -437,7 +437,7 @@ TEST (KWEditor, OnlyTheFocusedTextFieldKeepsACaretAndTypingStillWorks)
         << "its caret goes with the focus";
 }
 
-TEST (KWEditor, TitleAndTransportCaptionsAreDrawnWholeInsideTheirControlsAtEverySize)
+TEST (KWEditor, SmallCaptionsAreDrawnWholeInsideTheirControlsAtEverySize)
 {
     GUI_TEST_REQUIRE_DISPLAY();
     const struct
