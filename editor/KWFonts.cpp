@@ -50,3 +50,15 @@ juce::Font fontExtraBold (float height, float extraKerning)
 {
     return derived (EmbeddedFonts::getInstance()->extraBold, height, extraKerning);
 }
+
+juce::Font fontFittingWidth (const juce::Font& font, const juce::String& text, float width, float minimumHorizontalScale)
+{
+    // A little below the full width, for the snapping of glyphs to whole pixels.
+    const auto room = 0.98f * juce::jmax (0.0f, width);
+    const auto squeezed = font.getStringWidthFloat (text.trim()) * minimumHorizontalScale;
+
+    if (squeezed <= room || squeezed <= 0.0f)
+        return font;
+
+    return font.withHeight (font.getHeight() * room / squeezed);
+}

@@ -17,3 +17,9 @@ juce::Font fontSemiBold (float height, float extraKerning);
 
 /** Inter Display ExtraBold (weight 800): toggle rows, value read-outs. */
 juce::Font fontExtraBold (float height, float extraKerning);
+
+/** The font lowered just enough that `text`, squeezed to `minimumHorizontalScale` as a fitted line
+    of text may be, is narrower than `width`; the font unchanged when the text already fits. A
+    caption that would otherwise be cut to an ellipsis is drawn whole and smaller instead.
+*/
+juce::Font fontFittingWidth (const juce::Font& font, const juce::String& text, float width, float minimumHorizontalScale);

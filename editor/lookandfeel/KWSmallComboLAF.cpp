@@ -1,6 +1,13 @@
 #include "editor/lookandfeel/KWSmallComboLAF.h"
 
+#include "editor/KWFonts.h"
 #include "editor/lookandfeel/KWSmallComboPopup.h"
+
+namespace
+{
+/** A plain juce::Label's side borders, kept where the box has room for them. */
+constexpr int labelSideBorder = 5;
+} // namespace
 
 void KWSmallComboLAF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
@@ -34,7 +41,26 @@ juce::Component* KWSmallComboLAF::getParentComponentForMenuOptions (const juce::
 
 void KWSmallComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    label.setFont (getComboBoxFont (box));
+    // The label's side borders are fixed pixels while the box follows the editor's size: on a small
+    // box they give way first, then the font shrinks to the widest choice, so none is cut short.
+    const auto font = getComboBoxFont (box);
+    const auto squeeze = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale() : juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    auto widestText = box.getText();
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (font.getStringWidthFloat (box.getItemText (i)) > font.getStringWidthFloat (widestText))
+            widestText = box.getItemText (i);
+
+    const auto widest = font.getStringWidthFloat (widestText);
+
+    const auto border = label.getBorderSize();
+    auto side = labelSideBorder;
+
+    while (side > 1 && widest * squeeze > 0.98f * (float) (box.getWidth() - 2 * side))
+        --side;
+
+    label.setBorderSize ({ border.getTop(), side, border.getBottom(), side });
+    label.setFont (fontFittingWidth (font, widestText, (float) (box.getWidth() - 2 * side), squeeze));
 
     if (label.getJustificationType() != juce::Justification::centred)
     {

@@ -58,7 +58,10 @@ void KWTransportToggleLAF::drawButtonText (juce::Graphics& g, juce::TextButton& 
     const auto w = button.getWidth();
     const auto h = button.getHeight();
 
-    g.setFont (getTextButtonFont (button, h));
+    const auto textWidth = juce::jmax (0, w - h - 4);
+
+    // On a small editor the label would lose its end to an ellipsis: it is drawn smaller instead.
+    g.setFont (fontFittingWidth (getTextButtonFont (button, h), button.getButtonText(), (float) textWidth, 1.0f));
     g.setColour (KWColours::text);
-    g.drawText (button.getButtonText(), 2, 2, juce::jmax (0, w - h - 4), juce::jmax (0, h - 4), juce::Justification::centred, true);
+    g.drawText (button.getButtonText(), 2, 2, textWidth, juce::jmax (0, h - 4), juce::Justification::centred, true);
 }

@@ -12,6 +12,9 @@ namespace
 {
 using KWWriteFlags::notifyOnly;
 constexpr int undoableOnly = 2;
+
+/** The title label's side borders (those of a plain juce::Label) where the panel has room for them. */
+constexpr int titleSideBorder = 5;
 using KWWriteFlags::notifyAndUndo;
 
 std::unique_ptr<juce::DrawableButton> makeImageButton (const juce::String& name,
@@ -587,8 +590,22 @@ void KWSequencerPanel::resized()
         c.setBounds (KWLayout::proportional (area, x, y, w, h));
     };
 
-    titleLabel->setFont (fontBold (0.053f * H, 0.1f));
     place (*titleLabel, 0.068f, 0.012f, 0.0816f, 0.19f);
+    {
+        // The label's side borders are fixed pixels while its width follows the panel: on a small
+        // panel they give way first, then the font shrinks, so the title is never cut short.
+        const auto font = fontBold (0.053f * H, 0.1f);
+        const auto text = titleLabel->getText();
+        const auto squeeze = juce::Font::getDefaultMinimumHorizontalScaleFactor();
+        const auto labelWidth = titleLabel->getWidth();
+        auto side = titleSideBorder;
+
+        while (side > 1 && font.getStringWidthFloat (text) * squeeze > 0.98f * (float) (labelWidth - 2 * side))
+            --side;
+
+        titleLabel->setBorderSize ({ 1, side, 1, side });
+        titleLabel->setFont (fontFittingWidth (font, text, (float) (labelWidth - 2 * side), squeeze));
+    }
     place (*padsButton, 0.946f, 0.023f, 0.048f, 0.176f);
     place (*onOffSwitch, 0.171f, 0.0417f, 0.093f, 0.126f);
     place (*stepsBox, 0.063f, 0.23f, 0.093f, 0.126f);

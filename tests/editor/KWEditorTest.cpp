@@ -3,13 +3,21 @@
 #include "core/KWDeliveryTick.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "editor/KWEditor.h"
+#include "editor/KWFonts.h"
 #include "editor/KWMainView.h"
 #include "editor/lookandfeel/KWDefaultLAF.h"
+#include "editor/lookandfeel/KWMidiMappingComboLAF.h"
+#include "editor/lookandfeel/KWTransportToggleLAF.h"
+#include "helpers/GlyphRecorder.h"
 #include "helpers/GuiTestKit.h"
+#include "panels/chord/KWKeyboardPanel.h"
+#include "panels/sequencer/KWSequencerPanel.h"
+#include "panels/sequencer/KWSettingsPanel.h"
 #include "panels/sequencer/KWTempoDialog.h"
 #include "processor/KWProcessor.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -427,6 +435,108 @@ TEST (KWEditor, OnlyTheFocusedTextFieldKeepsACaretAndTypingStillWorks)
     EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
                                         { return ! hasCaret (tempo); }))
         << "its caret goes with the focus";
+}
+
+TEST (KWEditor, SmallCaptionsAreDrawnWholeInsideTheirControlsAtEverySize)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    const struct
+    {
+        const char* name;
+        int width, height;
+    } sizes[] = { { "smallest", 256, 192 }, { "default", 1024, 768 }, { "largest", 3072, 2304 } };
+
+    // Every drawn glyph lies inside `inside`, and they are the glyphs of the whole text, in order
+    // (a text cut short ends in the dots of an ellipsis instead).
+    const auto checkGlyphs = [] (const LAFTestUtils::GlyphRecorder& recorder, const juce::String& text, juce::Rectangle<float> inside, const juce::Font& font = fontBold (30.0f, 0.1f))
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> xs;
+        font.getGlyphPositions (text, glyphs, xs);
+        EXPECT_EQ (recorder.glyphNumbers, std::vector<int> (glyphs.begin(), glyphs.end())) << "every letter of \"" << text << "\", no ellipsis";
+
+        for (const auto& glyph : recorder.glyphBounds)
+            EXPECT_TRUE (glyph.isEmpty() || inside.contains (glyph)) << "glyph " << glyph.toString() << " of \"" << text << "\" outside " << inside.toString();
+    };
+
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        for (const auto& size : sizes)
+        {
+            SCOPED_TRACE (juce::String (variant == Variant::plugin ? "plug-in " : "standalone ") + size.name);
+            TestEditor t (variant, [&size] (KWProcessor& p)
+                          { p.manager.editorBounds.setValue ({ 0, 0, size.width, size.height }, notifyOnly); });
+            ASSERT_EQ (t.editor().getWidth(), size.width);
+
+            auto& title = t.mainView().getSequencerPanel().getTitleLabel();
+            {
+                ASSERT_FALSE (title.getLocalBounds().isEmpty());
+                juce::Image image (juce::Image::ARGB, title.getWidth(), title.getHeight(), true);
+                LAFTestUtils::GlyphRecorder recorder (image);
+                juce::Graphics g (recorder);
+                title.getLookAndFeel().drawLabel (g, title);
+                SCOPED_TRACE ("title in " + title.getLocalBounds().toString());
+                checkGlyphs (recorder, title.getText(), title.getLocalBounds().toFloat().reduced (1.0f));
+            }
+
+            // The settings panel's controller and channel pills, with their widest choice too.
+            std::vector<juce::ComboBox*> pills;
+            std::function<void (juce::Component&)> findPills = [&] (juce::Component& c)
+            {
+                if (auto* box = dynamic_cast<juce::ComboBox*> (&c); box != nullptr && dynamic_cast<KWMidiMappingComboLAF*> (&box->getLookAndFeel()) != nullptr)
+                    pills.push_back (box);
+                for (auto* child : c.getChildren())
+                    findPills (*child);
+            };
+            findPills (t.mainView().getSettingsPanel());
+            ASSERT_FALSE (pills.empty());
+
+            for (auto* box : pills)
+            {
+                const auto shown = box->getSelectedItemIndex();
+                for (const auto index : { shown, box->getNumItems() - 1 })
+                {
+                    box->setSelectedItemIndex (index, juce::dontSendNotification);
+                    auto* label = dynamic_cast<juce::Label*> (box->getChildComponent (0));
+                    ASSERT_NE (label, nullptr);
+                    juce::Image image (juce::Image::ARGB, juce::jmax (1, label->getWidth()), juce::jmax (1, label->getHeight()), true);
+                    LAFTestUtils::GlyphRecorder recorder (image);
+                    juce::Graphics g (recorder);
+                    label->getLookAndFeel().drawLabel (g, *label);
+                    SCOPED_TRACE ("pill \"" + label->getText() + "\" in " + label->getLocalBounds().toString());
+                    checkGlyphs (recorder, label->getText(), label->getLocalBounds().toFloat(), fontExtraBold (30.0f, 0.1f));
+                }
+                box->setSelectedItemIndex (shown, juce::dontSendNotification);
+            }
+
+            auto* play = t.mainView().getKeyboardPanel().getPlayButton();
+            if (variant == Variant::plugin)
+            {
+                EXPECT_EQ (play, nullptr);
+                continue;
+            }
+
+            ASSERT_NE (play, nullptr);
+            for (const auto* caption : { "Play", "Stop" })
+            {
+                play->setButtonText (caption);
+                const auto w = play->getWidth();
+                const auto h = play->getHeight();
+                ASSERT_GT (w, 0);
+                ASSERT_GT (h, 0);
+                juce::Image image (juce::Image::ARGB, w, h, true);
+                LAFTestUtils::GlyphRecorder recorder (image);
+                juce::Graphics g (recorder);
+                play->getLookAndFeel().drawButtonText (g, *play, false, false);
+
+                // Inside the button and clear of the play symbol's circle at its right end.
+                const auto circle = KWTransportToggleLAF::circleArea ((float) w, (float) h);
+                const auto inside = play->getLocalBounds().toFloat().reduced (1.0f).withRight (circle.getX());
+                SCOPED_TRACE (juce::String ("\"") + caption + "\" in " + play->getLocalBounds().toString());
+                checkGlyphs (recorder, caption, inside);
+            }
+        }
+    }
 }
 
 } // namespace KWEditorTests
