@@ -4,6 +4,7 @@
 #include "editor/KWHeaderPanel.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/OverlayFlags.h"
 #include "panels/chord/KWChordEditorPanel.h"
 #include "panels/chord/KWKeyboardPanel.h"
 #include "panels/chord/KWNotePresetsPanel.h"
@@ -23,27 +24,7 @@ using GuiTestKit::TestEditor;
 
 using KWWriteFlags::notifyOnly;
 
-/** The flag of overlay kind 1..7. */
-KWValue<bool, DummyUndoManager>& flagOf (KWManager& m, int kind)
-{
-    switch (kind)
-    {
-        case 1:
-            return m.settingsVisible;
-        case 2:
-            return m.presetsVisible;
-        case 3:
-            return m.infoVisible;
-        case 4:
-            return m.recognizerVisible;
-        case 5:
-            return m.tempoDialogVisible;
-        case 6:
-            return m.notePresetsVisible;
-        default:
-            return m.rhythmicPresetsVisible;
-    }
-}
+using OverlayFlags::flagOf;
 
 TEST (KWMainView, LaysOutEveryChildAtTheDesignSize)
 {

@@ -3,6 +3,7 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/OverlayFlags.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SmallestEditor.h"
 #include "snapshots/SnapshotWriter.h"
@@ -14,26 +15,7 @@ using GuiTestKit::Variant;
 
 using KWWriteFlags::notifyOnly;
 
-KWValue<bool, DummyUndoManager>& overlayFlag (KWManager& m, int kind)
-{
-    switch (kind)
-    {
-        case 1:
-            return m.settingsVisible;
-        case 2:
-            return m.presetsVisible;
-        case 3:
-            return m.infoVisible;
-        case 4:
-            return m.recognizerVisible;
-        case 5:
-            return m.tempoDialogVisible;
-        case 6:
-            return m.notePresetsVisible;
-        default:
-            return m.rhythmicPresetsVisible;
-    }
-}
+using OverlayFlags::flagOf;
 
 TEST (SnapshotEditor, WholeEditorAtItsSmallestSize)
 {
@@ -78,7 +60,7 @@ TEST (SnapshotEditor, EachOverlayOpen)
         {
             TestEditor t (variant);
             t.manager().sequencer.enabled.setValue (true, notifyOnly);
-            overlayFlag (t.manager(), kind).setValue (true, notifyOnly);
+            flagOf (t.manager(), kind).setValue (true, notifyOnly);
             GuiTestKit::finishAnimations();
 
             // The delayed repaint that draws the shadow of the settings and the tempo dialog.

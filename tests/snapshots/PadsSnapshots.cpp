@@ -3,6 +3,7 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/ThreeVoiceChords.h"
 #include "panels/chord/KWPadsPanel.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
@@ -14,17 +15,7 @@ using GuiTestKit::Variant;
 
 using KWWriteFlags::notifyOnly;
 
-/** A three-voice chord on the pad, on the given note. */
-KWChord padChord (int pad, int note = 60)
-{
-    KWChord c;
-    c.mode = KWChordMode::time;
-    for (int v = 0; v < 3; ++v)
-        c.inversions[(size_t) v].enabled = 1;
-    c.note = (std::uint8_t) note;
-    c.firstStep = (std::uint8_t) pad;
-    return c;
-}
+using ThreeVoiceChords::padChord;
 
 TEST (SnapshotPads, EditorWithThePadsShown)
 {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/GuiTestKit.h"
+#include "helpers/ThreeVoiceChords.h"
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
@@ -13,18 +14,7 @@ namespace SequencerGridSnapshots
 {
 using KWWriteFlags::notifyOnly;
 
-/** A chord whose three voices start at once, on the given note, over the given steps. */
-KWChord chordAt (int firstStep, int length, int note)
-{
-    KWChord c;
-    c.mode = KWChordMode::time;
-    for (int v = 0; v < 3; ++v)
-        c.inversions[(size_t) v].enabled = 1;
-    c.note = (std::uint8_t) note;
-    c.firstStep = (std::uint8_t) firstStep;
-    c.steps = (std::uint8_t) length;
-    return c;
-}
+using ThreeVoiceChords::chordAt;
 
 TEST (SnapshotSequencerGrid, BothPatternsFilledAndThePlayingStepLit)
 {

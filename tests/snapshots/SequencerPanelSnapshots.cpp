@@ -3,6 +3,7 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/ThreeVoiceChords.h"
 #include "panels/sequencer/KWSequencerPanel.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
@@ -15,19 +16,7 @@ using GuiTestKit::TestEditor;
 using GuiTestKit::Variant;
 
 using KWWriteFlags::notifyOnly;
-
-KWChord userChord (int firstStep, int length, int note, int chordType)
-{
-    KWChord c;
-    c.mode = KWChordMode::time;
-    for (int v = 0; v < 3; ++v)
-        c.inversions[(size_t) v].enabled = 1;
-    c.note = (std::uint8_t) note;
-    c.chord = (std::uint8_t) chordType;
-    c.firstStep = (std::uint8_t) firstStep;
-    c.steps = (std::uint8_t) length;
-    return c;
-}
+using ThreeVoiceChords::chordAt;
 
 TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
 {
@@ -45,7 +34,7 @@ TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
                 m.sequencer.rhythmicPreset.setValue (7, notifyOnly);
                 m.sequencer.activeRange.setValue ({ 0, 27 }, notifyOnly);
                 m.dice.generateSequence (false);
-                m.sequencer.humanChords.setValue ({ userChord (2, 3, 62, 0), userChord (9, 2, 65, 1), userChord (14, 6, 67, 2), userChord (25, 4, 69, 0) }, notifyOnly); });
+                m.sequencer.humanChords.setValue ({ chordAt (2, 3, 62, 0), chordAt (9, 2, 65, 1), chordAt (14, 6, 67, 2), chordAt (25, 4, 69, 0) }, notifyOnly); });
 
             auto& m = t.manager();
             auto& panel = t.mainView().getSequencerPanel();
@@ -54,7 +43,7 @@ TEST (SnapshotSequencerPanel, BothPatternsThePlayingStepAndTheCoverWhenOff)
             ASSERT_FALSE (m.sequencer.zadurOzazid.getValue().empty());
 
             m.renderer.currentStep.setValue (13, notifyOnly);
-            KWChord sounding = userChord (0, 1, 64, 0);
+            KWChord sounding = chordAt (0, 1, 64, 0);
             m.renderer.playedChord.setValue ({ true, sounding }, notifyOnly);
             GuiTestKit::pumpUntil ([&panel]
                                    { return panel.getGrid().getPlayingStep() == 13; });

@@ -3,6 +3,7 @@
 #include "editor/KWColours.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/ThreeVoiceChords.h"
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
 #include "tests/editor/widgets/WidgetTestHost.h"
@@ -13,18 +14,7 @@ namespace KWSequencerStepsTests
 {
 using KWWriteFlags::notifyOnly;
 
-/** A chord whose three voices start at once, on the given note, over the given steps. */
-KWChord chordAt (int firstStep, int length, int note = 60)
-{
-    KWChord c;
-    c.mode = KWChordMode::time;
-    for (int v = 0; v < 3; ++v)
-        c.inversions[(size_t) v].enabled = 1;
-    c.note = (std::uint8_t) note;
-    c.firstStep = (std::uint8_t) firstStep;
-    c.steps = (std::uint8_t) length;
-    return c;
-}
+using ThreeVoiceChords::chordAt;
 
 using Span = std::pair<int, int>;
 
