@@ -14,18 +14,13 @@
 
 #include <juce_events/juce_events.h>
 
+#include "BenchScenarios.h"
 #include "core/KWRandom.h"
-#include "core/KWScopedDeferNotifications.h"
-#include "helpers/EngineRig.h"
-#include "helpers/KWRendererTestAccess.h"
-#include "helpers/ProcessorScenarios.h"
 #include "helpers/ScopedTempHome.h"
-#include "helpers/TestPlayHead.h"
-#include "processor/KWProcessor.h"
 
 namespace
 {
-constexpr double dumpSampleRate = 48000.0;
+using BenchScenarios::sampleRate;
 /** About eleven seconds at 48 kHz: several passes of a 64-step pattern of 1/64 steps. */
 constexpr int samplesPerScenario = 1 << 19;
 constexpr int dumpSeed = 20261217;
@@ -70,21 +65,6 @@ private:
     long long events = 0;
 };
 
-void fourArpeggios (KWRenderer& renderer, int sampleRate)
-{
-    const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-    KWRendererTestAccess inside (renderer);
-    KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
-
-    for (int i = 0; i < 4; ++i)
-    {
-        auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
-        chord.arpeggiatorMode = modes[i];
-        chord.arpeggiatorSwing = 64;
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, sampleRate, inside.noteLengths);
-    }
-}
-
 /** A ProcessBlockBench scenario: a whole instance, as the benchmark runs it. */
 void dumpProcessor (Dump& dump, const std::string& name, bool playing, const std::function<void (KWProcessor&)>& setUp, const IncomingFiller& fillIncoming = {})
 {
@@ -97,7 +77,7 @@ void dumpProcessor (Dump& dump, const std::string& name, bool playing, const std
         TestPlayHead playHead;
         playHead.playing = playing;
         processor.setPlayHead (&playHead);
-        processor.prepareToPlay (dumpSampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
         setUp (processor);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -131,7 +111,7 @@ void dumpWalk (Dump& dump, const std::string& name, bool everySample, bool playi
         dump.begin (fullName, blockSize);
 
         EngineRig rig;
-        rig.renderer.prepareToPlay (dumpSampleRate);
+        rig.renderer.prepareToPlay (sampleRate);
         setUp (rig);
 
         TestPlayHead head;
@@ -142,15 +122,7 @@ void dumpWalk (Dump& dump, const std::string& name, bool everySample, bool playi
         for (int done = 0; done < samplesPerScenario; done += blockSize)
         {
             midi.clear();
-            {
-                const KWScopedDeferNotifications deferred;
-                const auto position = KWRenderer::readPosition (&head);
-
-                if (everySample)
-                    KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
-                else
-                    rig.renderer.processBlock (midi, blockSize, position);
-            }
+            BenchScenarios::renderBlock (rig, head, midi, blockSize, everySample);
             head.advance (blockSize);
             dump.block (midi, blockSize);
         }
@@ -174,7 +146,7 @@ void dumpScriptedTransport (Dump& dump, bool everySample)
         dump.begin (name, blockSize);
 
         EngineRig rig;
-        rig.renderer.prepareToPlay (dumpSampleRate);
+        rig.renderer.prepareToPlay (sampleRate);
         auto& sequencer = rig.sequencer;
         sequencer.steps.setValue (16, notifyOnly);
         sequencer.activeRange.setValue (juce::Range<int> (2, 13), notifyOnly);
@@ -242,15 +214,7 @@ void dumpScriptedTransport (Dump& dump, bool everySample)
             if (at (done, 70))
                 midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 0), 3);
 
-            {
-                const KWScopedDeferNotifications deferred;
-                const auto position = KWRenderer::readPosition (&head);
-
-                if (everySample)
-                    KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
-                else
-                    rig.renderer.processBlock (midi, blockSize, position);
-            }
+            BenchScenarios::renderBlock (rig, head, midi, blockSize, everySample);
             head.advance (blockSize);
             dump.block (midi, blockSize);
         }
@@ -274,19 +238,10 @@ void dumpAll (Dump& dump)
         [&noteSent] (KWProcessor& p)
         {
             noteSent = false;
-            runFullSequencer (p);
-            arpeggiateNoteInput (p);
-            holdTempoLockedPad (p);
+            BenchScenarios::sequencerPadNote (p);
         },
         [&noteSent] (juce::MidiBuffer& midi, int)
-        {
-            midi.clear();
-
-            if (! noteSent)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 0);
-
-            noteSent = true;
-        });
+        { BenchScenarios::sequencerPadNoteBlock (midi, noteSent); });
 
     dumpProcessor (dump, "RerollEveryStep", true, rerollEveryStep);
 
@@ -303,53 +258,15 @@ void dumpAll (Dump& dump)
         [&counter] (juce::MidiBuffer& midi, int numSamples)
         { floodBlock (midi, numSamples, counter); });
 
-    dumpProcessor (dump,
-                   "DiceStorm",
-                   true,
-                   setUpDiceStorm,
-                   [] (juce::MidiBuffer& midi, int blockSize)
-                   {
-                       midi.clear();
-
-                       for (int i = 0; i < 16; ++i)
-                           midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * blockSize) / 16);
-
-                       for (int i = 0; i < 4; ++i)
-                           midi.addEvent (juce::MidiMessage::controllerEvent (1, sequencerDiceController, 127), (i * blockSize) / 4);
-
-                       midi.addEvent (juce::MidiMessage::controllerEvent (1, globalDiceController, 127), blockSize / 2);
-                   });
-
-    dumpProcessor (dump,
-                   "FourArpeggios",
-                   true,
-                   [] (KWProcessor& p)
-                   {
-                       p.manager.sequencer.enabled.setValue (true, notifyOnly);
-                       fourArpeggios (p.manager.renderer, (int) dumpSampleRate);
-                   });
-
-    const auto fullSequencer = [] (EngineRig& rig)
-    {
-        auto& sequencer = rig.sequencer;
-        sequencer.steps.setValue (64, notifyOnly);
-        sequencer.activeRange.setValue (juce::Range<int> (0, 63), notifyOnly);
-        sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, notifyOnly);
-        sequencer.zadurOzazid.setValue (arpeggioPattern (36), notifyOnly);
-        sequencer.humanChords.setValue (arpeggioPattern (60), notifyOnly);
-        sequencer.enabled.setValue (true, notifyOnly);
-    };
+    dumpProcessor (dump, "DiceStorm", true, setUpDiceStorm, diceStormBlock);
+    dumpProcessor (dump, "FourArpeggios", true, BenchScenarios::fourArpeggios);
 
     for (const auto everySample : { false, true })
     {
         dumpWalk (dump, "Idle", everySample, false, [] (EngineRig&) {});
-        dumpWalk (dump, "EmptySequencer", everySample, true, [] (EngineRig& rig)
-                  { rig.sequencer.enabled.setValue (true, notifyOnly); });
-        dumpWalk (dump, "Sequencer", everySample, true, fullSequencer);
-        dumpWalk (dump, "FourArpeggios", everySample, true, [] (EngineRig& rig)
-                  {
-                      rig.sequencer.enabled.setValue (true, notifyOnly);
-                      fourArpeggios (rig.renderer, (int) dumpSampleRate); });
+        dumpWalk (dump, "EmptySequencer", everySample, true, BenchScenarios::emptySequencerRig);
+        dumpWalk (dump, "Sequencer", everySample, true, BenchScenarios::fullSequencerRig);
+        dumpWalk (dump, "FourArpeggios", everySample, true, BenchScenarios::fourArpeggiosRig);
         dumpScriptedTransport (dump, everySample);
     }
 }

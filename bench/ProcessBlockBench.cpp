@@ -9,11 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchScenarios.h"
 #include "helpers/AllocationCounter.h"
-#include "helpers/KWRendererTestAccess.h"
-#include "helpers/ProcessorScenarios.h"
-#include "helpers/TestPlayHead.h"
-#include "processor/KWProcessor.h"
 
 namespace juce
 {
@@ -23,7 +20,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
+using BenchScenarios::sampleRate;
 
 /** A host's audio thread: runs one block at a time when asked, timing only the block itself and
     counting the allocations it makes. The message thread that asks keeps dispatching meanwhile,
@@ -213,24 +210,8 @@ void ProcessBlockSequencerPadNote (benchmark::State& state)
 {
     auto noteSent = false;
 
-    runScenario (
-        state,
-        true,
-        [] (KWProcessor& p)
-        {
-            ProcessorScenarios::runFullSequencer (p);
-            ProcessorScenarios::arpeggiateNoteInput (p);
-            ProcessorScenarios::holdTempoLockedPad (p);
-        },
-        [&noteSent] (juce::MidiBuffer& midi, int)
-        {
-            midi.clear();
-
-            if (! noteSent)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 0);
-
-            noteSent = true;
-        });
+    runScenario (state, true, BenchScenarios::sequencerPadNote, [&noteSent] (juce::MidiBuffer& midi, int)
+                 { BenchScenarios::sequencerPadNoteBlock (midi, noteSent); });
 }
 
 /** (d) One active step with a re-roll after every pass: re-roll and generation on every step. */
@@ -246,17 +227,8 @@ void ProcessBlockFlood (benchmark::State& state)
 {
     auto counter = 0;
 
-    runScenario (
-        state,
-        true,
-        [] (KWProcessor& p)
-        {
-            ProcessorScenarios::runFullSequencer (p);
-            ProcessorScenarios::arpeggiateNoteInput (p);
-            p.manager.presetsManager.saveSequencerPreset ("Flood", 0);
-        },
-        [&counter] (juce::MidiBuffer& midi, int numSamples)
-        { ProcessorScenarios::floodBlock (midi, numSamples, counter); });
+    runScenario (state, true, ProcessorScenarios::setUpFlood, [&counter] (juce::MidiBuffer& midi, int numSamples)
+                 { ProcessorScenarios::floodBlock (midi, numSamples, counter); });
 }
 
 /** The dice work the audio thread can be asked for in one block: 16 note-ons with every trigger
@@ -266,37 +238,7 @@ void ProcessBlockFlood (benchmark::State& state)
 */
 void ProcessBlockDiceStorm (benchmark::State& state)
 {
-    runScenario (
-        state,
-        true,
-        [] (KWProcessor& processor)
-        {
-            auto& sequencer = processor.manager.sequencer;
-            auto& dice = processor.manager.dice;
-            sequencer.enabled.setValue (true, 1);
-            sequencer.rhythmicPreset.setValue (0, 1);
-            sequencer.steps.setValue (64, 1);
-            sequencer.chordsCount.setValue (16, 1);
-            sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, 1);
-            sequencer.activeRange.setValue (juce::Range<int> (0, 0), 1);
-            sequencer.infinityEnabled.setValue (true, 1);
-            sequencer.infinityCycles.setValue (1, 1);
-
-            for (auto* trigger : { &dice.rootTrigger, &dice.scaleTrigger, &dice.chordTrigger, &dice.inversionsInfinity, &dice.velocitiesInfinity, &dice.timingsInfinity, &dice.syncTimingsInfinity, &dice.arpeggiatorModeInfinity, &dice.arpeggiatorNoteLengthTrigger })
-                trigger->setValue (true, 1);
-        },
-        [] (juce::MidiBuffer& midi, int blockSize)
-        {
-            midi.clear();
-
-            for (int i = 0; i < 16; ++i)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + i, (juce::uint8) 100), (i * blockSize) / 16);
-
-            for (int i = 0; i < 4; ++i)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, 23, 127), (i * blockSize) / 4);
-
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, 14, 127), blockSize / 2);
-        });
+    runScenario (state, true, ProcessorScenarios::setUpDiceStorm, ProcessorScenarios::diceStormBlock);
 }
 
 /** Four scheduler slots arpeggiating five-note chords in "1/64" steps with swing, on a running
@@ -304,24 +246,7 @@ void ProcessBlockDiceStorm (benchmark::State& state)
 */
 void ProcessBlockFourArpeggios (benchmark::State& state)
 {
-    runScenario (state,
-                 true,
-                 [] (KWProcessor& processor)
-                 {
-                     processor.manager.sequencer.enabled.setValue (true, 1);
-                     auto& renderer = processor.manager.renderer;
-                     const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-                     KWRendererTestAccess inside (renderer);
-                     KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
-
-                     for (int i = 0; i < 4; ++i)
-                     {
-                         auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
-                         chord.arpeggiatorMode = modes[i];
-                         chord.arpeggiatorSwing = 64;
-                         *slots[i] = KWNoteScheduler::fromChord (chord, 1, 48000, inside.noteLengths);
-                     }
-                 });
+    runScenario (state, true, BenchScenarios::fourArpeggios);
 }
 
 void blockSizes (benchmark::internal::Benchmark* b)

@@ -4,48 +4,11 @@
 #include <chrono>
 #include <vector>
 
-#include "core/KWScopedDeferNotifications.h"
-#include "helpers/EngineRig.h"
-#include "helpers/KWRendererTestAccess.h"
-#include "helpers/ProcessorScenarios.h"
+#include "BenchScenarios.h"
 
 namespace
 {
-constexpr double walkSampleRate = 48000.0;
-constexpr int notifyOnly = 1;
-
-void fullSequencer (EngineRig& rig)
-{
-    auto& sequencer = rig.sequencer;
-    sequencer.steps.setValue (64, notifyOnly);
-    sequencer.activeRange.setValue (juce::Range<int> (0, 63), notifyOnly);
-    sequencer.noteLength.setValue (KWNoteLength::sixtyFourth, notifyOnly);
-    sequencer.zadurOzazid.setValue (ProcessorScenarios::arpeggioPattern (36), notifyOnly);
-    sequencer.humanChords.setValue (ProcessorScenarios::arpeggioPattern (60), notifyOnly);
-    sequencer.enabled.setValue (true, notifyOnly);
-}
-
-void emptySequencer (EngineRig& rig)
-{
-    rig.sequencer.enabled.setValue (true, notifyOnly);
-}
-
-void fourArpeggios (EngineRig& rig)
-{
-    rig.sequencer.enabled.setValue (true, notifyOnly);
-    auto& renderer = rig.renderer;
-    const KWArpeggiatorMode modes[] = { KWArpeggiatorMode::up, KWArpeggiatorMode::downAndUp, KWArpeggiatorMode::random, KWArpeggiatorMode::all };
-    KWRendererTestAccess inside (renderer);
-    KWNoteScheduler* slots[] = { &inside.generatedScheduler, &inside.userScheduler, &inside.noteInputScheduler, &inside.padScheduler };
-
-    for (int i = 0; i < 4; ++i)
-    {
-        auto chord = ProcessorScenarios::fiveVoiceArpeggio (48 + 7 * i);
-        chord.arpeggiatorMode = modes[i];
-        chord.arpeggiatorSwing = 64;
-        *slots[i] = KWNoteScheduler::fromChord (chord, 1, (int) walkSampleRate, inside.noteLengths);
-    }
-}
+using BenchScenarios::sampleRate;
 
 /** The renderer alone, block after block on this thread; the figure is the median block's share
     of its real-time budget.
@@ -54,7 +17,7 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
 {
     const auto blockSize = (int) state.range (0);
     EngineRig rig;
-    rig.renderer.prepareToPlay (walkSampleRate);
+    rig.renderer.prepareToPlay (sampleRate);
     setUp (rig);
 
     TestPlayHead head;
@@ -66,15 +29,7 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
     {
         midi.clear();
         const auto start = std::chrono::steady_clock::now();
-        {
-            const KWScopedDeferNotifications deferred;
-            const auto position = KWRenderer::readPosition (&head);
-
-            if (everySample)
-                KWRendererTestAccess (rig.renderer).processEverySample (midi, blockSize, position);
-            else
-                rig.renderer.processBlock (midi, blockSize, position);
-        }
+        BenchScenarios::renderBlock (rig, head, midi, blockSize, everySample);
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         head.advance (blockSize);
         return seconds;
@@ -97,7 +52,7 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
 
     std::sort (seconds.begin(), seconds.end());
     const auto median = seconds.empty() ? 0.0 : seconds[seconds.size() / 2];
-    state.counters["median_%"] = 100.0 * median / (blockSize / walkSampleRate);
+    state.counters["median_%"] = 100.0 * median / (blockSize / sampleRate);
 }
 
 void RendererIdleEventWalk (benchmark::State& s)
@@ -108,12 +63,12 @@ void RendererIdleSampleWalk (benchmark::State& s)
 {
     runWalk (s, true, false, [] (EngineRig&) {});
 }
-void RendererEmptySequencerEventWalk (benchmark::State& s) { runWalk (s, false, true, emptySequencer); }
-void RendererEmptySequencerSampleWalk (benchmark::State& s) { runWalk (s, true, true, emptySequencer); }
-void RendererSequencerEventWalk (benchmark::State& s) { runWalk (s, false, true, fullSequencer); }
-void RendererSequencerSampleWalk (benchmark::State& s) { runWalk (s, true, true, fullSequencer); }
-void RendererFourArpeggiosEventWalk (benchmark::State& s) { runWalk (s, false, true, fourArpeggios); }
-void RendererFourArpeggiosSampleWalk (benchmark::State& s) { runWalk (s, true, true, fourArpeggios); }
+void RendererEmptySequencerEventWalk (benchmark::State& s) { runWalk (s, false, true, BenchScenarios::emptySequencerRig); }
+void RendererEmptySequencerSampleWalk (benchmark::State& s) { runWalk (s, true, true, BenchScenarios::emptySequencerRig); }
+void RendererSequencerEventWalk (benchmark::State& s) { runWalk (s, false, true, BenchScenarios::fullSequencerRig); }
+void RendererSequencerSampleWalk (benchmark::State& s) { runWalk (s, true, true, BenchScenarios::fullSequencerRig); }
+void RendererFourArpeggiosEventWalk (benchmark::State& s) { runWalk (s, false, true, BenchScenarios::fourArpeggiosRig); }
+void RendererFourArpeggiosSampleWalk (benchmark::State& s) { runWalk (s, true, true, BenchScenarios::fourArpeggiosRig); }
 
 void walkBlockSizes (benchmark::internal::Benchmark* b)
 {
