@@ -1,5 +1,6 @@
 #include "engine/KWAudioFile.h"
 
+#include "helpers/AudioFileWriting.h"
 #include "helpers/ScopedTempHome.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +23,7 @@ float sampleAt (int channel, int i)
 
 void writeFile (const juce::File& file, int numSamples, int channels, int bits, double sampleRate)
 {
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormat> format;
-    if (file.hasFileExtension ("aif;aiff"))
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-
-    juce::AudioBuffer<float> buffer (channels, numSamples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, sampleAt (ch, i));
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, numSamples));
+    AudioFileWriting::writeSignal (file, numSamples, sampleAt, channels, bits, sampleRate);
 }
 
 /** Channel 0 as JUCE's own reader reads it from the unchanged file. */

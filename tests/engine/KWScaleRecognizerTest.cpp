@@ -2,6 +2,7 @@
 
 #include "core/KWListener.h"
 #include "core/KWTheoryTables.h"
+#include "helpers/AudioFileWriting.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ScopedTempHome.h"
 
@@ -41,19 +42,10 @@ float noteFrequency (int note)
 /** Writes the tones as a 16-bit WAV or AIFF file (chosen by the file's extension). */
 void writeTones (const juce::File& file, const Tones& tones)
 {
-    file.deleteFile();
-    const auto aiff = file.hasFileExtension ("aif;aiff");
-    std::unique_ptr<juce::AudioFormat> format;
-    if (aiff)
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), tones.sampleRate, (unsigned int) tones.channels, 16, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    AudioFileWriting::openWriter (file, tones.sampleRate, tones.channels, 16, writer);
+    if (writer == nullptr)
+        return;
 
     const auto perNote = (int) (tones.secondsPerNote * tones.sampleRate);
     juce::AudioBuffer<float> buffer (tones.channels, perNote);
@@ -75,31 +67,7 @@ void writeTones (const juce::File& file, const Tones& tones)
     }
 }
 
-/** Writes numSamples frames of signal (channel, frame) -> sample with JUCE's WAV or AIFF writer
-    (by the file's extension).
-*/
-void writeSignal (const juce::File& file, int numSamples, const std::function<float (int, int)>& signal, int channels = 1, int bits = 16, double sampleRate = 44100.0)
-{
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormat> format;
-    if (file.hasFileExtension ("aif;aiff"))
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    ASSERT_TRUE (stream->openedOk());
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-
-    juce::AudioBuffer<float> buffer (channels, numSamples);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, signal (ch, i));
-
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, numSamples));
-}
+using AudioFileWriting::writeSignal;
 
 /** A I-IV-V-vi progression in C major (half a second per chord, three partials per note), scaled
     so that its peak lies at the given level.

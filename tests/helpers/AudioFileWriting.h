@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+/** Audio files written with JUCE's own WAV and AIFF writers, for the tests of what reads them. */
+namespace AudioFileWriting
+{
+/** Replaces the file with a writer for it: AIFF for an ".aif" or ".aiff" file, WAV otherwise.
+    Fails the test (leaving writer empty) when either cannot be made.
+*/
+inline void openWriter (const juce::File& file, double sampleRate, int channels, int bits, std::unique_ptr<juce::AudioFormatWriter>& writer)
+{
+    writer.reset();
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormat> format;
+    if (file.hasFileExtension ("aif;aiff"))
+        format = std::make_unique<juce::AiffAudioFormat>();
+    else
+        format = std::make_unique<juce::WavAudioFormat>();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk());
+    writer.reset (format->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+}
+
+/** Writes numSamples frames of signal (channel, frame) -> sample (by the file's extension). */
+inline void writeSignal (const juce::File& file, int numSamples, const std::function<float (int, int)>& signal, int channels = 1, int bits = 16, double sampleRate = 44100.0)
+{
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    openWriter (file, sampleRate, channels, bits, writer);
+    if (writer == nullptr)
+        return;
+
+    juce::AudioBuffer<float> buffer (channels, numSamples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, signal (ch, i));
+
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, numSamples));
+}
+} // namespace AudioFileWriting
