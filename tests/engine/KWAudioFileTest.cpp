@@ -39,20 +39,8 @@ std::vector<float> readDirectly (juce::AudioFormatManager& formats, const juce::
     return samples;
 }
 
-void putLittleEndian (juce::MemoryBlock& block, size_t at, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        static_cast<std::uint8_t*> (block.getData())[at + (size_t) i] = (std::uint8_t) (value >> (8 * i));
-}
-
-size_t findChunk (const juce::MemoryBlock& block, const char* id)
-{
-    const auto* data = static_cast<const char*> (block.getData());
-    for (size_t i = 12; i + 4 <= block.getSize(); ++i)
-        if (std::memcmp (data + i, id, 4) == 0)
-            return i;
-    return 0;
-}
+using AudioFileWriting::findChunk;
+using AudioFileWriting::putLittleEndian;
 
 class AudioFileTest : public ::testing::Test
 {

@@ -121,23 +121,8 @@ void writeBytes (const juce::File& file, const juce::MemoryBlock& block)
     file.replaceWithData (block.getData(), block.getSize());
 }
 
-void putLittleEndian (juce::MemoryBlock& block, size_t at, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        static_cast<std::uint8_t*> (block.getData())[at + (size_t) i] = (std::uint8_t) (value >> (8 * i));
-}
-
-/** Byte position of a RIFF chunk's header, or 0. */
-size_t findChunk (const juce::MemoryBlock& block, const char* id)
-{
-    const auto* data = static_cast<const char*> (block.getData());
-
-    for (size_t i = 12; i + 4 <= block.getSize(); ++i)
-        if (std::memcmp (data + i, id, 4) == 0)
-            return i;
-
-    return 0;
-}
+using AudioFileWriting::findChunk;
+using AudioFileWriting::putLittleEndian;
 
 struct Observer : public KWListener
 {

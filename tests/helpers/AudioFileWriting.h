@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 
-/** Audio files written with JUCE's own WAV and AIFF writers, for the tests of what reads them. */
+/** Audio files written with JUCE's own WAV and AIFF writers, and the byte edits that spoil them,
+    for the tests of what reads them.
+*/
 namespace AudioFileWriting
 {
 /** Replaces the file with a writer for it: AIFF for an ".aif" or ".aiff" file, WAV otherwise.
@@ -44,5 +48,24 @@ inline void writeSignal (const juce::File& file, int numSamples, const std::func
             buffer.setSample (ch, i, signal (ch, i));
 
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, numSamples));
+}
+
+/** Stores value in its lowest bytes, least significant first, from byte at on. */
+inline void putLittleEndian (juce::MemoryBlock& block, size_t at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        static_cast<std::uint8_t*> (block.getData())[at + (size_t) i] = (std::uint8_t) (value >> (8 * i));
+}
+
+/** Byte position of a RIFF chunk's header, or 0. */
+inline size_t findChunk (const juce::MemoryBlock& block, const char* id)
+{
+    const auto* data = static_cast<const char*> (block.getData());
+
+    for (size_t i = 12; i + 4 <= block.getSize(); ++i)
+        if (std::memcmp (data + i, id, 4) == 0)
+            return i;
+
+    return 0;
 }
 } // namespace AudioFileWriting
