@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/EngineRig.h"
 #include "helpers/KWRendererTestAccess.h"
@@ -18,6 +20,27 @@ namespace BenchScenarios
 using ProcessorScenarios::notifyOnly;
 
 constexpr double sampleRate = 48000.0;
+
+/** An instance as a scenario runs it: on the play head (playing or stopped), prepared for the
+    block size, then set up.
+*/
+inline void prepareInstance (KWProcessor& processor, TestPlayHead& playHead, bool playing, int blockSize, const std::function<void (KWProcessor&)>& setUp)
+{
+    playHead.playing = playing;
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (sampleRate, blockSize);
+    setUp (processor);
+}
+
+/** The renderer alone as a walk scenario runs it: prepared, set up, on the play head (playing or
+    stopped).
+*/
+inline void prepareRig (EngineRig& rig, TestPlayHead& head, bool playing, const std::function<void (EngineRig&)>& setUp)
+{
+    rig.renderer.prepareToPlay (sampleRate);
+    setUp (rig);
+    head.playing = playing;
+}
 
 /** Four scheduler slots arpeggiating five-note chords in "1/64" steps with swing, each slot in its
     own arpeggiator mode.

@@ -75,10 +75,7 @@ void dumpProcessor (Dump& dump, const std::string& name, bool playing, const std
 
         KWProcessor processor;
         TestPlayHead playHead;
-        playHead.playing = playing;
-        processor.setPlayHead (&playHead);
-        processor.prepareToPlay (sampleRate, blockSize);
-        setUp (processor);
+        BenchScenarios::prepareInstance (processor, playHead, playing, blockSize, setUp);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
@@ -111,11 +108,8 @@ void dumpWalk (Dump& dump, const std::string& name, bool everySample, bool playi
         dump.begin (fullName, blockSize);
 
         EngineRig rig;
-        rig.renderer.prepareToPlay (sampleRate);
-        setUp (rig);
-
         TestPlayHead head;
-        head.playing = playing;
+        BenchScenarios::prepareRig (rig, head, playing, setUp);
         juce::MidiBuffer midi;
         midi.ensureSize (64 * 1024);
 

@@ -121,10 +121,7 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
 
     KWProcessor processor;
     TestPlayHead playHead;
-    playHead.playing = playing;
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (sampleRate, blockSize);
-    setUp (processor);
+    BenchScenarios::prepareInstance (processor, playHead, playing, blockSize, setUp);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;

@@ -17,11 +17,8 @@ void runWalk (benchmark::State& state, bool everySample, bool playing, void (*se
 {
     const auto blockSize = (int) state.range (0);
     EngineRig rig;
-    rig.renderer.prepareToPlay (sampleRate);
-    setUp (rig);
-
     TestPlayHead head;
-    head.playing = playing;
+    BenchScenarios::prepareRig (rig, head, playing, setUp);
     juce::MidiBuffer midi;
     midi.ensureSize (64 * 1024);
 
