@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/GuiTestKit.h"
+#include "helpers/SequencerGridHost.h"
 #include "helpers/ThreeVoiceChords.h"
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
@@ -20,17 +21,12 @@ TEST (SnapshotSequencerGrid, BothPatternsFilledAndThePlayingStepLit)
 {
     for (const auto& [w, h, name] : { std::tuple<int, int, const char*> { 940, 150, "grid-1024x768" }, { 600, 96, "grid-small" } })
     {
-        KWProcessor processor;
-        auto& manager = processor.manager;
-        auto& sequencer = manager.sequencer;
-        sequencer.steps.setValue (32, notifyOnly);
-        sequencer.activeRange.setValue ({ 0, 27 }, notifyOnly);
-
-        WidgetTestHost host (w, h);
-        auto grid = std::make_unique<KWSequencerSteps> (manager);
-        host.show (*grid, { 0, 0, w, h });
-        ASSERT_TRUE (GuiTestKit::pumpUntil ([&grid]
-                                            { return grid->isShowing(); }));
+        SequencerGridHost shown (32, w, h, 27);
+        auto& manager = shown.manager();
+        auto& sequencer = shown.sequencer();
+        auto& host = shown.host;
+        auto& grid = shown.grid;
+        ASSERT_TRUE (grid->isShowing());
 
         KWChordList64 robot;
         for (int first = 0; first < 32; first += 4)

@@ -3,6 +3,7 @@
 #include "editor/KWColours.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/SequencerGridHost.h"
 #include "helpers/ThreeVoiceChords.h"
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
@@ -27,23 +28,10 @@ std::vector<Span> spansOf (const KWChordList64& chords)
 }
 
 /** A grid of 16 steps, 1000 x 100, on a processor's model, on the desktop. */
-struct Fixture
+struct Fixture : SequencerGridHost
 {
-    explicit Fixture (int stepCount = 16, int width = 1000, int height = 100)
-        : host (width, height)
-    {
-        sequencer().steps.setValue (stepCount, notifyOnly);
-        sequencer().activeRange.setValue ({ 0, stepCount - 1 }, notifyOnly);
-        grid = std::make_unique<KWSequencerSteps> (manager());
-        host.show (*grid, { 0, 0, width, height });
-        GuiTestKit::pumpUntil ([this]
-                               { return grid->isShowing(); });
-    }
+    using SequencerGridHost::SequencerGridHost;
 
-    ~Fixture() { grid.reset(); }
-
-    KWManager& manager() { return processor.manager; }
-    KWSequencerModel& sequencer() { return processor.manager.sequencer; }
     KWSequencerRow& human() { return grid->getHumanRow(); }
     KWSequencerRow& robot() { return grid->getRobotRow(); }
 
@@ -67,10 +55,6 @@ struct Fixture
         manager().renderer.playedChord.setValue ({ true, chord }, notifyOnly);
         manager().renderer.hasPlayedChord.setValue (true, notifyOnly);
     }
-
-    KWProcessor processor;
-    WidgetTestHost host;
-    std::unique_ptr<KWSequencerSteps> grid;
 };
 
 TEST (KWSequencerSteps, CellsAreOneSeventiethOfTheWidthSpreadEvenlyBetweenTheMargins)
