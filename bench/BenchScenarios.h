@@ -21,17 +21,6 @@ using ProcessorScenarios::notifyOnly;
 
 constexpr double sampleRate = 48000.0;
 
-/** An instance as a scenario runs it: on the play head (playing or stopped), prepared for the
-    block size, then set up.
-*/
-inline void prepareInstance (KWProcessor& processor, TestPlayHead& playHead, bool playing, int blockSize, const std::function<void (KWProcessor&)>& setUp)
-{
-    playHead.playing = playing;
-    processor.setPlayHead (&playHead);
-    processor.prepareToPlay (sampleRate, blockSize);
-    setUp (processor);
-}
-
 /** The renderer alone as a walk scenario runs it: prepared, set up, on the play head (playing or
     stopped).
 */

@@ -14,6 +14,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "BenchInstance.h"
 #include "BenchScenarios.h"
 #include "core/KWRandom.h"
 #include "helpers/ScopedTempHome.h"
@@ -73,13 +74,8 @@ void dumpProcessor (Dump& dump, const std::string& name, bool playing, const std
         getThreadRandom().setSeed (dumpSeed);
         dump.begin ("ProcessBlock" + name, blockSize);
 
-        KWProcessor processor;
-        TestPlayHead playHead;
-        BenchScenarios::prepareInstance (processor, playHead, playing, blockSize, setUp);
-
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (64 * 1024);
+        BenchInstance instance (playing, blockSize, setUp);
+        auto& midi = instance.midi;
 
         for (int done = 0; done < samplesPerScenario; done += blockSize)
         {
@@ -88,12 +84,10 @@ void dumpProcessor (Dump& dump, const std::string& name, bool playing, const std
             else
                 midi.clear();
 
-            processor.processBlock (buffer, midi);
-            playHead.advance (blockSize);
+            instance.runBlock();
             dump.block (midi, blockSize);
         }
 
-        processor.setPlayHead (nullptr);
         std::printf ("ProcessBlock%s/%d: %lld events\n", name.c_str(), blockSize, dump.end());
     }
 }

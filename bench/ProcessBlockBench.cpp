@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "BenchScenarios.h"
+#include "BenchInstance.h"
 #include "helpers/AllocationCounter.h"
 
 namespace juce
@@ -119,18 +119,11 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
 {
     const auto blockSize = (int) state.range (0);
 
-    KWProcessor processor;
-    TestPlayHead playHead;
-    BenchScenarios::prepareInstance (processor, playHead, playing, blockSize, setUp);
+    BenchInstance instance (playing, blockSize, setUp);
+    auto& midi = instance.midi;
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (64 * 1024);
-
-    AudioThread audio ([&]
-                       {
-                           processor.processBlock (buffer, midi);
-                           playHead.advance (blockSize); });
+    AudioThread audio ([&instance]
+                       { instance.runBlock(); });
 
     // The host fills the incoming MIDI before it calls the block: not part of the figures.
     const auto runBlock = [&]
@@ -171,8 +164,6 @@ void runScenario (benchmark::State& state, bool playing, const std::function<voi
         if (seconds.size() < seconds.capacity())
             seconds.push_back (s);
     }
-
-    processor.setPlayHead (nullptr);
 
     const auto budget = blockSize / sampleRate;
     std::sort (seconds.begin(), seconds.end());
