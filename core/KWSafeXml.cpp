@@ -93,6 +93,18 @@ juce::String withoutInnerProcessingInstructions (const juce::String& text)
 
         result.append (bytes.substr (copiedUpTo, next - copiedUpTo));
         copiedUpTo = end + 2;
+
+        // Taking one out can join the '<' before it to a '?' after it, which makes another.
+        while (result.size() > start + 1 && result.back() == '<' && copiedUpTo < bytes.size() && bytes[copiedUpTo] == '?')
+        {
+            const auto joinedEnd = bytes.find ("?>", copiedUpTo + 1);
+
+            if (joinedEnd == std::string_view::npos)
+                break;
+
+            result.pop_back();
+            copiedUpTo = joinedEnd + 2;
+        }
         next = bytes.find ("<?", copiedUpTo);
     }
 

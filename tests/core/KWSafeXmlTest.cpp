@@ -22,6 +22,11 @@ TEST (KWSafeXml, ProcessingInstructionsInsideElementsAreTakenOut)
         { "  <?xml version=\"1.0\"?><a/>", "  <?xml version=\"1.0\"?><a/>" },
         { "<a><?never closed</a>", "<a><?never closed</a>" },
         { "<a c=\"1\"/>", "<a c=\"1\"/>" },
+        // One taken out joins the text around it into another, and again.
+        { "<a><<?x?>?y?>b</a>", "<a>b</a>" },
+        { "<a><<<?x?>?y?>?z?>b</a>", "<a>b</a>" },
+        { "<a><<?x?>?never closed</a>", "<a><?never closed</a>" },
+        { "<<?x?>?y?><a/>", "<?y?><a/>" },
     };
 
     for (const auto& c : cases)
@@ -34,7 +39,7 @@ TEST (KWSafeXml, ProcessingInstructionsInsideElementsAreTakenOut)
 TEST (KWSafeXml, TextAfterAProcessingInstructionParses)
 {
     // juce::parseXML never returns from these.
-    for (const auto* text : { "<a><?x?>b</a>", "<a>t<?x?>u<c/></a>" })
+    for (const auto* text : { "<a><?x?>b</a>", "<a>t<?x?>u<c/></a>", "<a><<?x?>?y?>b</a>" })
     {
         SCOPED_TRACE (text);
         const auto xml = KWSafeXml::parse (text);
