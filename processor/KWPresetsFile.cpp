@@ -650,7 +650,15 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
             {
                 // New to this object: parsed, and taken only when writing it back gives the
                 // same text.
-                const auto element = KWSafeXml::parse (juce::String::fromUTF8 (piece.data(), (int) piece.size()));
+                // JUCE's own decoding of malformed UTF-8 leaves a string its parser reads past the
+                // end of. The writer never writes such bytes nor a zero byte: a piece holding them
+                // is left to the full read, which cleans the text first.
+                const auto pieceText = KWSafeXml::textFromBytes (piece.data(), piece.size());
+
+                if (std::string_view (pieceText.toRawUTF8(), pieceText.getNumBytesAsUTF8()) != piece)
+                    return false;
+
+                const auto element = KWSafeXml::parse (pieceText);
 
                 if (element == nullptr || ! element->hasTagName ("Preset"))
                     return false;

@@ -383,7 +383,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data,
         if (headerEnd >= size || headerEnd - start > 64)
             continue;
 
-        const auto header = juce::String::fromUTF8 (bytes + start + frameMagicLength, (int) (headerEnd - start - frameMagicLength));
+        const auto header = KWSafeXml::textFromBytes (bytes + start + frameMagicLength, headerEnd - start - frameMagicLength);
         const auto sizeText = header.upToFirstOccurrenceOf (" ", false, false);
         const auto hashText = header.fromFirstOccurrenceOf (" ", false, false);
 
@@ -399,7 +399,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data,
         if (juce::String::toHexString ((juce::int64) checksum (bytes + payload, length)) != hashText)
             continue;
 
-        const auto element = KWSafeXml::parse (juce::String::fromUTF8 (bytes + payload, (int) length));
+        const auto element = KWSafeXml::parse (KWSafeXml::textFromBytes (bytes + payload, length));
 
         if (element == nullptr || ! element->hasTagName ("Change"))
             continue;
