@@ -1,17 +1,13 @@
 #include "standalone/KWStandaloneTempo.h"
 
+#include "processor/KWStandaloneServices.h"
 #include "standalone/KWStandalonePlayhead.h"
 
 namespace KWStandaloneTempo
 {
-bool isAcceptable (double bpm) noexcept
-{
-    return KWStandaloneServices::isAcceptableTempo (bpm);
-}
-
 bool moveTransport (juce::AudioPlayHead* head, double newBpm)
 {
-    if (! isAcceptable (newBpm))
+    if (! KWStandaloneServices::isAcceptableTempo (newBpm))
         return false;
 
     if (auto* standalone = dynamic_cast<KWStandalonePlayhead*> (head))

@@ -38,10 +38,14 @@ TEST (KWStandaloneServices, TheTransportTakesFiniteTemposFromTwentyToNineNineNin
         bool acceptable;
     } cases[] = {
         { 20.0, true },
+        { 90.0, true },
         { 999.0, true },
         { 19.999, false },
         { 999.001, false },
+        { 0.0, false },
+        { -120.0, false },
         { std::numeric_limits<double>::quiet_NaN(), false },
+        { std::numeric_limits<double>::infinity(), false },
         { -std::numeric_limits<double>::infinity(), false },
     };
 

@@ -5,36 +5,10 @@
 #include "standalone/KWStandaloneTempo.h"
 
 #include <atomic>
-#include <limits>
 #include <thread>
 
 namespace KWStandaloneTempoTests
 {
-TEST (KWStandaloneTempo, AcceptsOnlyFiniteTemposFromTwentyToNineNineNine)
-{
-    const struct
-    {
-        double bpm;
-        bool acceptable;
-    } cases[] = {
-        { 20.0, true },
-        { 90.0, true },
-        { 999.0, true },
-        { 19.999, false },
-        { 999.001, false },
-        { 0.0, false },
-        { -120.0, false },
-        { std::numeric_limits<double>::quiet_NaN(), false },
-        { std::numeric_limits<double>::infinity(), false },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.bpm);
-        EXPECT_EQ (KWStandaloneTempo::isAcceptable (c.bpm), c.acceptable);
-    }
-}
-
 TEST (KWStandaloneTempo, MovesOnlyTheStandalonePlayHeadAndOnlyToAnAcceptableTempo)
 {
     KWStandalonePlayhead playhead;
