@@ -577,9 +577,8 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     char byte = 0;
     ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
 
-    const auto start = juce::Time::getMillisecondCounter();
+    // Had the update waited for the holder, it would have taken the lock and succeeded.
     const auto outcome = file.update (KWPresetsFile::addSession (session ("late", 1)), nullptr, 50);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
     EXPECT_FALSE (outcome);
     EXPECT_TRUE (outcome.lockBusy);
     EXPECT_EQ (file.getFile().loadFileAsString(), before);

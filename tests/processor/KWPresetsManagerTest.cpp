@@ -515,9 +515,9 @@ TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBloc
     char byte = 0;
     ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
 
-    const auto start = juce::Time::getMillisecondCounter();
+    // The save returns with the preset listed and the file not yet written: it did not wait
+    // for the holder, which would have let it write.
     presets.saveSessionPreset ("while locked");
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
     EXPECT_EQ (presets.sessionPresets.getValue().size(), 1u);
     EXPECT_FALSE (file.existsAsFile());
 

@@ -422,12 +422,15 @@ TEST (KWKeyboardPanel, TheNameTicksOnlyWhileItsStrengthChanges)
 
     play (false);
     EXPECT_TRUE (panel.isTimerRunning()) << "a chord's end starts the fade";
-    std::vector<int> seen;
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
-                                        {
-                                            if (seen.empty() || seen.back() != alpha())
-                                                seen.push_back (alpha());
-                                            return alpha() == 0; }));
+    EXPECT_EQ (panel.getTimerInterval(), 100) << "a tick every 100 ms";
+    // The ticks are driven here one by one, with no message loop between them: on a loaded
+    // machine a late timer can deliver two ticks between two looks at the label.
+    std::vector<int> seen { alpha() };
+    for (int tick = 0; tick < 30 && panel.isTimerRunning(); ++tick)
+    {
+        panel.timerCallback();
+        seen.push_back (alpha());
+    }
     // Two of the fade's 30 steps per 100 ms tick: 15 ticks (1.5 s), each 2/30 of full strength
     // below the last, the last at 0.
     std::vector<int> linear;
