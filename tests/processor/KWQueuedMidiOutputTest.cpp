@@ -46,13 +46,15 @@ TEST (QueuedMidiOutput, QueuedMessagesLeaveInTimeOrderWhenTheyAreDue)
     const auto now = juce::Time::getMillisecondCounterHiRes();
     const auto late = juce::MidiMessage::noteOff (2, 60);
     const auto early = juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90);
-    EXPECT_TRUE (output.queue (late.getRawData(), late.getRawDataSize(), now + 40.0));
+    // Far enough apart that a test thread held up between the two calls still queues both
+    // before the later one is due.
+    EXPECT_TRUE (output.queue (late.getRawData(), late.getRawDataSize(), now + 250.0));
     EXPECT_TRUE (output.queue (early.getRawData(), early.getRawDataSize(), now));
 
-    ASSERT_TRUE (received.waitFor (2, 2000));
+    ASSERT_TRUE (received.waitFor (2, 10000));
     EXPECT_TRUE (received.messages[0].first.isNoteOn());
     EXPECT_TRUE (received.messages[1].first.isNoteOff());
-    EXPECT_GE (received.messages[1].second, now + 40.0);
+    EXPECT_GE (received.messages[1].second, now + 250.0);
 
     output.sendNow (juce::MidiMessage::allNotesOff (2));
     EXPECT_EQ (received.size(), 3u);
@@ -96,7 +98,7 @@ TEST (QueuedMidiOutput, RefusesWhatItCannotHoldButNeverANoteOff)
     EXPECT_EQ (offsAccepted, 3 * 128);
 
     output.startBackgroundThread();
-    ASSERT_TRUE (received.waitFor ((size_t) accepted, 2000));
+    ASSERT_TRUE (received.waitFor ((size_t) accepted, 10000));
     output.stopBackgroundThread();
 
     // Every note that sounded has ended.
@@ -133,7 +135,7 @@ TEST (QueuedMidiOutput, ReleaseEndsTheChannelsSoundingNotesAfterEverythingQueued
         ASSERT_TRUE (output.queue (m.getRawData(), m.getRawDataSize(), now + (delay += 5.0)));
 
     output.queueRelease (3);
-    ASSERT_TRUE (received.waitFor (5 + 2 + 1, 2000));
+    ASSERT_TRUE (received.waitFor (5 + 2 + 1, 10000));
     output.stopBackgroundThread();
 
     juce::StringArray order;
