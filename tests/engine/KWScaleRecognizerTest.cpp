@@ -13,10 +13,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace KWScaleRecognizerTests
 {
@@ -441,41 +443,44 @@ TEST_F (ScaleRecognizerTest, SecondStartSupersedesTheFirstAndOnlyItReports)
     EXPECT_TRUE (samePair (recognizer.results.front(), 1, 2));
 }
 
-TEST_F (ScaleRecognizerTest, SecondStartDuringALongRunReturnsLongBeforeTheRestOfItsFile)
+TEST_F (ScaleRecognizerTest, SecondStartDuringALongRunStopsItAtItsNextBlock)
 {
-    // Three minutes of a scale: far more work than a stop at the next block leaves.
+    // Three minutes of a scale: far more than the blocks a stop still leaves to read.
     const auto longFile = fixture ("long.wav");
     std::vector<int> notes;
     for (int i = 0; i < 600; ++i)
         notes.push_back (std::array<int, 7> { 60, 62, 64, 65, 67, 69, 71 }[(size_t) (i % 7)]);
     writeTones (longFile, Tones { notes });
-    const auto shortFile = fixture ("short.wav");
-    writeTones (shortFile, Tones { { 62, 64, 66, 67, 69, 71, 73 } });
-
-    // The whole file once, on every core as a run reads it (FFTW's planning included).
-    const auto fullStart = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_FALSE (recognizer.rank (recognizer.computeChroma (longFile.getFullPathName())).empty());
-    const auto fullMilliseconds = juce::Time::getMillisecondCounterHiRes() - fullStart;
-    recognizer.progress.setValue (0.0f, decltype (recognizer.progress)::notify);
 
     recognizer.start (longFile.getFullPathName());
     ASSERT_TRUE (MessagePump::runUntil ([&]
                                         { return recognizer.progress.getValue() > 0.02f; }));
-    const auto remaining = 1.0 - (double) recognizer.progress.getValue();
-    ASSERT_GT (remaining, 0.3);
 
-    // Waiting for the rest of the file would take about remaining * full; a stop takes a block.
-    const auto secondStart = juce::Time::getMillisecondCounterHiRes();
-    recognizer.start (shortFile.getFullPathName());
-    const auto waited = juce::Time::getMillisecondCounterHiRes() - secondStart;
-    EXPECT_LT (waited, 0.25 * remaining * fullMilliseconds) << "full analysis " << fullMilliseconds << " ms";
+    // A watcher reads the progress while the second start waits for the first run. Had that run
+    // gone on to the end of its file, its progress would have climbed to 1 meanwhile. The second
+    // file does not exist, so the second run writes no progress but its 0.
+    std::atomic<bool> watching { true };
+    std::atomic<float> highest { 0.0f };
+    std::thread watcher ([&]
+                         {
+                             while (watching)
+                             {
+                                 highest = juce::jmax (highest.load(), recognizer.progress.getValue());
+                                 std::this_thread::yield();
+                             } });
+    const auto before = recognizer.progress.getValue();
+    recognizer.start (fixture ("missing.wav").getFullPathName());
+    watching = false;
+    watcher.join();
+
+    ASSERT_LT (before, 0.5f) << "most of the file was still to read";
+    EXPECT_LT (highest.load(), 0.9f) << "the first run read on from " << before;
 
     ASSERT_TRUE (MessagePump::runUntil ([&]
                                         { return ! recognizer.busy.getValue(); },
                                         60000));
-    EXPECT_EQ (observer.finished, 1);
-    ASSERT_FALSE (recognizer.results.empty());
-    EXPECT_TRUE (samePair (recognizer.results.front(), 1, 2));
+    EXPECT_EQ (observer.finished, 0) << "the superseded run reports nothing";
+    EXPECT_EQ (observer.failed, 1);
 }
 
 TEST_F (ScaleRecognizerTest, DestroyingDuringAnAnalysisJoinsTheWorker)

@@ -636,7 +636,7 @@ TEST (PresetsFile, FilesTheWriterWroteAreNeverKeptAside)
     EXPECT_TRUE (KWFileBackup::findBackups (file.getFile()).isEmpty());
 }
 
-TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAsideInLinearTime)
+TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAside)
 {
     struct Case
     {
@@ -666,11 +666,9 @@ TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAsideInLinearTime)
         file.getFile().getParentDirectory().createDirectory();
         ASSERT_TRUE (file.getFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
 
-        // A guard, not a measurement: the quadratic reading this pins took 25 s and minutes.
-        const auto start = juce::Time::getMillisecondCounter();
+        // How long this takes is measured by DamagedPresetsFileRead in the benchmarks.
         EXPECT_TRUE (sessionNames (file.read()).isEmpty());
         ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 10000u);
 
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ({ "New" }));
         ASSERT_EQ (KWFileBackup::findBackups (file.getFile()).size(), 1);
