@@ -86,6 +86,19 @@ int main (int argc, char** argv)
         presets.setSequencerPadIndex (row, slot);
     };
 
+    const auto deletePads = [&] (const juce::String& name)
+    {
+        const auto row = lastRowNamed (presets.padsPresets.getValue(), name);
+
+        if (row < 0)
+        {
+            ++missing;
+            return;
+        }
+
+        presets.deletePadsPreset (row);
+    };
+
     for (int i = 0; i < count; ++i)
     {
         const auto step = tag + " " + juce::String (i);
@@ -104,19 +117,9 @@ int main (int argc, char** argv)
         timed ([&]
                { presets.savePadsPreset ("pads " + step); });
         timed ([&]
-               {
-            const auto row = lastRowNamed (presets.padsPresets.getValue(), "pads " + step);
-            if (row >= 0)
-                presets.deletePadsPreset (row);
-            else
-                ++missing; });
+               { deletePads ("pads " + step); });
         timed ([&]
-               {
-            const auto row = lastRowNamed (presets.padsPresets.getValue(), "seed " + step);
-            if (row >= 0)
-                presets.deletePadsPreset (row);
-            else
-                ++missing; });
+               { deletePads ("seed " + step); });
     }
 
     // The project closes at once after the last change, as a host's may.
