@@ -59,18 +59,26 @@ juce::File writeNoise (const juce::File& file)
     return file;
 }
 
-/** One long clear-key file for the whole suite: long enough that its progress is seen. */
+/** Where the suite's long file goes. */
+const juce::File& longFilePath()
+{
+    static const juce::File file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                       .getNonexistentChildFile ("recognizer-long", ".wav");
+    return file;
+}
+
+/** One long clear-key file for the whole suite: long enough that its progress is seen. Written
+    on first use only: every run of the binary, whatever tests it runs, ends in the clean-up below.
+*/
 const juce::File& longCMajor()
 {
-    static const juce::File file = writeCMajor (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                                    .getNonexistentChildFile ("recognizer-long", ".wav"),
-                                                180.0);
+    static const juce::File file = writeCMajor (longFilePath(), 180.0);
     return file;
 }
 
 struct LongFileCleanup : public ::testing::Environment
 {
-    void TearDown() override { longCMajor().deleteFile(); }
+    void TearDown() override { longFilePath().deleteFile(); }
 };
 
 const auto* const cleanup = ::testing::AddGlobalTestEnvironment (new LongFileCleanup);
