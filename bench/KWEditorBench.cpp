@@ -4,11 +4,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/KWEditor.h"
-#include "editor/KWFonts.h"
 #include "helpers/X11Errors.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
 #include "standalone/KWStandalonePlayhead.h"
+#include "uikit/KWFonts.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,11 +2,11 @@
 
 #include "core/KWDeliveryTick.h"
 #include "editor/KWCaretFocus.h"
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
 #include "editor/KWMainView.h"
-#include "editor/KWVBlankClock.h"
 #include "processor/KWProcessor.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWVBlankClock.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "editor/KWHeaderPanel.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWIcons.h"
-#include "editor/KWLayout.h"
 #include "processor/KWManager.h"
 #include "processor/KWStandaloneServices.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWIcons.h"
+#include "uikit/KWLayout.h"
 
 #include <cmath>
 

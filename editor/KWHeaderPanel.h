@@ -3,9 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/KWListener.h"
-#include "editor/lookandfeel/KWHeaderButtonLAF.h"
-#include "editor/lookandfeel/KWTempoLabelLAF.h"
-#include "editor/lookandfeel/KWTempoSliderLAF.h"
+#include "uikit/lookandfeel/KWHeaderButtonLAF.h"
+#include "uikit/lookandfeel/KWTempoLabelLAF.h"
+#include "uikit/lookandfeel/KWTempoSliderLAF.h"
 
 #include <memory>
 

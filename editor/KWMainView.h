@@ -3,8 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/KWListener.h"
-#include "editor/KWMaskButton.h"
-#include "editor/KWMaskComponent.h"
+#include "uikit/KWMaskButton.h"
+#include "uikit/KWMaskComponent.h"
 
 #include <array>
 #include <memory>

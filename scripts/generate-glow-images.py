@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the interface's two bitmaps into editor/assets/ (Python standard library only):
+"""Draws the interface's two bitmaps into uikit/assets/ (Python standard library only):
 
 - icon_ring_with_glow.svg: a drawing that carries, as a base64 PNG image, a 467 x 467 bitmap of a
   thin ring with a soft glow, violet shading into pink and brightest on one side, so that its slow
@@ -15,7 +15,7 @@ import struct
 import zlib
 from pathlib import Path
 
-ASSETS = Path(__file__).resolve().parent.parent / "editor" / "assets"
+ASSETS = Path(__file__).resolve().parent.parent / "uikit" / "assets"
 
 VIOLET = (0x92, 0x5C, 0xFC)
 PINK = (0xFF, 0x45, 0x76)

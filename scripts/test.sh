@@ -12,7 +12,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 format_check()
 {
     local files
-    mapfile -t files < <(cd "$here" && git ls-files -- '*.cpp' '*.h' ':!:editor/assets/*')
+    mapfile -t files < <(cd "$here" && git ls-files -- '*.cpp' '*.h' ':!:uikit/assets/*')
     (cd "$here" && clang-format-14 --dry-run --Werror "${files[@]}")
 }
 format_check

@@ -1,6 +1,6 @@
 #include "standalone/KWStandaloneWindow.h"
 
-#include "editor/KWColours.h"
+#include "uikit/KWColours.h"
 
 KWStandaloneWindow::KWStandaloneWindow (const juce::String& title)
     : juce::DocumentWindow (title,

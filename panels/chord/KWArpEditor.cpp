@@ -1,11 +1,11 @@
 #include "panels/chord/KWArpEditor.h"
 
 #include "core/KWTheoryTables.h"
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
 #include "engine/KWDiceModel.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
 
 namespace
 {

@@ -6,10 +6,10 @@
 #include <bitset>
 
 #include "core/KWListener.h"
-#include "editor/lookandfeel/ArpModeButtonLAF.h"
-#include "editor/lookandfeel/KWVolumeSliderLAF.h"
-#include "editor/widgets/KWCheckableComboBoxArpLook.h"
-#include "editor/widgets/KWRoundedDrawableButton.h"
+#include "uikit/lookandfeel/ArpModeButtonLAF.h"
+#include "uikit/lookandfeel/KWVolumeSliderLAF.h"
+#include "uikit/widgets/KWCheckableComboBoxArpLook.h"
+#include "uikit/widgets/KWRoundedDrawableButton.h"
 
 class KWDiceModel;
 

@@ -1,13 +1,13 @@
 #include "panels/chord/KWArpTimeEditor.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
-#include "editor/lookandfeel/KWDefaultLAF.h"
 #include "engine/KWDiceModel.h"
 #include "panels/chord/KWArpEditor.h"
 #include "panels/chord/KWSyncTimingEditor.h"
 #include "panels/chord/KWTimingEditor.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
+#include "uikit/lookandfeel/KWDefaultLAF.h"
 
 namespace
 {

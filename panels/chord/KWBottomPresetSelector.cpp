@@ -1,8 +1,8 @@
 #include "panels/chord/KWBottomPresetSelector.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
 
 namespace
 {

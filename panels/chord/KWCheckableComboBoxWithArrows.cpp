@@ -1,8 +1,8 @@
 #include "panels/chord/KWCheckableComboBoxWithArrows.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/widgets/KWCheckableComboBox.h"
+#include "uikit/widgets/KWCheckableComboBox.h"
 
 /** The chord editor's scale and chord-type selector: a checkable box with triggers whose ends
     carry a previous and a next arrow. An arrow steps to the nearest enabled item below or above the

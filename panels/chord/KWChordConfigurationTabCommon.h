@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/lookandfeel/KWDiceButtonLAF.h"
-#include "editor/widgets/KWRoundedDrawableButton.h"
+#include "uikit/lookandfeel/KWDiceButtonLAF.h"
+#include "uikit/widgets/KWRoundedDrawableButton.h"
 
 /** The parts every voice editor of the chord editor shares: a title and, in a column at the left
     edge, a die (random values for the editor's group), an infinity switch (the group is drawn

@@ -1,12 +1,12 @@
 #include "panels/chord/KWChordEditorPanel.h"
 
 #include "core/KWTheoryTables.h"
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
-#include "editor/KWLayout.h"
 #include "processor/KWManager.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
+#include "uikit/KWLayout.h"
 
 namespace
 {

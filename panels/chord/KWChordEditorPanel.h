@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "core/KWListener.h"
-#include "editor/lookandfeel/KWDiceButtonLAF.h"
-#include "editor/widgets/KWCheckableComboBox.h"
-#include "editor/widgets/KWRoundedDrawableButton.h"
 #include "panels/chord/KWArpTimeEditor.h"
 #include "panels/chord/KWCheckableComboBoxWithArrows.h"
 #include "panels/chord/KWInversionsEditor.h"
 #include "panels/chord/KWVelocityEditor.h"
+#include "uikit/lookandfeel/KWDiceButtonLAF.h"
+#include "uikit/widgets/KWCheckableComboBox.h"
+#include "uikit/widgets/KWRoundedDrawableButton.h"
 
 class KWManager;
 

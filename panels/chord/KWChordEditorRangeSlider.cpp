@@ -1,6 +1,6 @@
 #include "panels/chord/KWChordEditorRangeSlider.h"
 
-#include "editor/KWColours.h"
+#include "uikit/KWColours.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "panels/chord/KWChordNoteSelector.h"
 
-#include "editor/KWColours.h"
+#include "uikit/KWColours.h"
 
 namespace
 {

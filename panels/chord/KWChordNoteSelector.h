@@ -6,7 +6,7 @@
 #include <bitset>
 #include <memory>
 
-#include "editor/lookandfeel/KWRoundButtonLAF.h"
+#include "uikit/lookandfeel/KWRoundButtonLAF.h"
 
 /** The twelve keys of one octave as round toggles in piano layout: keys 0, 2, 4, 5, 7, 9, 11 in
     the lower row, 1, 3, 6, 8, 10 in the upper one. Key i is bit i of the selection mask.

@@ -1,10 +1,10 @@
 #include "panels/chord/KWInversionsEditor.h"
 
 #include "core/KWTheoryTables.h"
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWIcons.h"
 #include "engine/KWDiceModel.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWIcons.h"
 
 namespace
 {

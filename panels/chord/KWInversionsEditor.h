@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/KWListener.h"
-#include "editor/KWMaskComponent.h"
-#include "editor/lookandfeel/KWInversionToggleLAF.h"
-#include "editor/widgets/KWMultiButton.h"
 #include "panels/chord/KWChordConfigurationTabCommon.h"
+#include "uikit/KWMaskComponent.h"
+#include "uikit/lookandfeel/KWInversionToggleLAF.h"
+#include "uikit/widgets/KWMultiButton.h"
 
 class KWDiceModel;
 

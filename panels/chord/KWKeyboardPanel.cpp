@@ -1,14 +1,14 @@
 #include "panels/chord/KWKeyboardPanel.h"
 
 #include "core/KWChordNaming.h"
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
-#include "editor/KWLayout.h"
 #include "engine/KWMidiFileWriter.h"
 #include "processor/KWManager.h"
 #include "processor/KWStandaloneServices.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
+#include "uikit/KWLayout.h"
 
 namespace
 {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/KWListener.h"
-#include "editor/KWExternalDrag.h"
-#include "editor/lookandfeel/KWDragButtonLAF.h"
-#include "editor/lookandfeel/KWTransportToggleLAF.h"
-#include "editor/lookandfeel/ShowPresetsLAF.h"
-#include "editor/widgets/KWMidiKeyboard.h"
 #include "panels/chord/KWBottomPresetSelector.h"
 #include "processor/KWSequencerPreset.h"
+#include "uikit/KWExternalDrag.h"
+#include "uikit/lookandfeel/KWDragButtonLAF.h"
+#include "uikit/lookandfeel/KWTransportToggleLAF.h"
+#include "uikit/lookandfeel/ShowPresetsLAF.h"
+#include "uikit/widgets/KWMidiKeyboard.h"
 
 class KWManager;
 class KWStandaloneServices;

@@ -1,9 +1,9 @@
 #include "panels/chord/KWPadButton.h"
 
 #include "core/KWChordNaming.h"
-#include "editor/KWColours.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
 
 KWPadButton::KWPadButton (int padIndex)
     : index (padIndex)

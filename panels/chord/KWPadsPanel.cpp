@@ -1,7 +1,7 @@
 #include "panels/chord/KWPadsPanel.h"
 
-#include "editor/KWDrawingHelpers.h"
 #include "processor/KWManager.h"
+#include "uikit/KWDrawingHelpers.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/KWListener.h"
-#include "editor/lookandfeel/KWDiceButtonLAF.h"
-#include "editor/lookandfeel/KWHeaderButtonLAF.h"
 #include "panels/chord/KWPadButton.h"
+#include "uikit/lookandfeel/KWDiceButtonLAF.h"
+#include "uikit/lookandfeel/KWHeaderButtonLAF.h"
 
 class KWManager;
 

@@ -1,11 +1,11 @@
 #include "panels/chord/KWVoiceGroupEditor.h"
 
 #include "core/KWTheoryTables.h"
-#include "editor/KWColours.h"
-#include "editor/KWFonts.h"
-#include "editor/KWLayout.h"
 #include "engine/KWDiceModel.h"
 #include "engine/KWEngineContext.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWLayout.h"
 
 #include <cstdlib>
 #include <limits>

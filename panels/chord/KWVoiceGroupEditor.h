@@ -9,11 +9,11 @@
 #include "core/KWListener.h"
 #include "core/KWUndoManager.h"
 #include "core/KWValue.h"
-#include "editor/KWMaskComponent.h"
-#include "editor/lookandfeel/KWVolumeSliderLAF.h"
 #include "engine/KWChordConfigurationAdapter.h"
 #include "panels/chord/KWChordConfigurationTabCommon.h"
 #include "panels/chord/KWChordEditorRangeSlider.h"
+#include "uikit/KWMaskComponent.h"
+#include "uikit/lookandfeel/KWVolumeSliderLAF.h"
 
 class KWDiceModel;
 

@@ -1,8 +1,8 @@
 #include "panels/sequencer/ChordCircleWithMotion.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWIcons.h"
-#include "editor/KWVBlankClock.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWIcons.h"
+#include "uikit/KWVBlankClock.h"
 
 #include "panels/sequencer/ChordRingBand.h"
 

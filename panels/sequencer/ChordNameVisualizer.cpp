@@ -1,9 +1,9 @@
 #include "panels/sequencer/ChordNameVisualizer.h"
 
 #include "core/KWChordNaming.h"
-#include "editor/KWColours.h"
-#include "editor/KWFonts.h"
 #include "processor/KWManager.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWFonts.h"
 
 ChordNameVisualizer::ChordNameVisualizer (KWManager& managerToUse)
     : manager (managerToUse)

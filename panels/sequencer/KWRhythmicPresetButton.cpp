@@ -1,9 +1,9 @@
 #include "panels/sequencer/KWRhythmicPresetButton.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
 
 KWRhythmicPresetButton::KWRhythmicPresetButton()
 {

@@ -1,6 +1,6 @@
 #include "panels/sequencer/KWSequencerMask.h"
 
-#include "editor/KWColours.h"
+#include "uikit/KWColours.h"
 
 KWSequencerMask::KWSequencerMask (KWManager& managerToUse)
 {

@@ -6,18 +6,18 @@
 
 #include "core/KWChord.h"
 #include "core/KWListener.h"
-#include "editor/KWMaskComponent.h"
-#include "editor/lookandfeel/KWComboBoxLAF.h"
-#include "editor/lookandfeel/KWDiceButtonLAF.h"
-#include "editor/lookandfeel/KWStepRangeSliderLAF.h"
-#include "editor/widgets/KWMultiButton.h"
-#include "editor/widgets/KWRangeSlider.h"
-#include "editor/widgets/KWRoundedDrawableButton.h"
-#include "editor/widgets/KWSliderBox.h"
 #include "panels/chord/KWChordNoteSelector.h"
 #include "panels/sequencer/KWRhythmicPresetButton.h"
 #include "panels/sequencer/KWSequencerMask.h"
 #include "panels/sequencer/KWSequencerSteps.h"
+#include "uikit/KWMaskComponent.h"
+#include "uikit/lookandfeel/KWComboBoxLAF.h"
+#include "uikit/lookandfeel/KWDiceButtonLAF.h"
+#include "uikit/lookandfeel/KWStepRangeSliderLAF.h"
+#include "uikit/widgets/KWMultiButton.h"
+#include "uikit/widgets/KWRangeSlider.h"
+#include "uikit/widgets/KWRoundedDrawableButton.h"
+#include "uikit/widgets/KWSliderBox.h"
 
 class KWManager;
 

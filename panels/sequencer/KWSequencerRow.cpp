@@ -1,10 +1,10 @@
 #include "panels/sequencer/KWSequencerRow.h"
 
 #include "core/KWChordNaming.h"
-#include "editor/KWColours.h"
-#include "editor/KWDrawingHelpers.h"
-#include "editor/KWFonts.h"
 #include "processor/KWManager.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWDrawingHelpers.h"
+#include "uikit/KWFonts.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "panels/sequencer/KWSequencerSteps.h"
 
-#include "editor/KWColours.h"
-#include "editor/KWIcons.h"
-#include "editor/KWLayout.h"
 #include "processor/KWManager.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWIcons.h"
+#include "uikit/KWLayout.h"
 
 namespace
 {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "editor/KWColours.h"
 #include "editor/KWEditor.h"
 #include "editor/KWHeaderPanel.h"
 #include "editor/KWMainView.h"
@@ -8,6 +7,7 @@
 #include "helpers/GuiTestKit.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandalonePlayhead.h"
+#include "uikit/KWColours.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
-#include "panels/sequencer/KWTempoDialog.h"
+#include "panels/overlays/KWTempoDialog.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandalonePlayhead.h"
 

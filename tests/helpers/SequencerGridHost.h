@@ -3,7 +3,7 @@
 #include "helpers/GuiTestKit.h"
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
 
 #include <memory>
 

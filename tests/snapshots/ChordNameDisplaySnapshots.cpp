@@ -5,7 +5,7 @@
 #include "panels/sequencer/KWSequencerMask.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "helpers/GuiTestKit.h"
 #include "helpers/ScopedTempHome.h"
 #include "panels/chord/KWKeyboardPanel.h"
-#include "panels/chord/KWNotePresetsPanel.h"
+#include "panels/overlays/KWNotePresetsPanel.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
 

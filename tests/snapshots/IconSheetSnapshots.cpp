@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "snapshots/SnapshotWriter.h"
-#include "tests/editor/IconTable.h"
+#include "tests/uikit/IconTable.h"
 
 namespace IconSheetSnapshots
 {

@@ -3,7 +3,7 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
-#include "panels/sequencer/KWRecognizerPanel.h"
+#include "panels/overlays/KWRecognizerPanel.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
 

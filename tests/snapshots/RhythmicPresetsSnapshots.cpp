@@ -4,7 +4,7 @@
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/ScopedTempHome.h"
-#include "panels/sequencer/KWRhythmicPresetsPanel.h"
+#include "panels/overlays/KWRhythmicPresetsPanel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SmallestEditor.h"

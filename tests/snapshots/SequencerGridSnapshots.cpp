@@ -6,7 +6,7 @@
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
 
 #include <memory>
 #include <tuple>

@@ -6,7 +6,7 @@
 #include "panels/chord/KWVelocityEditor.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
 
 namespace VoiceTabsSnapshots
 {

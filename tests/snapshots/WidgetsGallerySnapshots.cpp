@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "editor/KWColours.h"
-#include "editor/KWFonts.h"
-#include "editor/KWIcons.h"
 #include "editor/KWMainView.h"
-#include "editor/widgets/KWCheckableComboBox.h"
-#include "editor/widgets/KWCheckableComboBoxArpLook.h"
-#include "editor/widgets/KWMidiKeyboard.h"
-#include "editor/widgets/KWPresetList.h"
-#include "editor/widgets/KWRangeSlider.h"
-#include "editor/widgets/KWSliderBox.h"
 #include "engine/KWRenderer.h"
 #include "helpers/GuiTestKit.h"
 #include "processor/KWProcessor.h"
 #include "snapshots/SnapshotWriter.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWFonts.h"
+#include "uikit/KWIcons.h"
+#include "uikit/widgets/KWCheckableComboBox.h"
+#include "uikit/widgets/KWCheckableComboBoxArpLook.h"
+#include "uikit/widgets/KWMidiKeyboard.h"
+#include "uikit/widgets/KWPresetList.h"
+#include "uikit/widgets/KWRangeSlider.h"
+#include "uikit/widgets/KWSliderBox.h"
 
 namespace WidgetsGallerySnapshots
 {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "editor/lookandfeel/KWDiceButtonLAF.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWChordConfigurationTabCommon.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/lookandfeel/KWDiceButtonLAF.h"
 
 namespace KWChordConfigurationTabCommonTests
 {

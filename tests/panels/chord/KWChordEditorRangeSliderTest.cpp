@@ -2,7 +2,7 @@
 
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWChordEditorRangeSlider.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
 
 #include <string>
 #include <vector>

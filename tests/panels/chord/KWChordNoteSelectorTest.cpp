@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "editor/KWColours.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWChordNoteSelector.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWColours.h"
 
 #include <bitset>
 #include <vector>

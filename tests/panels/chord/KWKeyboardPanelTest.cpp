@@ -3,7 +3,6 @@
 #include "core/KWChordNaming.h"
 #include "core/KWRandom.h"
 #include "editor/KWEditor.h"
-#include "editor/KWExternalDrag.h"
 #include "editor/KWMainView.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
@@ -12,6 +11,7 @@
 #include "panels/chord/KWKeyboardPanel.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandalonePlayhead.h"
+#include "uikit/KWExternalDrag.h"
 
 #include <set>
 

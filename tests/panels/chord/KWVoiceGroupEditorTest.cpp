@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/KWTheoryTables.h"
-#include "editor/KWLayout.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWSyncTimingEditor.h"
 #include "panels/chord/KWTimingEditor.h"
 #include "panels/chord/KWVelocityEditor.h"
 #include "processor/KWProcessor.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWLayout.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "editor/KWColours.h"
-#include "editor/KWIcons.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/chord/KWKeyboardPanel.h"
 #include "panels/sequencer/KWSequencerMask.h"
 #include "panels/sequencer/KWSequencerPanel.h"
 #include "processor/KWProcessor.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWColours.h"
+#include "uikit/KWIcons.h"
 
 #include <cmath>
 #include <memory>

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "editor/KWColours.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/sequencer/KWRhythmicPresetButton.h"
-#include "tests/editor/lookandfeel/LookAndFeelProbes.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/lookandfeel/LookAndFeelProbes.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWColours.h"
 
 namespace KWRhythmicPresetButtonTests
 {

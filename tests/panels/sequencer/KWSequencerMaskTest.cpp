@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/KWChordNaming.h"
-#include "editor/KWColours.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/PatternChords.h"
 #include "panels/sequencer/KWSequencerMask.h"
 #include "processor/KWProcessor.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWColours.h"
 
 #include <vector>
 

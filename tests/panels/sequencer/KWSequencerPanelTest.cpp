@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "editor/KWEditor.h"
-#include "editor/KWLayout.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
 #include "panels/sequencer/KWSequencerPanel.h"
 #include "processor/KWProcessor.h"
+#include "uikit/KWLayout.h"
 
 #include <bitset>
 #include <functional>

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "editor/KWColours.h"
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/SequencerGridHost.h"
 #include "helpers/ThreeVoiceChords.h"
 #include "panels/sequencer/KWSequencerSteps.h"
 #include "processor/KWProcessor.h"
-#include "tests/editor/widgets/WidgetTestHost.h"
+#include "tests/uikit/widgets/WidgetTestHost.h"
+#include "uikit/KWColours.h"
 
 #include <vector>
 
