@@ -1,14 +1,17 @@
-# Fails when a file includes a header of a layer above its own:
-# - core/ includes nothing of engine/, processor/, standalone/, editor/ or panels/; engine/ nothing
-#   of processor/, standalone/, editor/ or panels/;
-# - processor/ nothing of standalone/, editor/ or panels/ (the processor reaches the editor through
-#   createTonewispEditor, defined with it; the interface reaches the standalone program through
-#   KWStandaloneServices, registered on the model root);
-# - editor/ and panels/ nothing of standalone/;
-# - editor/lookandfeel/ and editor/widgets/ nothing of panels/ and none of the editor's shell files
-#   (the editor window, the main view, the header bar and the window's caret focus). The other
-#   files of editor/ are the helpers they share: palette, fonts, drawing helpers, layout, icons,
-#   masks, external drag, vertical-blank clock and popup parent.
+# Fails when a file includes a header of a layer above its own. The layers are folders, from the
+# bottom:
+# - core/ (values, chords, tables), engine/ (dice, renderer, recogniser), processor/ (processor,
+#   model root, state, presets). processor/ includes nothing of the interface or of standalone/:
+#   the processor makes its editor through createTonewispEditor, defined with the editor, and the
+#   interface reaches the standalone program through KWStandaloneServices, registered on the
+#   model root;
+# - uikit/, the interface's kit: palette, fonts, drawing helpers, layout, icons, masks, external
+#   drag, vertical-blank clock, popup parent, look-and-feels and widgets;
+# - panels/, the panels and overlays, made of the kit;
+# - editor/, the editor's shell on top of the panels;
+# - standalone/, the standalone program, which makes the processor and its editor.
+# A folder's files (subfolders too) include nothing of the folders above it; which files a folder
+# holds is its own affair.
 #
 #     cmake -DTONEWISP_ROOT=<source folder> -P CheckLayers.cmake
 
@@ -16,27 +19,22 @@ if (NOT TONEWISP_ROOT)
     message (FATAL_ERROR "CheckLayers.cmake needs -DTONEWISP_ROOT=<source folder>")
 endif()
 
-set (shell "editor/KWEditor\\.h|editor/KWMainView\\.h|editor/KWHeaderPanel\\.h|editor/KWCaretFocus\\.h")
-
-# Each rule: a folder (all of it, subfolders too), then the beginnings of the include paths it must
-# not use.
-set (rules
-    "core:engine/|processor/|standalone/|editor/|panels/"
-    "engine:processor/|standalone/|editor/|panels/"
-    "processor:standalone/|editor/|panels/"
-    "editor:standalone/"
-    "panels:standalone/"
-    "editor/lookandfeel:panels/|${shell}"
-    "editor/widgets:panels/|${shell}")
+set (layers core engine processor uikit panels editor standalone)
 
 set (violations)
 set (checked 0)
+list (LENGTH layers count)
+math (EXPR last "${count} - 1")
 
-foreach (rule IN LISTS rules)
-    string (FIND "${rule}" ":" colon)
-    string (SUBSTRING "${rule}" 0 ${colon} folder)
-    math (EXPR start "${colon} + 1")
-    string (SUBSTRING "${rule}" ${start} -1 forbidden)
+foreach (index RANGE ${last})
+    list (GET layers ${index} folder)
+    math (EXPR above "${index} + 1")
+    if (above GREATER last)
+        break()
+    endif()
+    list (SUBLIST layers ${above} -1 higher)
+    list (JOIN higher "/|" forbidden)
+    set (forbidden "${forbidden}/")
 
     file (GLOB_RECURSE sources "${TONEWISP_ROOT}/${folder}/*.h" "${TONEWISP_ROOT}/${folder}/*.cpp")
 
@@ -53,7 +51,6 @@ foreach (rule IN LISTS rules)
 endforeach()
 
 if (violations)
-    list (REMOVE_DUPLICATES violations)
     list (JOIN violations "\n  " shownViolations)
     message (FATAL_ERROR "Headers included from a layer above:\n  ${shownViolations}")
 endif()
