@@ -80,9 +80,10 @@ void KWPresetsPanel::connectModel()
     presets.saveError.bind (this, [this]
                             { showStatusLines(); });
 
-    sequencerPresetsModel->showExportStatus = [this] (const juce::String& line)
+    sequencerPresetsModel->showExportStatus = [this] (const juce::String& line, bool failed)
     {
         exportStatus = line;
+        exportFailed = failed;
         showStatusLines();
     };
 }
@@ -97,7 +98,11 @@ void KWPresetsPanel::showStatusLines()
     const auto sequences = list == KWPresetsManager::sequencerList || list == KWPresetsManager::rhythmList;
     sessionColumn->setStatus (list == KWPresetsManager::sessionList ? error : juce::String());
     padsColumn->setStatus (list == KWPresetsManager::padsList ? error : juce::String());
-    sequencerColumn->setStatus (sequences && error.isNotEmpty() ? error : exportStatus);
+    const auto sequencesError = sequences && error.isNotEmpty();
+    // The file an export wrote is news, not a fault.
+    sequencerColumn->getStatusLabel().setColour (juce::Label::textColourId,
+                                                 sequencesError || exportFailed ? KWColours::alert : KWColours::textDim);
+    sequencerColumn->setStatus (sequencesError ? error : exportStatus);
 }
 
 void KWPresetsPanel::onPresetListsChanged()

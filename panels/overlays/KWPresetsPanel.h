@@ -53,7 +53,8 @@ private:
     /** Gives the keyboard focus to the pads column's name field. */
     void onPadsSaveRequested();
     /** One short line under the column of the list whose change could not be written, and the
-        last MIDI export's failure under the sequence column; none once writes succeed again.
+        last MIDI export's line under the sequence column (a failure in the alert colour, the
+        file written in the dim text colour); none once writes succeed again.
     */
     void showStatusLines();
 
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<KWPresetList> sequencerColumn;
     std::unique_ptr<KWPresetList> padsColumn;
     juce::String exportStatus;
+    bool exportFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsPanel)
 };

@@ -9,29 +9,88 @@
 namespace
 {
 constexpr int comboNone = 1;
-}
+
+class NameFieldFocus : public juce::FocusChangeListener
+{
+public:
+    NameFieldFocus() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~NameFieldFocus() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        // The dialog itself holds the focus it is given on opening.
+        if (handedOver || dynamic_cast<juce::FileChooserDialogBox*> (focused) == nullptr)
+            return;
+
+        if (auto* field = KWSequencerPresetsModel::fileNameFieldOf (*focused))
+        {
+            handedOver = true;
+            field->grabKeyboardFocus();
+        }
+    }
+
+private:
+    bool handedOver = false;
+};
+} // namespace
 
 KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
     : manager (&owner), presets (&owner.presetsManager)
 {
-    launchChooser = [] (juce::FileChooser& chooser, std::function<void (const juce::FileChooser&)> callback)
-    { chooser.launchAsync (exportDialogFlags, std::move (callback)); };
+    launchChooser = [this] (juce::FileChooser& chooser, std::function<void (const juce::FileChooser&)> callback)
+    {
+        exportDialogFocus = focusNameFieldOfNextDialog();
+        chooser.launchAsync (exportDialogFlags, std::move (callback));
+    };
 
     startExternalDrag = [] (const juce::File& file, juce::Component* source)
     { KWExternalDrag::startFileDrag (file, source); };
-    reportExportFailure = [this] (const juce::File& chosen)
+    reportExportFailure = [this] (const juce::File& target)
     {
         if (showExportStatus != nullptr)
-            showExportStatus (exportFailureLine (chosen));
+            showExportStatus (exportFailureLine (target), true);
     };
 }
 
-juce::String KWSequencerPresetsModel::exportFailureLine (const juce::File& chosen)
+juce::String KWSequencerPresetsModel::exportFailureLine (const juce::File& target)
 {
-    return "MIDI export failed: " + (chosen == juce::File() ? juce::String ("no file written") : chosen.getFileName() + " not written");
+    return "MIDI export failed: " + (target == juce::File() ? juce::String ("no file written") : target.getFileName() + " not written");
+}
+
+juce::String KWSequencerPresetsModel::exportExistsLine (const juce::File& target)
+{
+    return "MIDI export failed: " + target.getFileName() + " already exists";
+}
+
+juce::String KWSequencerPresetsModel::exportWrittenLine (const juce::File& written)
+{
+    return "MIDI exported: " + written.getFileName();
 }
 
 KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;
+
+std::unique_ptr<juce::FocusChangeListener> KWSequencerPresetsModel::focusNameFieldOfNextDialog()
+{
+    return std::make_unique<NameFieldFocus>();
+}
+
+juce::TextEditor* KWSequencerPresetsModel::fileNameFieldOf (juce::Component& dialog)
+{
+    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&dialog))
+    {
+        for (auto* child : browser->getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && ! field->isReadOnly())
+                return field;
+
+        return nullptr;
+    }
+
+    for (auto* child : dialog.getChildren())
+        if (auto* field = fileNameFieldOf (*child))
+            return field;
+
+    return nullptr;
+}
 
 bool KWSequencerPresetsModel::isStandalone()
 {
@@ -126,13 +185,13 @@ void KWSequencerPresetsModel::midiDragStarted (KWSequencerItem* item)
     if (written == juce::File())
     {
         if (showExportStatus != nullptr)
-            showExportStatus (exportFailureLine ({}));
+            showExportStatus (exportFailureLine ({}), true);
 
         return;
     }
 
     if (showExportStatus != nullptr)
-        showExportStatus ({});
+        showExportStatus ({}, false);
 
     if (startExternalDrag != nullptr)
         startExternalDrag (written, &item->dragButton);
@@ -158,9 +217,14 @@ void KWSequencerPresetsModel::exportClicked (KWSequencerItem* item)
                                                          false,
                                                          nullptr);
 
+    auto finished = [this, contents] (const juce::FileChooser& chooser)
+    {
+        exportDialogFocus.reset();
+        finishExport (chooser.getURLResult(), contents);
+    };
+
     if (launchChooser != nullptr)
-        launchChooser (*exportChooser, [this, contents] (const juce::FileChooser& chooser)
-                       { finishExport (chooser.getURLResult(), contents); });
+        launchChooser (*exportChooser, std::move (finished));
 }
 
 void KWSequencerPresetsModel::deleteClicked (KWSequencerItem* item)
@@ -177,10 +241,43 @@ void KWSequencerPresetsModel::deleteClicked (KWSequencerItem* item)
 
 juce::File KWSequencerPresetsModel::initialExportFile (juce::Time time) const
 {
-    // With no folder the name alone would stand for one in the file system's root.
-    const auto folder = lastExportFolder.isDirectory() ? lastExportFolder
-                                                       : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    return folder.getChildFile ("Tonewisp Sequence" + time.formatted ("(%Y.%m.%d-%H.%M)"));
+    const auto folder = exportStartFolder (lastExportFolder,
+                                           juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                           juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    return folder.getChildFile ("Tonewisp Sequence" + time.formatted ("(%Y.%m.%d-%H.%M)") + ".mid");
+}
+
+juce::File KWSequencerPresetsModel::exportStartFolder (const juce::File& lastExport, const juce::File& documents, const juce::File& home)
+{
+    // An empty file is no folder either: the name alone would stand for one in the root.
+    for (const auto& folder : { lastExport, documents })
+        if (folder != juce::File() && folder.isDirectory())
+            return folder;
+
+    return home;
+}
+
+bool KWSequencerPresetsModel::hasTypedExtension (const juce::String& fileName)
+{
+    const auto dot = fileName.lastIndexOfChar ('.');
+
+    if (dot <= 0)
+        return false;
+
+    const auto extension = fileName.substring (dot + 1);
+    const auto letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    return extension.containsOnly (juce::String (letters) + "0123456789") && extension.containsAnyOf (letters);
+}
+
+KWSequencerPresetsModel::ExportTarget KWSequencerPresetsModel::exportTarget (const juce::File& chosen)
+{
+    const auto name = chosen.getFileName();
+
+    if (chosen == juce::File() || hasTypedExtension (name))
+        return { chosen, false };
+
+    // A final dot already separates the extension that was left out.
+    return { chosen.getSiblingFile (name + (name.endsWithChar ('.') ? "mid" : ".mid")), true };
 }
 
 juce::File KWSequencerPresetsModel::finishExport (const juce::URL& result, const KWSequencerPresetContents& contents)
@@ -191,12 +288,23 @@ juce::File KWSequencerPresetsModel::finishExport (const juce::URL& result, const
     if (result.isLocalFile())
     {
         chosen = result.getLocalFile();
-        written = writePreset (contents, chosen);
+        const auto target = exportTarget (chosen);
 
-        if (written == juce::File() && reportExportFailure != nullptr)
-            reportExportFailure (chosen);
-        else if (written != juce::File() && showExportStatus != nullptr)
-            showExportStatus ({});
+        // The dialog asked before replacing the chosen file, not this one: it is left alone.
+        if (target.extensionAdded && target.file.exists())
+        {
+            if (showExportStatus != nullptr)
+                showExportStatus (exportExistsLine (target.file), true);
+        }
+        else
+        {
+            written = writePreset (contents, target.file);
+
+            if (written == juce::File() && reportExportFailure != nullptr)
+                reportExportFailure (target.file);
+            else if (written != juce::File() && showExportStatus != nullptr)
+                showExportStatus (exportWrittenLine (written), false);
+        }
     }
 
     lastExportFolder = chosen == juce::File() ? juce::File() : chosen.getParentDirectory();

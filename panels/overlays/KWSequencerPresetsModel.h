@@ -54,16 +54,43 @@ public:
     void exportClicked (KWSequencerItem* item) override;
     void deleteClicked (KWSequencerItem* item) override;
 
-    /** The export dialog's initial file: "Tonewisp Sequence(%Y.%m.%d-%H.%M)" at the given time, in
-        lastExportFolder, or in the user's documents folder while no export has set one (or it is
-        gone).
+    /** The export dialog's initial file: "Tonewisp Sequence(%Y.%m.%d-%H.%M).mid" at the given
+        time, in the folder exportStartFolder picks from lastExportFolder, the user's documents
+        folder and the home folder.
     */
     juce::File initialExportFile (juce::Time time) const;
 
+    /** The first of lastExport and documents that is an existing folder, otherwise home: a dialog
+        opened in a folder that does not exist proposes a file that cannot be written.
+    */
+    static juce::File exportStartFolder (const juce::File& lastExport, const juce::File& documents, const juce::File& home);
+
+    /** The file an export chosen in the dialog is written to. */
+    struct ExportTarget
+    {
+        juce::File file;
+        /** True when ".mid" was added to the chosen name: the dialog asked about another file. */
+        bool extensionAdded = false;
+    };
+
+    /** The chosen file as it is when its name has an extension (".mid" in any letter case, or
+        another one the user typed), otherwise the chosen file with ".mid" added. See
+        hasTypedExtension for what counts as one.
+    */
+    static ExportTarget exportTarget (const juce::File& chosen);
+
+    /** True when the name ends in an extension: a dot after at least one other character,
+        followed by ASCII letters and digits, at least one of them a letter ("my.song", "take.MID").
+        The dots of the proposed name's time ("...(2026.12.17-10.55)"), of a version ("take 1.5")
+        or of a hidden file's name (".song") are no extension, and a final dot ("take.") none yet.
+    */
+    static bool hasTypedExtension (const juce::String& fileName);
+
     /** What the dialog's callback does once it closed: an empty or non-local result (cancelled)
-        writes nothing; otherwise the contents are written there. Either way lastExportFolder
-        becomes the result's folder (empty when cancelled). Returns the written file, or
-        juce::File() when nothing was written.
+        writes nothing; otherwise the contents are written to its exportTarget. When ".mid" was
+        added and a file of that name exists, nothing is written and the status line says so.
+        Either way lastExportFolder becomes the result's folder (empty when cancelled). Returns
+        the written file, or juce::File() when nothing was written.
     */
     juce::File finishExport (const juce::URL& result, const KWSequencerPresetContents& contents);
 
@@ -82,22 +109,43 @@ public:
     /** The folder the next export dialog opens in; empty until an export chose one. */
     juce::File lastExportFolder;
 
-    /** Opens the dialog; replaced in tests. By default launchAsync with exportDialogFlags. */
+    /** Hands the keyboard focus of the next file dialog of JUCE's own that takes it (where
+        neither typing nor Tab reaches a field) to its name field, the proposed name selected, so
+        a name can be typed at once; once only, so a later choice of the user's stands. Works
+        while it lives.
+    */
+    static std::unique_ptr<juce::FocusChangeListener> focusNameFieldOfNextDialog();
+    /** The name field of a file dialog of JUCE's own (a juce::FileBrowserComponent in it), or
+        null.
+    */
+    static juce::TextEditor* fileNameFieldOf (juce::Component& dialog);
+    /** focusNameFieldOfNextDialog for the open export dialog. */
+    std::unique_ptr<juce::FocusChangeListener> exportDialogFocus;
+
+    /** Opens the dialog; replaced in tests. By default launchAsync with exportDialogFlags, the
+        name field focused through exportDialogFocus.
+    */
     std::function<void (juce::FileChooser&, std::function<void (const juce::FileChooser&)>)> launchChooser;
     /** Hands a written file to the host's drag and drop (by default through KWExternalDrag, the
         editor's one way out); replaced in tests. */
     std::function<void (const juce::File&, juce::Component*)> startExternalDrag;
-    /** Tells the user that an export chosen in the dialog could not be written (the file chosen
-        is left as it was); by default one short line through showExportStatus. Replaced in tests.
+    /** Tells the user that an export chosen in the dialog could not be written to the target
+        (the file is left as it was); by default one short line through showExportStatus.
+        Replaced in tests.
     */
-    std::function<void (const juce::File& chosen)> reportExportFailure;
-    /** Shows one short line about the last MIDI export in the panel (the empty text once an
-        export succeeded); set by the panel that shows the list. No window is ever opened.
+    std::function<void (const juce::File& target)> reportExportFailure;
+    /** Shows one short line about the last MIDI export in the panel: the file a dialog's export
+        wrote, or why nothing was written (failed true); the empty text once a drag's file was
+        written. Set by the panel that shows the list. No window is ever opened.
     */
-    std::function<void (const juce::String& line)> showExportStatus;
+    std::function<void (const juce::String& line, bool failed)> showExportStatus;
 
     /** The line a failed export of the file shows. */
-    static juce::String exportFailureLine (const juce::File& chosen);
+    static juce::String exportFailureLine (const juce::File& target);
+    /** The line an export that found a file of the target's name shows. */
+    static juce::String exportExistsLine (const juce::File& target);
+    /** The line an export that wrote the file shows. */
+    static juce::String exportWrittenLine (const juce::File& written);
 
     /** True in the standalone program (KWStandaloneServices::isStandaloneProgram). */
     static bool isStandalone();

@@ -36,6 +36,8 @@ BLOCK = 512
 RELEASE_SECONDS = 0.1
 # The colour of the main view's lower area.
 PANEL_DARK = (29, 29, 54)
+# The highlight of selected text in JUCE's own file dialog.
+DIALOG_SELECTION = (0x38, 0x66, 0x78)
 
 
 class Failure(Exception):
@@ -168,6 +170,16 @@ class Layout:
         rows = column.proportional(0.0, 0.2299, 1.0, 0.7584)
         row_height = max(1, int(0.04 * column.h))
         self.session_row0 = Rect(rows.x, rows.y, rows.w, row_height)
+        sequences = Rect(p.x + round_to_int(0.3396 * p.w), p.y, round_to_int(0.3212 * p.w), round_to_int(0.9883 * p.h))
+        self.sequence_name = sequences.proportional(0.0, 0.088, 1.0, 0.055)
+        self.sequence_save = sequences.proportional(0.0, 0.153, 1.0, 0.055)
+        sequence_rows = sequences.proportional(0.0, 0.2299, 1.0, 0.7584)
+        self.sequence_row0 = Rect(sequence_rows.x, sequence_rows.y, sequence_rows.w, row_height)
+        # A sequence row's MIDI button: 11.8 s from the row's left, s = 0.8 of the row's height.
+        s = 0.8 * row_height
+        self.sequence_row0_midi = Rect(sequence_rows.x + round_to_int(11.8 * s), sequence_rows.y + round_to_int(0.1 * row_height),
+                                       round_to_int(0.9 * s), round_to_int(s))
+        self.sequence_status = sequences.proportional(0.02, 0.9483, 0.96, 0.04)
 
         r = self.recognizer_panel
         close_side = 0.0275 * r.w
@@ -223,6 +235,14 @@ class Region:
             if abs(a[i] - b[i]) > tolerance or abs(a[i + 1] - b[i + 1]) > tolerance or abs(a[i + 2] - b[i + 2]) > tolerance:
                 count += 1
         return count / max(1, total)
+
+    def fraction_of(self, colour, tolerance=6):
+        """The fraction of pixels within the tolerance of a colour in every channel."""
+        a = self.data
+        n = len(a) // 3
+        count = sum(1 for i in range(0, 3 * n, 3)
+                    if all(abs(a[i + c] - colour[c]) <= tolerance for c in range(3)))
+        return count / max(1, n)
 
     def write_png(self, path):
         raw = b"".join(b"\x00" + self.data[3 * self.width * y:3 * self.width * (y + 1)] for y in range(self.height))
@@ -542,6 +562,9 @@ class Rig:
         self.env.pop("XDG_CONFIG_HOME", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.env["HOME"] = self.home
+        # JUCE shows a file dialog of zenity or kdialog when it finds either on the PATH; without
+        # them it shows its own, which the scenarios drive with X key events.
+        self.env["PATH"] = self.path_without(("zenity", "kdialog"))
         # JACK keeps at most eight servers in its registry and frees a slot only for a server of
         # the same name: a name per scenario and build is taken over by its next run, whatever
         # the last one left, while other builds' runs keep names of their own.
@@ -549,6 +572,22 @@ class Rig:
         self.env["JACK_DEFAULT_SERVER"] = "tonewisp-e2e-%s-%s" % (name, build)
         self.env["JACK_NO_AUDIO_RESERVATION"] = "1"
         self.env["JACK_NO_START_SERVER"] = "1"
+
+    def path_without(self, tools):
+        """The PATH with every folder that holds one of the tools replaced by a folder of links to
+        all its other programs."""
+        folders = []
+        for index, folder in enumerate(os.environ.get("PATH", "").split(os.pathsep)):
+            if not folder or not any(os.path.exists(os.path.join(folder, tool)) for tool in tools):
+                folders.append(folder)
+                continue
+            links = os.path.join(self.work, "path-%d" % index)
+            os.makedirs(links)
+            for name in os.listdir(folder):
+                if name not in tools:
+                    os.symlink(os.path.join(folder, name), os.path.join(links, name))
+            folders.append(links)
+        return os.pathsep.join(folders)
 
     # Soft checks: a scenario goes on after a failed check, so that one run tells every fault.
     def check(self, condition, message):
@@ -1116,12 +1155,95 @@ def scenario_overlays(rig):
             rig.check(False, "the %s overlay closes: %s" % (name, failure))
 
 
+def window_named(rig, name):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=rig.env,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return result.stdout.split()
+
+
+def read_midi(path):
+    """What the project's independent reader (tests/engine/read_midi.py, on Debian's python3-mido)
+    finds in a MIDI file: its lines, or a Failure when it cannot read it."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "engine", "read_midi.py")
+    # Debian's own interpreter holds Debian's python3-mido even where another python3 comes first.
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    result = subprocess.run([python, script, path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    if result.returncode == 2:
+        raise Failure("python3 has no mido (Debian package python3-mido)")
+    if result.returncode != 0:
+        raise Failure("the MIDI reader cannot read %s: %s" % (path, result.stdout.strip()))
+    return result.stdout.splitlines()[1:]
+
+
+def scenario_midi_export(rig):
+    """A sequence preset exported through JUCE's own save dialog, by keyboard alone: a name typed
+    without an extension gives a ".mid" file in the home folder (a fresh HOME has no documents
+    folder), which an independent reader parses."""
+    l = rig.layout
+    rig.check(all(shutil.which(tool, path=rig.env["PATH"]) is None for tool in ("zenity", "kdialog")),
+              "neither zenity nor kdialog is on the program's PATH")
+
+    # A pattern to export.
+    rig.switch_sequencer()
+    grid_before = rig.settled(l.lower_presets)
+    rig.click(l.sequencer_dice.centre())
+    rig.park_pointer()
+    rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+
+    rig.click(l.edit.centre())
+    rig.park_pointer()
+    rig.settled(l.presets_panel, what="the presets overlay to open")
+    empty_row = rig.grab().region(l.sequence_row0)
+    rig.click(l.sequence_name.centre())
+    rig.type_text("E2E Sequence")
+    rig.click(l.sequence_save.centre())
+    rig.park_pointer()
+    rig.wait_region(l.sequence_row0, lambda r: r.differs_from(empty_row) > 0.01, 5, "the saved sequence's row")
+    status_before = rig.settled(l.sequence_status)
+
+    title = "^Export sequencer as MIDI file\\.\\.\\.$"
+    rig.click(l.sequence_row0_midi.centre())
+    rig.park_pointer()
+    dialog = wait_for(lambda: window_named(rig, title), 10, "the export dialog")[0]
+    geometry = rig.geometry(dialog)
+    print("export dialog %s at %s" % (dialog, geometry))
+    dialog_rect = Rect(geometry[0], geometry[1], geometry[2], geometry[3])
+    # The name field, along the dialog's foot above its buttons, takes the keys at once: the
+    # proposal shows selected.
+    name_field = dialog_rect.proportional(0.1, 0.85, 0.8, 0.05)
+    rig.wait_region(name_field, lambda r: r.fraction_of(DIALOG_SELECTION) > 0.05, 10,
+                    "the proposed name selected in the dialog's name field")
+    rig.snapshot("export-dialog", dialog_rect)
+
+    # Replaced by a name without an extension.
+    rig.type_text("e2e export")
+    rig.key("Return")
+    wait_for(lambda: not window_named(rig, title), 10, "the export dialog to close")
+
+    written = os.path.join(rig.home, "e2e export.mid")
+    wait_for(lambda: os.path.isfile(written) and os.path.getsize(written) > 0, 10, "the file %s" % written)
+    rig.check(not os.path.exists(os.path.join(rig.home, "e2e export")), "no file without the extension is written")
+    print("exported %s (%d bytes)" % (written, os.path.getsize(written)))
+    lines = read_midi(written)
+    print("the reader finds: %s" % "; ".join(lines[:6]))
+    rig.check(lines[:1] == ["header 0 1 960"], "the file is a format 0 file of one track at 960 ticks per quarter note")
+    rig.check(any(line.startswith("tempo 0 ") for line in lines), "the file holds a tempo at its start")
+    rig.check(any(line.startswith("on ") for line in lines), "the file holds the pattern's notes")
+
+    status = rig.wait_region(l.sequence_status, lambda r: r.differs_from(status_before) > 0.01, 5,
+                             "the line under the sequence column")
+    rig.settled(l.presets_panel, what="the presets overlay to be drawn again where the dialog was")
+    rig.snapshot("export-done", l.presets_panel)
+    rig.check(status.differs_from(status_before) > 0.01, "a line under the sequence column tells of the export")
+
+
 SCENARIOS = {
     "KeyboardChord": scenario_keyboard_chord,
     "SequencerPlayStop": scenario_sequencer_play_stop,
     "SessionTempo": scenario_session_tempo,
     "RestartState": scenario_restart_state,
     "Overlays": scenario_overlays,
+    "MidiExport": scenario_midi_export,
 }
 
 

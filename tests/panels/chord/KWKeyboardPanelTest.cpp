@@ -13,6 +13,7 @@
 #include "standalone/KWStandalonePlayhead.h"
 #include "uikit/KWExternalDrag.h"
 
+#include <cstdlib>
 #include <set>
 
 namespace KWKeyboardPanelTests
@@ -22,7 +23,34 @@ using GuiTestKit::Variant;
 
 using KWWriteFlags::notifyOnly;
 
-/** An editor in a fresh HOME; beforeEditor runs on the processor before the editor opens. */
+/** Points TMPDIR, where the dragged files are written, at a folder of the fixture's own for its
+    lifetime: tests running side by side (here or in another checkout) would write and delete
+    files of the same minute's name in one shared folder.
+*/
+struct ScopedPrivateTemp
+{
+    explicit ScopedPrivateTemp (const juce::File& folder)
+        : previous (juce::SystemStats::getEnvironmentVariable ("TMPDIR", {})), had (std::getenv ("TMPDIR") != nullptr)
+    {
+        folder.createDirectory();
+        setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedPrivateTemp()
+    {
+        if (had)
+            setenv ("TMPDIR", previous.toRawUTF8(), 1);
+        else
+            unsetenv ("TMPDIR");
+    }
+
+    juce::String previous;
+    bool had;
+};
+
+/** An editor in a fresh HOME, with TMPDIR below it; beforeEditor runs on the processor before
+    the editor opens.
+*/
 struct StripFixture
 {
     explicit StripFixture (Variant variant = Variant::plugin, const std::function<void (KWProcessor&)>& beforeEditor = {})
@@ -44,6 +72,7 @@ struct StripFixture
     }
 
     ScopedTempHome home;
+    ScopedPrivateTemp temp { home.folder().getChildFile ("tmp") };
     TestEditor t;
 };
 

@@ -14,6 +14,7 @@
 #include "panels/overlays/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
+#include "uikit/KWColours.h"
 
 namespace KWPresetsPanelTests
 {
@@ -334,25 +335,36 @@ TEST (KWPresetsPanel, AWriteThatFailsShowsOneLineUnderItsColumnUntilAGoodOne)
     EXPECT_EQ (contents.sessions[0].name, "good 2");
 }
 
-TEST (KWPresetsPanel, AFailedMidiExportSaysSoUnderTheSequenceColumnWithoutAWindow)
+TEST (KWPresetsPanel, AMidiExportSaysUnderTheSequenceColumnWhichFileItWroteOrWhyNoneWithoutAWindow)
 {
     GUI_TEST_REQUIRE_DISPLAY();
     PresetsFixture f;
     auto& column = f.panel().getSequencerColumn();
     saveThrough (column, "Verse");
     auto& model = f.panel().getSequencerPresetsModel();
+    auto& label = column.getStatusLabel();
+    const auto shown = [&]
+    { return label.isVisible() ? label.getText() : juce::String(); };
+    const auto colour = [&]
+    { return label.findColour (juce::Label::textColourId); };
 
     const auto taken = f.home.folder().getChildFile ("taken.mid");
     ASSERT_TRUE (taken.createDirectory());
     const auto windows = juce::TopLevelWindow::getNumTopLevelWindows();
     EXPECT_EQ (model.finishExport (juce::URL (taken), f.presets().readSequencerPreset (0)), juce::File());
-    EXPECT_TRUE (column.getStatusLabel().isVisible());
-    EXPECT_EQ (column.getStatusLabel().getText(), "MIDI export failed: taken.mid not written");
+    EXPECT_EQ (shown(), "MIDI export failed: taken.mid not written");
+    EXPECT_EQ (colour(), KWColours::alert);
     EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windows) << "no alert window";
 
-    const auto fine = f.home.folder().getChildFile ("fine.mid");
-    EXPECT_EQ (model.finishExport (juce::URL (fine), f.presets().readSequencerPreset (0)), fine);
-    EXPECT_FALSE (column.getStatusLabel().isVisible());
+    const auto fine = f.home.folder().getChildFile ("fine");
+    EXPECT_EQ (model.finishExport (juce::URL (fine), f.presets().readSequencerPreset (0)), fine.withFileExtension ("mid"));
+    EXPECT_EQ (shown(), "MIDI exported: fine.mid");
+    EXPECT_EQ (colour(), KWColours::textDim) << "no fault";
+
+    EXPECT_EQ (model.finishExport (juce::URL (fine), f.presets().readSequencerPreset (0)), juce::File());
+    EXPECT_EQ (shown(), "MIDI export failed: fine.mid already exists");
+    EXPECT_EQ (colour(), KWColours::alert);
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windows) << "no alert window";
 }
 
 TEST (KWPresetsPanel, PadsSaveRequestPutsTheFocusInThePadsNameField)

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/KWMidiFileWriter.h"
+#include "helpers/GuiTestKit.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
+#include "helpers/X11Errors.h"
 #include "panels/overlays/KWSequencerPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
@@ -239,12 +242,183 @@ TEST_F (SequencerPresetsModel, ExportWritesThePresetAndRemembersTheFolder)
     EXPECT_TRUE (file.getTrack (0)->getEventPointer (0)->message.isNoteOn());
 
     const juce::Time time (2026, 11, 14, 10, 39);
-    EXPECT_EQ (model.initialExportFile (time), folder.getChildFile ("Tonewisp Sequence(2026.12.14-10.39)"));
+    EXPECT_EQ (model.initialExportFile (time), folder.getChildFile ("Tonewisp Sequence(2026.12.14-10.39).mid"));
 
     // Cancelled: nothing written, the folder forgotten, the next dialog opens in the documents.
+    const auto documents = home.folder().getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory());
     EXPECT_EQ (model.finishExport (juce::URL(), presets.readSequencerPreset (0)), juce::File());
     EXPECT_EQ (model.lastExportFolder, juce::File());
-    EXPECT_EQ (model.initialExportFile (time).getParentDirectory(), juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (model.initialExportFile (time).getParentDirectory(), documents);
+}
+
+TEST_F (SequencerPresetsModel, ANameWithoutAnExtensionGetsMidAddedOthersAreKept)
+{
+    struct Case
+    {
+        const char* chosen;
+        const char* written;
+        bool added;
+    };
+
+    const Case cases[] = {
+        { "export1", "export1.mid", true },
+        { "song.mid", "song.mid", false },
+        { "LOUD.MID", "LOUD.MID", false },
+        { "Take.Mid", "Take.Mid", false },
+        { "notes.txt", "notes.txt", false },
+        { "my.song", "my.song", false },
+        { "v2.final.mid", "v2.final.mid", false },
+        // Dots that end no extension: the proposed name's time, a version, a hidden name, a final dot.
+        { "Tonewisp Sequence(2026.12.17-10.55)", "Tonewisp Sequence(2026.12.17-10.55).mid", true },
+        { "take 1.5", "take 1.5.mid", true },
+        { "chorus.final mix", "chorus.final mix.mid", true },
+        { ".hidden", ".hidden.mid", true },
+        { "take.", "take.mid", true },
+    };
+
+    juce::StringArray lines;
+    model.showExportStatus = [&] (const juce::String& line, bool failed)
+    { lines.add (line + (failed ? " (failed)" : "")); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        const auto folder = home.folder().getChildFile ("case");
+        ASSERT_TRUE (folder.deleteRecursively());
+        ASSERT_TRUE (folder.createDirectory());
+        const auto chosen = folder.getChildFile (c.chosen);
+        const auto expected = folder.getChildFile (c.written);
+
+        const auto target = KWSequencerPresetsModel::exportTarget (chosen);
+        EXPECT_EQ (target.file, expected);
+        EXPECT_EQ (target.extensionAdded, c.added);
+
+        lines.clear();
+        EXPECT_EQ (model.finishExport (juce::URL (chosen), presets.readSequencerPreset (0)), expected);
+        EXPECT_EQ (lines, juce::StringArray (juce::String ("MIDI exported: ") + c.written));
+        EXPECT_EQ (model.lastExportFolder, folder);
+
+        // That one file and no other: the name as chosen is not written beside it.
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"), juce::Array<juce::File> { expected });
+
+        juce::FileInputStream in (expected);
+        juce::MidiFile file;
+        ASSERT_TRUE (file.readFrom (in));
+        EXPECT_EQ (file.getTimeFormat(), 960);
+    }
+}
+
+TEST_F (SequencerPresetsModel, AnAddedMidNeverReplacesAFileOfThatName)
+{
+    juce::StringArray lines;
+    model.showExportStatus = [&] (const juce::String& line, bool failed)
+    { lines.add (line + (failed ? " (failed)" : "")); };
+
+    const auto folder = home.folder().getChildFile ("exports");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto existing = folder.getChildFile ("export1.mid");
+    ASSERT_TRUE (existing.replaceWithText ("mine"));
+    const auto windows = juce::TopLevelWindow::getNumTopLevelWindows();
+
+    // The dialog asked about "export1", which does not exist: nothing is written at all.
+    EXPECT_EQ (model.finishExport (juce::URL (folder.getChildFile ("export1")), presets.readSequencerPreset (0)), juce::File());
+    EXPECT_EQ (existing.loadFileAsString(), "mine");
+    EXPECT_FALSE (folder.getChildFile ("export1").exists());
+    EXPECT_EQ (lines, juce::StringArray ("MIDI export failed: export1.mid already exists (failed)"));
+    EXPECT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), windows) << "no alert window";
+    EXPECT_EQ (model.lastExportFolder, folder) << "the folder was chosen all the same";
+
+    // A folder of that name exists as well.
+    ASSERT_TRUE (folder.getChildFile ("take.mid").createDirectory());
+    lines.clear();
+    EXPECT_EQ (model.finishExport (juce::URL (folder.getChildFile ("take.")), presets.readSequencerPreset (0)), juce::File());
+    EXPECT_EQ (lines, juce::StringArray ("MIDI export failed: take.mid already exists (failed)"));
+    EXPECT_TRUE (folder.getChildFile ("take.mid").isDirectory());
+
+    // Chosen with its extension, the dialog has asked before replacing it.
+    lines.clear();
+    EXPECT_EQ (model.finishExport (juce::URL (existing), presets.readSequencerPreset (0)), existing);
+    EXPECT_NE (existing.loadFileAsString(), "mine");
+    EXPECT_EQ (lines, juce::StringArray ("MIDI exported: export1.mid"));
+}
+
+TEST_F (SequencerPresetsModel, AFailedExportNamesTheFileWithItsAddedExtension)
+{
+    juce::Array<juce::File> reported;
+    model.reportExportFailure = [&] (const juce::File& target)
+    { reported.add (target); };
+
+    const auto missing = home.folder().getChildFile ("missing");
+    EXPECT_EQ (model.finishExport (juce::URL (missing.getChildFile ("export1")), presets.readSequencerPreset (0)), juce::File());
+    EXPECT_EQ (reported, juce::Array<juce::File> { missing.getChildFile ("export1.mid") });
+    EXPECT_FALSE (missing.exists());
+    EXPECT_EQ (KWSequencerPresetsModel::exportFailureLine (reported[0]), "MIDI export failed: export1.mid not written");
+}
+
+/** Writes ~/.config/user-dirs.dirs, where the documents folder is looked up first. */
+void setDocumentsEntry (const juce::File& home, const juce::String& path)
+{
+    const auto file = home.getChildFile (".config/user-dirs.dirs");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText ("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"" + path + "\"\n"));
+}
+
+TEST_F (SequencerPresetsModel, TheDialogStartsInTheLastExportFolderThenTheDocumentsThenHome)
+{
+    const juce::Time time (2026, 11, 14, 10, 39);
+    const auto name = "Tonewisp Sequence(2026.12.14-10.39).mid";
+    const auto homeFolder = home.folder();
+    const auto documents = homeFolder.getChildFile ("Documents");
+    const auto papers = homeFolder.getChildFile ("Papers");
+    const auto last = homeFolder.getChildFile ("exports");
+
+    struct Case
+    {
+        const char* what;
+        bool lastExists, documentsExists, papersEntry, papersExists;
+        juce::File expected;
+    };
+
+    const Case cases[] = {
+        { "all there", true, true, false, false, last },
+        { "the last export folder gone", false, true, false, false, documents },
+        { "no documents folder", true, false, false, false, last },
+        { "both missing", false, false, false, false, homeFolder },
+        { "documents named by the user folders", false, true, true, true, papers },
+        { "the named documents folder gone", false, true, true, false, documents },
+        { "the named and the default documents folders gone", false, false, true, false, homeFolder },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+
+        for (const auto& folder : { documents, papers, last, homeFolder.getChildFile (".config") })
+            ASSERT_TRUE (folder.deleteRecursively());
+
+        if (c.papersEntry)
+        {
+            setDocumentsEntry (homeFolder, "$HOME/Papers");
+        }
+
+        for (const auto& [exists, folder] : { std::pair { c.lastExists, last }, { c.documentsExists, documents }, { c.papersExists, papers } })
+        {
+            if (exists)
+            {
+                ASSERT_TRUE (folder.createDirectory());
+            }
+        }
+
+        // The last export folder is the one an export chose, whether or not it is still there.
+        model.lastExportFolder = last;
+        EXPECT_EQ (model.initialExportFile (time), c.expected.getChildFile (name));
+    }
+
+    // Never exported: no last folder.
+    model.lastExportFolder = juce::File();
+    EXPECT_EQ (model.initialExportFile (time).getParentDirectory(), homeFolder);
+    EXPECT_EQ (KWSequencerPresetsModel::exportStartFolder ({}, {}, homeFolder), homeFolder);
 }
 
 TEST_F (SequencerPresetsModel, FailedExportLeavesTheChosenFileUntouched)
@@ -264,6 +438,60 @@ TEST_F (SequencerPresetsModel, FailedExportLeavesTheChosenFileUntouched)
     const auto writable = home.folder().getChildFile ("fine.mid");
     EXPECT_EQ (model.finishExport (juce::URL (writable), presets.readSequencerPreset (0)), writable);
     EXPECT_EQ (reported.size(), 1);
+}
+
+/** Records every component the desktop reports as focused. */
+struct FocusRecorder : juce::FocusChangeListener
+{
+    FocusRecorder() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~FocusRecorder() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+    void globalFocusChanged (juce::Component* focused) override { reported.add (focused); }
+
+    juce::Array<juce::Component*> reported;
+};
+
+TEST_F (SequencerPresetsModel, JucesOwnDialogHandsItsFocusToTheNameFieldOnce)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    X11Errors::ignoreErrors();
+
+    // The dialog as juce::FileChooser builds its own: the browser inside a dialog box.
+    const auto proposal = home.folder().getChildFile ("Tonewisp Sequence(2026.12.14-10.39).mid");
+    juce::WildcardFileFilter filter ("*.mid", {}, {});
+    juce::FileBrowserComponent browser (KWSequencerPresetsModel::exportDialogFlags, proposal, &filter, nullptr);
+    juce::FileChooserDialogBox dialog ("Export sequencer as MIDI file...", {}, browser, true, juce::Colours::black);
+
+    auto* field = KWSequencerPresetsModel::fileNameFieldOf (dialog);
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), proposal.getFileName());
+    juce::Component other;
+    EXPECT_EQ (KWSequencerPresetsModel::fileNameFieldOf (other), nullptr);
+
+    FocusRecorder recorder;
+    const auto focus = KWSequencerPresetsModel::focusNameFieldOfNextDialog();
+    dialog.centreWithDefaultSize (nullptr);
+    dialog.setVisible (true);
+
+    // Opened, the dialog takes the focus itself (once its window can have it).
+    const auto fieldFocused = [&]
+    {
+        if (! dialog.hasKeyboardFocus (true))
+            dialog.grabKeyboardFocus();
+
+        return field->hasKeyboardFocus (false);
+    };
+    EXPECT_TRUE (GuiTestKit::pumpUntil (fieldFocused, 10000));
+    EXPECT_EQ (field->getHighlightedText(), proposal.getFileName()) << "typing replaces the proposal";
+
+    // Once only: the focus given back to the dialog stays there.
+    recorder.reported.clear();
+    dialog.grabKeyboardFocus();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return recorder.reported.contains (&dialog); },
+                                        10000));
+    EXPECT_TRUE (dialog.hasKeyboardFocus (false));
+    EXPECT_FALSE (field->hasKeyboardFocus (false));
 }
 
 } // namespace KWSequencerPresetsModelTests
