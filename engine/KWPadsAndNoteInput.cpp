@@ -103,11 +103,6 @@ void KWPadsAndNoteInput::renderPadChordFree (int t) noexcept
     ledger.renderScheduler (padScheduler, t);
 }
 
-std::int32_t KWPadsAndNoteInput::wholeSixteenths (double sixteenthPosition) noexcept
-{
-    return (std::int32_t) (juce::int64) std::floor (sixteenthPosition);
-}
-
 void KWPadsAndNoteInput::renderPadChordSynced (int t, double sixteenthPosition) noexcept
 {
     const auto n = wholeSixteenths (sixteenthPosition);

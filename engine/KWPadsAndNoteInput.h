@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/KWNoteLedger.h"
@@ -63,7 +64,10 @@ private:
     friend struct KWRendererTestAccess;
 
     /** The whole sixteenths since host time 0 at a sixteenth position. */
-    static std::int32_t wholeSixteenths (double sixteenthPosition) noexcept;
+    static std::int32_t wholeSixteenths (double sixteenthPosition) noexcept
+    {
+        return (std::int32_t) (juce::int64) std::floor (sixteenthPosition);
+    }
 
     /** Takes the pad hand-over: whether it changed, and the held flag. */
     bool takePadHandOver (bool& held) noexcept;
