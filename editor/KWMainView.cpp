@@ -32,24 +32,36 @@ struct Proportions
     float x, y, w, h;
 };
 
-/** How each overlay kind slides; kinds 6 and 7 take their rectangles from the lower-area rule. */
-struct OverlayKind
+/** How an overlay slides; the two presets overlays take their rectangles from the lower-area rule. */
+struct OverlaySlide
 {
     Proportions open, parked;
     bool snapshotOpening, snapshotClosing, usesMaskButton;
     int delayedRepaintMilliseconds;
 };
 
-const std::array<OverlayKind, 8> overlayKinds { {
-    {},
-    { { 0.6f, 0.1009f, 0.395f, 0.8893f }, { 1.0f, 0.1009f, 0.395f, 0.8893f }, true, true, true, 200 },
-    { { 0.0f, 0.1059f, 1.0f, 0.9f }, { 1.0f, 0.1059f, 1.0f, 0.9f }, false, true, false, 0 },
-    { { 0.0f, 0.09f, 1.0f, 0.92f }, { 0.0f, 0.09f - 0.92f, 1.0f, 0.92f }, true, true, true, 0 },
-    { { 0.0f, 0.1059f, 1.0f, 0.9f }, { -1.0f, 0.1059f, 1.0f, 0.9f }, true, true, false, 0 },
-    { { 0.4f, 0.1f, 0.2f, 0.13f }, { 0.4f, 0.09f - 0.13f, 0.2f, 0.13f }, false, false, true, 150 },
-    { {}, {}, true, true, false, 0 },
-    { {}, {}, true, true, false, 0 },
+/** By KWMainView::OverlayKind. */
+const std::array<OverlaySlide, KWMainView::rhythmicPresetsOverlay + 1> overlaySlides { {
+    {}, // noOverlay
+    { { 0.6f, 0.1009f, 0.395f, 0.8893f }, { 1.0f, 0.1009f, 0.395f, 0.8893f }, true, true, true, 200 }, // settingsOverlay
+    { { 0.0f, 0.1059f, 1.0f, 0.9f }, { 1.0f, 0.1059f, 1.0f, 0.9f }, false, true, false, 0 }, // presetsOverlay
+    { { 0.0f, 0.09f, 1.0f, 0.92f }, { 0.0f, 0.09f - 0.92f, 1.0f, 0.92f }, true, true, true, 0 }, // infoOverlay
+    { { 0.0f, 0.1059f, 1.0f, 0.9f }, { -1.0f, 0.1059f, 1.0f, 0.9f }, true, true, false, 0 }, // recognizerOverlay
+    { { 0.4f, 0.1f, 0.2f, 0.13f }, { 0.4f, 0.09f - 0.13f, 0.2f, 0.13f }, false, false, true, 150 }, // tempoDialogOverlay
+    { {}, {}, true, true, false, 0 }, // notePresetsOverlay
+    { {}, {}, true, true, false, 0 }, // rhythmicPresetsOverlay
 } };
+
+/** The note- and rhythmic-presets overlays, placed by the lower-area rule. */
+bool isLowerAreaOverlay (int kind) noexcept
+{
+    return kind == KWMainView::notePresetsOverlay || kind == KWMainView::rhythmicPresetsOverlay;
+}
+
+bool isOverlay (int kind) noexcept
+{
+    return kind >= KWMainView::settingsOverlay && kind <= KWMainView::rhythmicPresetsOverlay;
+}
 
 juce::ComponentAnimator& animator()
 {
@@ -124,7 +136,7 @@ KWMainView::KWMainView (KWManager& managerToUse)
 KWMainView::~KWMainView()
 {
     // A slide still running would keep its snapshot image, a child of this view, until it ends.
-    for (int kind = 1; kind <= 7; ++kind)
+    for (int kind = settingsOverlay; kind <= rhythmicPresetsOverlay; ++kind)
         animator().cancelAnimation (getOverlayPanel (kind), false);
 
     tempoDialog->onTempoSet = nullptr;
@@ -150,19 +162,19 @@ juce::Component* KWMainView::getOverlayPanel (int kind) const
 {
     switch (kind)
     {
-        case 1:
+        case settingsOverlay:
             return settingsPanel.get();
-        case 2:
+        case presetsOverlay:
             return presetsPanel.get();
-        case 3:
+        case infoOverlay:
             return infoPanel.get();
-        case 4:
+        case recognizerOverlay:
             return recognizerPanel.get();
-        case 5:
+        case tempoDialogOverlay:
             return tempoDialog.get();
-        case 6:
+        case notePresetsOverlay:
             return notePresetsPanel.get();
-        case 7:
+        case rhythmicPresetsOverlay:
             return rhythmicPresetsPanel.get();
         default:
             return nullptr;
@@ -173,19 +185,19 @@ bool KWMainView::flagOf (int kind) const
 {
     switch (kind)
     {
-        case 1:
+        case settingsOverlay:
             return manager.settingsVisible.getValue();
-        case 2:
+        case presetsOverlay:
             return manager.presetsVisible.getValue();
-        case 3:
+        case infoOverlay:
             return manager.infoVisible.getValue();
-        case 4:
+        case recognizerOverlay:
             return manager.recognizerVisible.getValue();
-        case 5:
+        case tempoDialogOverlay:
             return manager.tempoDialogVisible.getValue();
-        case 6:
+        case notePresetsOverlay:
             return manager.notePresetsVisible.getValue();
-        case 7:
+        case rhythmicPresetsOverlay:
             return manager.rhythmicPresetsVisible.getValue();
         default:
             return false;
@@ -196,25 +208,25 @@ void KWMainView::clearFlagOf (int kind)
 {
     switch (kind)
     {
-        case 1:
+        case settingsOverlay:
             manager.settingsVisible.setValue (false, notifyOnly);
             break;
-        case 2:
+        case presetsOverlay:
             manager.presetsVisible.setValue (false, notifyOnly);
             break;
-        case 3:
+        case infoOverlay:
             manager.infoVisible.setValue (false, notifyOnly);
             break;
-        case 4:
+        case recognizerOverlay:
             manager.recognizerVisible.setValue (false, notifyOnly);
             break;
-        case 5:
+        case tempoDialogOverlay:
             manager.tempoDialogVisible.setValue (false, notifyOnly);
             break;
-        case 6:
+        case notePresetsOverlay:
             manager.notePresetsVisible.setValue (false, notifyOnly);
             break;
-        case 7:
+        case rhythmicPresetsOverlay:
             manager.rhythmicPresetsVisible.setValue (false, notifyOnly);
             break;
         default:
@@ -224,22 +236,22 @@ void KWMainView::clearFlagOf (int kind)
 
 juce::Rectangle<int> KWMainView::overlayTarget (int kind, bool shown) const
 {
-    if (kind == 6 || kind == 7)
-        return placePresetsOverlay (*getOverlayPanel (kind), shown ? kind : 0);
+    if (isLowerAreaOverlay (kind))
+        return placePresetsOverlay (*getOverlayPanel (kind), shown ? kind : noOverlay);
 
-    if (kind < 1 || kind > 5)
+    if (! isOverlay (kind))
         return {};
 
-    const auto& p = shown ? overlayKinds[(size_t) kind].open : overlayKinds[(size_t) kind].parked;
+    const auto& p = shown ? overlaySlides[(size_t) kind].open : overlaySlides[(size_t) kind].parked;
     return KWLayout::truncated (getLocalBounds(), p.x, p.y, p.w, p.h);
 }
 
 juce::Rectangle<int> KWMainView::overlayBounds (int kind) const
 {
-    if (kind == 6 || kind == 7)
-        return placePresetsOverlay (*getOverlayPanel (kind), openKind == kind ? kind : 0);
+    if (isLowerAreaOverlay (kind))
+        return placePresetsOverlay (*getOverlayPanel (kind), openKind == kind ? kind : noOverlay);
 
-    const auto& p = openKind == kind ? overlayKinds[(size_t) kind].open : overlayKinds[(size_t) kind].parked;
+    const auto& p = openKind == kind ? overlaySlides[(size_t) kind].open : overlaySlides[(size_t) kind].parked;
     return KWLayout::proportional (getLocalBounds(), p.x, p.y, p.w, p.h);
 }
 
@@ -255,7 +267,7 @@ juce::Rectangle<int> KWMainView::placePresetsOverlay (juce::Component&, int kind
     const auto top = s.getY() + 0.42f * s.getHeight();
     const auto bottom = k.getBottom();
     const auto height = juce::jmax (0.0f, bottom - top);
-    const auto y = (kind == 6 || kind == 7) ? juce::jmin (top, bottom) : (float) getHeight();
+    const auto y = isLowerAreaOverlay (kind) ? juce::jmin (top, bottom) : (float) getHeight();
 
     return { juce::roundToInt (x), juce::roundToInt (y), juce::roundToInt (width), juce::roundToInt (height) };
 }
@@ -274,7 +286,7 @@ void KWMainView::resized()
     auto& circle = sequencerPanel->getSequencerMask().getCircle();
     circle.setFrameBottom (juce::jmax (0, circle.getLocalPoint (this, keyboardPanel->getPosition()).y));
 
-    for (int kind = 1; kind <= 7; ++kind)
+    for (int kind = settingsOverlay; kind <= rhythmicPresetsOverlay; ++kind)
         getOverlayPanel (kind)->setBounds (overlayBounds (kind));
 
     maskButton.setBounds (area);
@@ -350,34 +362,34 @@ void KWMainView::closeOverlay()
     animator().cancelAllAnimations (true);
     maskButton.setVisible (false);
 
-    if (openKind >= 1 && openKind <= 7 && flagOf (openKind))
+    if (isOverlay (openKind) && flagOf (openKind))
         clearFlagOf (openKind);
 
-    openKind = 0;
+    openKind = noOverlay;
 }
 
-void KWMainView::showSettingsPanel (bool shown) { showOverlay (1, shown); }
-void KWMainView::showPresetsPanel (bool shown) { showOverlay (2, shown); }
-void KWMainView::showInfoPanel (bool shown) { showOverlay (3, shown); }
-void KWMainView::showRecognizerPanel (bool shown) { showOverlay (4, shown); }
-void KWMainView::showTempoDialog (bool shown) { showOverlay (5, shown); }
-void KWMainView::showNotePresetsPanel (bool shown) { showOverlay (6, shown); }
-void KWMainView::showRhythmicPresetsPanel (bool shown) { showOverlay (7, shown); }
+void KWMainView::showSettingsPanel (bool shown) { showOverlay (settingsOverlay, shown); }
+void KWMainView::showPresetsPanel (bool shown) { showOverlay (presetsOverlay, shown); }
+void KWMainView::showInfoPanel (bool shown) { showOverlay (infoOverlay, shown); }
+void KWMainView::showRecognizerPanel (bool shown) { showOverlay (recognizerOverlay, shown); }
+void KWMainView::showTempoDialog (bool shown) { showOverlay (tempoDialogOverlay, shown); }
+void KWMainView::showNotePresetsPanel (bool shown) { showOverlay (notePresetsOverlay, shown); }
+void KWMainView::showRhythmicPresetsPanel (bool shown) { showOverlay (rhythmicPresetsOverlay, shown); }
 
 void KWMainView::showOverlay (int kind, bool shown)
 {
-    const auto& settings = overlayKinds[(size_t) kind];
+    const auto& settings = overlaySlides[(size_t) kind];
     auto* panel = getOverlayPanel (kind);
 
     // A flag bound false while another overlay is open (a new view built with that one's flag on)
     // only parks its own panel; it must not close the other.
-    if (shown || openKind == kind || openKind == 0)
+    if (shown || openKind == kind || openKind == noOverlay)
         closeOverlay();
 
     if (shown && settings.usesMaskButton)
         maskButton.setVisible (true);
 
-    if (shown && kind == 5)
+    if (shown && kind == tempoDialogOverlay)
     {
         auto& field = tempoDialog->getTempoEditor();
         field.setText (juce::String (manager.renderer.bpm.getValue(), 2), false);
@@ -394,7 +406,7 @@ void KWMainView::showOverlay (int kind, bool shown)
     if (shown)
         openKind = kind;
     else if (openKind == kind)
-        openKind = 0;
+        openKind = noOverlay;
 
     const auto target = overlayTarget (kind, shown);
 
@@ -422,7 +434,7 @@ void KWMainView::buttonClicked (juce::Button* button)
 
 void KWMainView::onPadsVisibleForKeyboard (bool padsVisible)
 {
-    if (padsVisible && (openKind == 6 || openKind == 7))
+    if (padsVisible && isLowerAreaOverlay (openKind))
         closeOverlay();
 
     auto& chordName = keyboardPanel->getChordNameLabel();
@@ -435,7 +447,7 @@ void KWMainView::onPadsVisibleForKeyboard (bool padsVisible)
 
 void KWMainView::onSequencerEnabledChanged (bool enabled)
 {
-    if (! enabled && openKind == 7)
+    if (! enabled && openKind == rhythmicPresetsOverlay)
         closeOverlay();
 }
 
@@ -447,7 +459,7 @@ bool KWMainView::isInterestedInFileDrag (const juce::StringArray& files)
            && manager.recognizer.canHandle (files[0])
            && juce::File (files[0]).existsAsFile()
            && ! manager.recognizer.busy.getValue()
-           && ! (openKind == 4 && recognizerPanel->isShowingResults());
+           && ! (openKind == recognizerOverlay && recognizerPanel->isShowingResults());
 }
 
 void KWMainView::fileDragEnter (const juce::StringArray&, int, int)

@@ -27,9 +27,7 @@ class KWRhythmicPresetsPanel;
 /** The editor's one child, always its full size: owns every panel, lays them out in proportions
     of its size, slides the seven overlays in and out as the model's flags ask (at most one open),
     paints the shapes between the panels and hands a dropped audio file to the scale recognizer.
-
-    Overlay kinds: 1 settings, 2 presets, 3 about box, 4 recognizer, 5 tempo dialog, 6 note presets,
-    7 rhythmic presets. Message thread only.
+    Message thread only.
 */
 class KWMainView : public juce::Component,
                    public juce::FileDragAndDropTarget,
@@ -37,6 +35,19 @@ class KWMainView : public juce::Component,
                    public KWListener
 {
 public:
+    /** The overlays, by the numbers getOpenKind and the `kind` arguments use. */
+    enum OverlayKind : int
+    {
+        noOverlay = 0,
+        settingsOverlay = 1,
+        presetsOverlay = 2,
+        infoOverlay = 3, ///< the about box
+        recognizerOverlay = 4,
+        tempoDialogOverlay = 5,
+        notePresetsOverlay = 6,
+        rhythmicPresetsOverlay = 7
+    };
+
     explicit KWMainView (KWManager& managerToUse);
     ~KWMainView() override;
 
@@ -46,7 +57,7 @@ public:
     /** Ends every running desktop animation at once, then closes whatever overlay is open. */
     void closeOverlay();
 
-    /** Slide the overlay of kind 1..7 in or out; each is the listener of its flag. */
+    /** Slide the overlay each is named after in or out; each is the listener of its flag. */
     void showSettingsPanel (bool shown);
     void showPresetsPanel (bool shown);
     void showInfoPanel (bool shown);
@@ -55,8 +66,9 @@ public:
     void showNotePresetsPanel (bool shown);
     void showRhythmicPresetsPanel (bool shown);
 
-    /** Bounds of the note- or rhythmic-presets overlay (kind 6 or 7): over the lower part of the
-        sequencer panel down to the keyboard strip's bottom when open, below the view when parked.
+    /** Bounds of the note- or rhythmic-presets overlay: over the lower part of the sequencer panel
+        down to the keyboard strip's bottom when `kind` is notePresetsOverlay or
+        rhythmicPresetsOverlay (open), below the view for any other kind (parked).
     */
     juce::Rectangle<int> placePresetsOverlay (juce::Component& panel, int kind) const;
 
@@ -82,13 +94,15 @@ public:
     */
     void onTempoEntered (double tempo);
 
-    /** The kind of the open overlay, 0 when none. */
+    /** The OverlayKind of the open overlay, noOverlay when none. */
     int getOpenKind() const noexcept { return openKind; }
 
-    /** The overlay panel of kind 1..7, null for any other kind. */
+    /** The panel of an OverlayKind, null for noOverlay and any other number. */
     juce::Component* getOverlayPanel (int kind) const;
 
-    /** The open (shown) or parked rectangle of kind 1..5, truncated to pixels. */
+    /** The open (shown) or parked rectangle of an OverlayKind, truncated to pixels; empty for
+        noOverlay and any other number.
+    */
     juce::Rectangle<int> overlayTarget (int kind, bool shown) const;
 
     KWHeaderPanel& getHeader() const noexcept { return *header; }
@@ -153,7 +167,7 @@ private:
         juce::Component& owner;
     };
 
-    int openKind = 0;
+    int openKind = noOverlay;
     KWMaskButton maskButton;
     KWMaskComponent maskComponent { KWColours::background, 0.0f };
 

@@ -22,9 +22,22 @@ struct KWBlockTransport
     std::int32_t blockStart = 0;
     std::int32_t blockLength = 0;
 
+    /** The length in samples of a note length at the block's tempo; a length out of range (a
+        damaged state) is taken as the nearest one.
+    */
+    double noteLength (KWNoteLength length) const noexcept
+    {
+        return noteLengths[(size_t) juce::jlimit (0, numNoteLengths - 1, (int) length)];
+    }
+
     /** The step clock's coordinate of output sample t for a step length. */
     double clockCoordinate (int t, double stepLength) const noexcept
     {
         return (double) (samplePosition + t) / stepLength;
     }
+
+    /** The first sample after t and before limit whose whole clock step (floor of its coordinate)
+        differs from t's, else limit. limit is above t.
+    */
+    int nextClockStep (int t, int limit, double stepLength) const noexcept;
 };

@@ -18,6 +18,12 @@ bool holds (const KWChordList64& list, int index) noexcept
     return index >= 0 && index < (int) list.size();
 }
 
+/** The pattern a selector's `list` names. */
+auto& patternOf (KWSequencerModel& sequencer, int list) noexcept
+{
+    return list == KWChordConfigurationAdapter::generatedList ? sequencer.zadurOzazid : sequencer.humanChords;
+}
+
 template <typename T, typename Undo>
 void recordCurrent (KWValue<T, Undo>& value)
 {
@@ -110,19 +116,19 @@ void KWChordConfigurationAdapter::connectSources()
 //==================================================================================================
 int KWChordConfigurationAdapter::largestKind (std::uint64_t state) noexcept
 {
-    for (int kind = 3; kind > 0; --kind)
+    for (int kind = playedChordKind; kind > diceKind; --kind)
         if ((state & kindBit (kind)) != 0)
             return kind;
 
-    return 0;
+    return diceKind;
 }
 
 KWChordConfigurationAdapter::Selector KWChordConfigurationAdapter::selectorOf (std::uint64_t state) noexcept
 {
     Selector result;
     result.kind = largestKind (state);
-    result.list = (state & listBit) != 0 ? 1 : 0;
-    result.index = (int) (std::int32_t) (std::uint32_t) (state & 0xFFFFFFFFu);
+    result.list = (state & listBit) != 0 ? userList : generatedList;
+    result.index = (int) (std::int32_t) (std::uint32_t) (state & indexBits);
     return result;
 }
 
@@ -160,7 +166,7 @@ void KWChordConfigurationAdapter::publishSelector()
 void KWChordConfigurationAdapter::selectSequencerChord()
 {
     changeSelection ([] (std::uint64_t s)
-                     { return s | kindBit (1); });
+                     { return s | kindBit (sequencerChordKind); });
     publishSelector();
     refresh();
 }
@@ -168,7 +174,7 @@ void KWChordConfigurationAdapter::selectSequencerChord()
 void KWChordConfigurationAdapter::deselectSequencerChord()
 {
     changeSelection ([] (std::uint64_t s)
-                     { return s & ~kindBit (1); });
+                     { return s & ~kindBit (sequencerChordKind); });
     publishSelector();
     refresh();
 }
@@ -176,7 +182,7 @@ void KWChordConfigurationAdapter::deselectSequencerChord()
 void KWChordConfigurationAdapter::selectStep (int index)
 {
     changeSelection ([index] (std::uint64_t s)
-                     { return (s & ~(listBit | 0xFFFFFFFFu)) | kindBit (2) | (std::uint32_t) index; });
+                     { return (s & ~(listBit | indexBits)) | kindBit (stepKind) | (std::uint32_t) index; });
     publishSelector();
     refresh();
 }
@@ -184,7 +190,7 @@ void KWChordConfigurationAdapter::selectStep (int index)
 void KWChordConfigurationAdapter::selectUserStep (int index)
 {
     changeSelection ([index] (std::uint64_t s)
-                     { return (s & ~(std::uint64_t) 0xFFFFFFFFu) | listBit | kindBit (2) | (std::uint32_t) index; });
+                     { return (s & ~indexBits) | listBit | kindBit (stepKind) | (std::uint32_t) index; });
     publishSelector();
     refresh();
 }
@@ -192,11 +198,11 @@ void KWChordConfigurationAdapter::selectUserStep (int index)
 void KWChordConfigurationAdapter::deselectStep()
 {
     const auto before = changeSelection ([] (std::uint64_t s)
-                                         { return s & ~kindBit (2); });
+                                         { return s & ~kindBit (stepKind); });
 
     // The sequence generation deselects on every controller press: on the audio thread, with no
     // step selected, the target has not changed and the mirrors are left as they are.
-    if ((before & kindBit (2)) == 0 && isNotificationDeferred())
+    if ((before & kindBit (stepKind)) == 0 && isNotificationDeferred())
         return;
 
     publishSelector();
@@ -206,9 +212,9 @@ void KWChordConfigurationAdapter::deselectStep()
 void KWChordConfigurationAdapter::selectPlayedChord()
 {
     const auto before = changeSelection ([] (std::uint64_t s)
-                                         { return largestKind (s) == 2 ? s : (s | kindBit (3)); });
+                                         { return largestKind (s) == stepKind ? s : (s | kindBit (playedChordKind)); });
 
-    if (largestKind (before) == 2)
+    if (largestKind (before) == stepKind)
     {
         writeNoteIntoSelectedStep();
         return;
@@ -221,7 +227,7 @@ void KWChordConfigurationAdapter::selectPlayedChord()
 void KWChordConfigurationAdapter::deselectPlayedChord()
 {
     changeSelection ([] (std::uint64_t s)
-                     { return s & ~kindBit (3); });
+                     { return s & ~kindBit (playedChordKind); });
     publishSelector();
     refresh();
 }
@@ -229,7 +235,7 @@ void KWChordConfigurationAdapter::deselectPlayedChord()
 void KWChordConfigurationAdapter::clearSelection()
 {
     changeSelection ([] (std::uint64_t s)
-                     { return s & ~(kindBit (1) | kindBit (2) | kindBit (3)); });
+                     { return s & ~(kindBit (sequencerChordKind) | kindBit (stepKind) | kindBit (playedChordKind)); });
     publishSelector();
     refresh();
 }
@@ -248,7 +254,7 @@ void KWChordConfigurationAdapter::selectPlayingStep()
 void KWChordConfigurationAdapter::writeNoteIntoSelectedStep()
 {
     const auto target = currentSelector();
-    auto& pattern = target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords;
+    auto& pattern = patternOf (context.sequencer, target.list);
     auto chords = pattern.getValue();
 
     if (! holds (chords, target.index))
@@ -268,7 +274,7 @@ void KWChordConfigurationAdapter::snapshotForUndo()
 
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
 
-    if (getSelectionKind() != 2)
+    if (getSelectionKind() != stepKind)
     {
         recordCurrent (dice.root);
         recordCurrent (dice.scale);
@@ -310,7 +316,7 @@ void KWChordConfigurationAdapter::pullFromDice()
 {
     const auto kind = getSelectionKind();
 
-    if (kind == 0)
+    if (kind == diceKind)
     {
         root.setValue (dice.root.getValue(), notifyOnly);
         scale.setValue (dice.scale.getValue(), notifyOnly);
@@ -326,7 +332,7 @@ void KWChordConfigurationAdapter::pullFromDice()
     }
 
     // A step keeps flags of its own; every other target shows the dice's.
-    if (kind != 2)
+    if (kind != stepKind)
     {
         inversionsInfinity.setValue (dice.inversionsInfinity.getValue(), notifyOnly);
         inversionsLock.setValue (dice.inversionsLock.getValue(), notifyOnly);
@@ -343,7 +349,7 @@ void KWChordConfigurationAdapter::pullFromDice()
 
 void KWChordConfigurationAdapter::pullFromSequencerChord()
 {
-    if (getSelectionKind() != 1)
+    if (getSelectionKind() != sequencerChordKind)
         return;
 
     const auto playing = context.renderer.sequencerChord.getValue();
@@ -356,10 +362,10 @@ void KWChordConfigurationAdapter::pullFromStep()
 {
     const auto target = currentSelector();
 
-    if (target.kind != 2)
+    if (target.kind != stepKind)
         return;
 
-    const auto chords = (target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords).getValue();
+    const auto chords = patternOf (context.sequencer, target.list).getValue();
 
     if (holds (chords, target.index))
         loadChord (chords[(std::size_t) target.index], true);
@@ -367,7 +373,7 @@ void KWChordConfigurationAdapter::pullFromStep()
 
 void KWChordConfigurationAdapter::pullFromPlayedChord()
 {
-    if (getSelectionKind() != 3)
+    if (getSelectionKind() != playedChordKind)
         return;
 
     const auto played = context.renderer.playedChord.getValue();
@@ -455,22 +461,22 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
 
     switch (target.kind)
     {
-        case 0:
+        case diceKind:
             diceValue.setValue (newValue, notifyOnly);
             break;
 
-        case 1:
+        case sequencerChordKind:
             // The sequencer's chord itself is never written; its flags are the dice's.
             if (isFlag)
                 diceValue.setValue (newValue, notifyOnly);
             break;
 
-        case 2:
+        case stepKind:
         {
             if (loading)
                 break;
 
-            auto& pattern = target.list == 0 ? context.sequencer.zadurOzazid : context.sequencer.humanChords;
+            auto& pattern = patternOf (context.sequencer, target.list);
             auto chords = pattern.getValue();
 
             if (! holds (chords, target.index))
@@ -489,7 +495,7 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
             // timers off the message thread.
             if (! canDeliverOnThisThread())
             {
-                if (target.list == 0)
+                if (target.list == generatedList)
                     context.renderer.markGeneratedSequenceChanged();
                 else
                     context.renderer.markUserSequenceChanged();
@@ -497,7 +503,7 @@ void KWChordConfigurationAdapter::storeToSelection (const T& newValue, KWValue<T
             break;
         }
 
-        case 3:
+        case playedChordKind:
         {
             diceValue.setValue (newValue, notifyOnly);
 

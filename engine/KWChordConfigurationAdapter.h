@@ -17,8 +17,8 @@ class KWDiceModel;
 struct KWEngineContext;
 
 /** The one chord configuration the chord editor shows and edits, whichever chord it belongs to:
-    the dice settings (kind 0), the chord the sequencer plays (1), a pattern step (2) or the chord
-    played from a pad or a note input (3). The largest selected kind is the target.
+    the dice settings, the chord the sequencer plays, a pattern step or the chord played from a pad
+    or a note input (the four Kinds). The largest selected kind is the target.
 
     It mirrors every chord setting in a value of its own, reloads the mirrors from the target and
     writes each changed mirror back into the target. The mirrors never record undo: callers take
@@ -34,13 +34,31 @@ public:
     using Inversions = std::array<std::pair<bool, int>, 5>;
     using VoiceValues = std::array<int, 5>;
 
-    /** Which configuration is edited: `kind` 0..3; `list` (0 generated, 1 user pattern) and `index`
-        keep the last step selected, also while another kind is current.
+    /** The edit targets by the numbers `Selector::kind` and getSelectionKind give them; a larger
+        kind takes precedence over a smaller one.
+    */
+    enum Kind : int
+    {
+        diceKind = 0, ///< the dice settings, also while nothing is selected
+        sequencerChordKind = 1, ///< the chord the sequencer plays
+        stepKind = 2, ///< a chord of one of the two patterns
+        playedChordKind = 3 ///< the chord played from a pad or a note input
+    };
+
+    /** The pattern a selected step belongs to, by the number `Selector::list` gives it. */
+    enum List : int
+    {
+        generatedList = 0,
+        userList = 1
+    };
+
+    /** Which configuration is edited: `kind` a Kind; `list` (a List) and `index` keep the last
+        step selected, also while another kind is current.
     */
     struct Selector
     {
-        int kind = 0;
-        int list = 1;
+        int kind = diceKind;
+        int list = userList;
         int index = -1;
 
         bool operator== (const Selector& other) const noexcept
@@ -93,7 +111,7 @@ public:
     */
     void connectSources();
 
-    /** The largest selected kind, 0 when nothing is selected. Any thread. */
+    /** The largest selected Kind, diceKind when nothing is selected. Any thread. */
     int getSelectionKind() const noexcept;
 
     void selectSequencerChord();
@@ -157,7 +175,9 @@ public:
 
 private:
     // The selection, packed so that both threads change it with one atomic operation: bits 0..31
-    // the step index, bit 32 the list, bits 33..35 the selected kinds 1..3.
+    // the step index, bit 32 the list (set for the user pattern), bits 33..35 the selected kinds
+    // sequencerChordKind..playedChordKind.
+    static constexpr std::uint64_t indexBits = 0xFFFFFFFFu;
     static constexpr std::uint64_t listBit = std::uint64_t (1) << 32;
     static constexpr int kindShift = 32;
 
@@ -179,7 +199,7 @@ private:
     static thread_local const KWChordConfigurationAdapter* loadingOnThisThread;
 
     KWDiceModel& dice;
-    std::atomic<std::uint64_t> selection { std::uint64_t (1) << 32 | std::uint64_t (0xFFFFFFFFu) };
+    std::atomic<std::uint64_t> selection { listBit | indexBits };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWChordConfigurationAdapter)
 };

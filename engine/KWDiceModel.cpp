@@ -207,7 +207,7 @@ void KWDiceModel::diceChord()
     const auto drawn = nextInt (numChordTypes);
     adapter.chord.setValue (drawn, notifyOnly);
 
-    if (adapter.getSelectionKind() <= 1)
+    if (adapter.getSelectionKind() <= KWChordConfigurationAdapter::sequencerChordKind)
         chord.setValue (drawn, notifyAndUndo);
 }
 
@@ -219,7 +219,7 @@ void KWDiceModel::diceScale()
     const auto drawn = nextInt (numScales);
     adapter.scale.setValue (drawn, notifyOnly);
 
-    if (adapter.getSelectionKind() <= 1)
+    if (adapter.getSelectionKind() <= KWChordConfigurationAdapter::sequencerChordKind)
         scale.setValue (drawn, notifyAndUndo);
 }
 
@@ -285,7 +285,7 @@ void KWDiceModel::resetVelocities()
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
-    if (adapter.getSelectionKind() == 0)
+    if (adapter.getSelectionKind() == KWChordConfigurationAdapter::diceKind)
         velocityRange.setValue (juce::Range<int> (20, 100), notifyAndUndo);
 
     adapter.velocities.setValue (VoiceValues { { 100, 100, 100, 100, 100 } }, notifyOnly);
@@ -296,7 +296,7 @@ void KWDiceModel::resetTimings()
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
-    if (adapter.getSelectionKind() == 0)
+    if (adapter.getSelectionKind() == KWChordConfigurationAdapter::diceKind)
         timingRange.setValue (juce::Range<int> (0, 100), notifyAndUndo);
 
     adapter.timings.setValue (VoiceValues {}, notifyOnly);
@@ -307,7 +307,7 @@ void KWDiceModel::resetSyncTimings()
     KWUndoManager::ScopedTransaction transaction (context.undoManager);
     adapter.snapshotForUndo();
 
-    if (adapter.getSelectionKind() == 0)
+    if (adapter.getSelectionKind() == KWChordConfigurationAdapter::diceKind)
         syncTimingRange.setValue (juce::Range<int> (3, 12), notifyAndUndo);
 
     adapter.syncTimings.setValue (VoiceValues { { 12, 12, 12, 12, 12 } }, notifyOnly);

@@ -1,6 +1,7 @@
 #include "engine/KWNoteLedger.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/KWSequencerModel.h"
 #include "engine/KWBlockTransport.h"
@@ -38,6 +39,73 @@ void KWNoteLedger::renderScheduler (KWNoteScheduler& scheduler, int t) noexcept
     }
 
     scheduler.advance();
+}
+
+namespace
+{
+/** Samples from the scheduler's current position to its next note event (renderScheduler's
+    rule), or -1 for none within span samples.
+*/
+int samplesToEvent (const KWNoteScheduler& scheduler, int span) noexcept
+{
+    if (scheduler.noteCount == 0)
+        return -1;
+
+    if (! scheduler.isArpeggiator())
+    {
+        if (scheduler.soundingCount >= scheduler.noteCount)
+            return -1;
+
+        const auto d = scheduler.timeToNextEvent();
+        return d < span ? d : -1;
+    }
+
+    if (scheduler.timeToNextEvent() == 0)
+        return 0;
+
+    // The arpeggio's steps only grow with the position: the first position whose step differs
+    // from the current one, by bisection over the positions the block still covers.
+    const auto maxPosition = (juce::int64) std::numeric_limits<std::int32_t>::max();
+    const auto positionAt = [&] (int j)
+    { return (std::int32_t) juce::jmin (maxPosition, (juce::int64) scheduler.position + j); };
+
+    if (span <= 1 || scheduler.step (positionAt (span - 1)) == scheduler.stepIndex)
+        return -1;
+
+    int low = 0, high = span - 1;
+
+    while (high - low > 1)
+    {
+        const auto middle = low + (high - low) / 2;
+
+        if (scheduler.step (positionAt (middle)) != scheduler.stepIndex)
+            high = middle;
+        else
+            low = middle;
+    }
+
+    return high;
+}
+} // namespace
+
+int KWNoteLedger::nextNoteSample (const KWNoteScheduler& scheduler, int t, int limit) noexcept
+{
+    const auto d = samplesToEvent (scheduler, limit - t - 1);
+    return d >= 0 ? juce::jmin (limit, t + 1 + d) : limit;
+}
+
+void KWNoteLedger::passQuietSamples (KWNoteScheduler& scheduler, int samples) noexcept
+{
+    if (samples <= 0)
+        return;
+
+    const auto maxPosition = (juce::int64) std::numeric_limits<std::int32_t>::max();
+    const auto last = (std::int32_t) juce::jmin (maxPosition, (juce::int64) scheduler.position + samples - 1);
+
+    if (scheduler.isArpeggiator())
+        scheduler.stepIndex = scheduler.step (last);
+
+    scheduler.position = (std::int32_t) juce::jmin (maxPosition, (juce::int64) last + 1);
 }
 
 void KWNoteLedger::releaseDueNotes (KWNoteScheduler& scheduler, int t) noexcept

@@ -32,6 +32,16 @@ public:
     /** Emits the scheduler's due notes at output position t, then advances it one sample. */
     void renderScheduler (KWNoteScheduler& scheduler, int t) noexcept;
 
+    /** For a scheduler standing at sample t + 1: the first sample after t, at most limit, at which
+        renderScheduler emits anything for it; limit when nothing falls before.
+    */
+    static int nextNoteSample (const KWNoteScheduler& scheduler, int t, int limit) noexcept;
+
+    /** Moves the scheduler over samples at which renderScheduler emits nothing for it, as that
+        many calls of it would.
+    */
+    static void passQuietSamples (KWNoteScheduler& scheduler, int samples) noexcept;
+
     /** Releases the scheduler's current arpeggio step at t. */
     void releaseDueNotes (KWNoteScheduler& scheduler, int t) noexcept;
 

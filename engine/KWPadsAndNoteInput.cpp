@@ -105,7 +105,7 @@ void KWPadsAndNoteInput::renderPadChordFree (int t) noexcept
 
 void KWPadsAndNoteInput::renderPadChordSynced (int t, double sixteenthPosition) noexcept
 {
-    const auto n = (std::int32_t) (juce::int64) std::floor (sixteenthPosition);
+    const auto n = wholeSixteenths (sixteenthPosition);
     auto held = false;
 
     if (takePadHandOver (held))
@@ -190,4 +190,57 @@ void KWPadsAndNoteInput::handleNote (const juce::MidiMessage& message, int t) no
     dice.rollTriggers();
     ledger.startChord (noteInputScheduler, dice.createChord (pitch), (data[0] & 0x0f) + 1, playedChord, t);
     hasPlayedChord.setValue (true, KWWriteFlags::notifyOnly);
+}
+
+void KWPadsAndNoteInput::followTempo() noexcept
+{
+    noteInputScheduler.setStepLength (transport.noteLengths);
+    padScheduler.setStepLength (transport.noteLengths);
+}
+
+int KWPadsAndNoteInput::nextEventSample (int t, int limit, bool lockedToTempo) const noexcept
+{
+    if (limit <= t + 1)
+        return t + 1;
+
+    // Hand-overs raised while the sample ran are taken at the next one, as visiting it would.
+    if (padsChanged.load() || playedChordChanged.load())
+        return t + 1;
+
+    auto next = limit;
+    const auto held = padHeld.load();
+
+    if (lockedToTempo && held && ! padStarted)
+    {
+        // A pressed pad waits for the next sixteenth to start.
+        const auto sixteenth = transport.noteLength (KWNoteLength::sixteenth);
+
+        if (sixteenth > 0.0)
+            next = transport.nextClockStep (t, next, sixteenth);
+    }
+
+    next = KWNoteLedger::nextNoteSample (noteInputScheduler, t, next);
+
+    // A released pad's scheduler is not rendered, so it has no events.
+    if (held)
+        next = KWNoteLedger::nextNoteSample (padScheduler, t, next);
+
+    return next;
+}
+
+void KWPadsAndNoteInput::skipQuietSamples (int from, int to, bool lockedToTempo) noexcept
+{
+    const auto count = to - from;
+
+    if (count <= 0)
+        return;
+
+    KWNoteLedger::passQuietSamples (noteInputScheduler, count);
+
+    // The pad's scheduler moves only while the pad is held, as rendering it does.
+    if (padHeld.load())
+        KWNoteLedger::passQuietSamples (padScheduler, count);
+
+    if (lockedToTempo)
+        lastPadSixteenth = wholeSixteenths (transport.clockCoordinate (to - 1, transport.noteLength (KWNoteLength::sixteenth)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/KWNoteLedger.h"
@@ -45,10 +46,28 @@ public:
     void renderPadChordSynced (int t, double sixteenthPosition) noexcept;
     void handleNote (const juce::MidiMessage& message, int t) noexcept;
 
+    /** At a block's start: the live chords' arpeggios take the block's note lengths. */
+    void followTempo() noexcept;
+
+    /** The first sample after t, at most limit, at which the live chords may act: a scheduler's
+        next note, the sixteenth a waiting tempo-locked pad starts on (lockedToTempo: the pad is
+        rendered by renderPadChordSynced), or t + 1 while a hand-over waits.
+    */
+    int nextEventSample (int t, int limit, bool lockedToTempo) const noexcept;
+
+    /** Passes the quiet samples from .. to - 1, where nextEventSample found nothing, as rendering
+        each would (lockedToTempo as there).
+    */
+    void skipQuietSamples (int from, int to, bool lockedToTempo) noexcept;
+
 private:
-    /** The event walk reads the pad's state and passes quiet samples as the pad would. */
-    friend class KWRenderer;
     friend struct KWRendererTestAccess;
+
+    /** The whole sixteenths since host time 0 at a sixteenth position. */
+    static std::int32_t wholeSixteenths (double sixteenthPosition) noexcept
+    {
+        return (std::int32_t) (juce::int64) std::floor (sixteenthPosition);
+    }
 
     /** Takes the pad hand-over: whether it changed, and the held flag. */
     bool takePadHandOver (bool& held) noexcept;

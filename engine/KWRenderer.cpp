@@ -1,7 +1,6 @@
 #include "engine/KWRenderer.h"
 
 #include <cmath>
-#include <limits>
 
 #include "core/KWSequencerModel.h"
 
@@ -98,15 +97,15 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
             x.noteLengths[i] = noteLengthFractions[i] * w;
     }
 
-    for (auto* s : { &stepClock.generatedScheduler, &stepClock.userScheduler, &padsAndNotes.noteInputScheduler, &padsAndNotes.padScheduler })
-        s->setStepLength (x.noteLengths);
+    stepClock.followTempo();
+    padsAndNotes.followTempo();
 
     // Positions beyond farthestPosition (over a century at 48 kHz) are held there, so negating
     // them and adding block offsets never overflows.
     x.samplePosition = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
 
     if (x.samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
-        x.samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * x.noteLengths[3]));
+        x.samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * x.noteLength (KWNoteLength::quarter)));
 
     // A loop or a locate while playing moves the host's position other than by the last block's
     // length. Not taken as one: a block whose tempo changed (the standalone's transport rescales
@@ -265,10 +264,15 @@ void KWRenderer::runSample (int t) noexcept
     padsAndNotes.renderPlayedChord (t);
     stepClock.renderSchedulers (t);
 
-    if (context.sequencer.lockPadsToTempo.getValue() && stepClock.running)
-        padsAndNotes.renderPadChordSynced (t, transport.clockCoordinate (t, transport.noteLengths[7]));
+    if (padsLockedToTempo())
+        padsAndNotes.renderPadChordSynced (t, transport.clockCoordinate (t, transport.noteLength (KWNoteLength::sixteenth)));
     else
         padsAndNotes.renderPadChordFree (t);
+}
+
+bool KWRenderer::padsLockedToTempo() const noexcept
+{
+    return context.sequencer.lockPadsToTempo.getValue() && stepClock.isRunning();
 }
 
 //==================================================================================================
@@ -276,171 +280,21 @@ void KWRenderer::runSample (int t) noexcept
 // between are passed in one go. Every estimate here is checked against the exact expressions the
 // sample routine uses; a sample taken as an event that is not one costs time, never a difference.
 
-int KWRenderer::nextClockStep (int t, int limit, double stepLength) const noexcept
-{
-    const auto current = std::floor (transport.clockCoordinate (t, stepLength));
-    const auto changedAt = [&] (int s)
-    { return std::floor (transport.clockCoordinate (s, stepLength)) != current; };
-
-    // The estimate from the next whole step, then moved onto the exact first sample of it.
-    const auto estimate = std::ceil ((current + 1.0) * stepLength - (double) transport.samplePosition);
-    auto s = estimate >= (double) limit ? limit : juce::jmax (t + 1, (int) estimate);
-
-    while (s > t + 1 && changedAt (s - 1))
-        --s;
-
-    while (s < limit && ! changedAt (s))
-        ++s;
-
-    return s;
-}
-
-int KWRenderer::samplesToEvent (const KWNoteScheduler& scheduler, int span) noexcept
-{
-    if (scheduler.noteCount == 0)
-        return -1;
-
-    if (! scheduler.isArpeggiator())
-    {
-        if (scheduler.soundingCount >= scheduler.noteCount)
-            return -1;
-
-        const auto d = scheduler.timeToNextEvent();
-        return d < span ? d : -1;
-    }
-
-    if (scheduler.timeToNextEvent() == 0)
-        return 0;
-
-    // The arpeggio's steps only grow with the position: the first position whose step differs
-    // from the current one, by bisection over the positions the block still covers.
-    const auto maxPosition = (juce::int64) std::numeric_limits<std::int32_t>::max();
-    const auto positionAt = [&] (int j)
-    { return (std::int32_t) juce::jmin (maxPosition, (juce::int64) scheduler.position + j); };
-
-    if (span <= 1 || scheduler.step (positionAt (span - 1)) == scheduler.stepIndex)
-        return -1;
-
-    int low = 0, high = span - 1;
-
-    while (high - low > 1)
-    {
-        const auto middle = low + (high - low) / 2;
-
-        if (scheduler.step (positionAt (middle)) != scheduler.stepIndex)
-            high = middle;
-        else
-            low = middle;
-    }
-
-    return high;
-}
-
-void KWRenderer::advanceBy (KWNoteScheduler& scheduler, int samples) noexcept
-{
-    if (samples <= 0)
-        return;
-
-    const auto maxPosition = (juce::int64) std::numeric_limits<std::int32_t>::max();
-    const auto last = (std::int32_t) juce::jmin (maxPosition, (juce::int64) scheduler.position + samples - 1);
-
-    if (scheduler.isArpeggiator())
-        scheduler.stepIndex = scheduler.step (last);
-
-    scheduler.position = (std::int32_t) juce::jmin (maxPosition, (juce::int64) last + 1);
-}
-
 int KWRenderer::nextEventSample (int t, int limit) const noexcept
 {
-    if (limit <= t + 1)
+    // A panic waiting for the next block keeps the walk at every sample: it costs time, never a
+    // difference.
+    if (limit <= t + 1 || allNotesOffRequested.load())
         return t + 1;
 
-    // Hand-overs raised while the sample ran are taken at the next one, as the walk would.
-    if (padsAndNotes.padsChanged.load() || padsAndNotes.playedChordChanged.load() || allNotesOffRequested.load())
-        return t + 1;
-
-    auto& sequencer = context.sequencer;
-    auto next = limit;
-
-    if (transport.isPlaying && sequencer.enabled.getValue())
-    {
-        const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
-        const auto stepLength = transport.noteLengths[(size_t) lengthIndex];
-
-        if (stepLength > 0.0)
-        {
-            if (! stepClock.running)
-                return t + 1;
-
-            next = nextClockStep (t, next, stepLength);
-        }
-    }
-
-    if (stepClock.running && ! transport.isPlaying)
-        return t + 1;
-
-    const auto padHeldNow = padsAndNotes.padHeld.load();
-    const auto synced = sequencer.lockPadsToTempo.getValue() && stepClock.running;
-
-    if (synced && padHeldNow && ! padsAndNotes.padStarted && transport.noteLengths[7] > 0.0)
-        next = nextClockStep (t, next, transport.noteLengths[7]);
-
-    for (const auto* scheduler : { &padsAndNotes.noteInputScheduler, &stepClock.generatedScheduler, &stepClock.userScheduler, &padsAndNotes.padScheduler })
-    {
-        if (scheduler == &padsAndNotes.padScheduler && ! padHeldNow)
-            continue;
-
-        // The scheduler stands at sample t + 1.
-        const auto d = samplesToEvent (*scheduler, next - t - 1);
-
-        if (d >= 0)
-            next = juce::jmin (next, t + 1 + d);
-    }
-
-    return juce::jmax (t + 1, next);
+    const auto next = stepClock.nextEventSample (t, limit);
+    return padsAndNotes.nextEventSample (t, next, padsLockedToTempo());
 }
 
 void KWRenderer::skipQuietSamples (int from, int to) noexcept
 {
-    const auto count = to - from;
-
-    if (count <= 0)
-        return;
-
-    auto& sequencer = context.sequencer;
-    const auto last = to - 1;
-
-    if (transport.isPlaying && sequencer.enabled.getValue())
-    {
-        const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
-        const auto stepLength = transport.noteLengths[(size_t) lengthIndex];
-
-        if (stepLength > 0.0)
-        {
-            const auto c = transport.clockCoordinate (last, stepLength);
-            const auto whole = std::floor (c);
-            stepClock.lastStepNumber = (std::int32_t) (juce::int64) whole;
-            stepClock.lastStepFraction = c - whole;
-        }
-    }
-
-    advanceBy (padsAndNotes.noteInputScheduler, count);
-    advanceBy (stepClock.generatedScheduler, count);
-    advanceBy (stepClock.userScheduler, count);
-
-    const auto held = padsAndNotes.padHeld.load();
-
-    if (sequencer.lockPadsToTempo.getValue() && stepClock.running)
-    {
-        if (held)
-            advanceBy (padsAndNotes.padScheduler, count);
-
-        padsAndNotes.lastPadSixteenth = (std::int32_t) (juce::int64) std::floor (transport.clockCoordinate (last, transport.noteLengths[7]));
-    }
-    else if (held)
-    {
-        advanceBy (padsAndNotes.padScheduler, count);
-    }
+    stepClock.skipQuietSamples (from, to);
+    padsAndNotes.skipQuietSamples (from, to, padsLockedToTempo());
 }
 
 //==================================================================================================

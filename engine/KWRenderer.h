@@ -154,17 +154,14 @@ private:
         (the reference the event walk is tested against).
     */
     void renderBlock (juce::MidiBuffer& midi, int numSamples, const Position& position, bool everySample);
-    /** The first sample after t, at most limit, at which anything can happen. */
-    int nextEventSample (int t, int limit) const noexcept;
-    /** Passes the quiet samples from .. to - 1 as visiting each would. */
-    void skipQuietSamples (int from, int to) noexcept;
-    /** The first sample after t and before limit whose whole clock step differs from t's, else limit. */
-    int nextClockStep (int t, int limit, double stepLength) const noexcept;
-    /** Samples from the scheduler's current position to its next note event (renderScheduler's
-        rule), or -1 for none within span samples.
+    /** The first sample after t, at most limit, at which anything can happen: the earliest that
+        the renderer and its parts name.
     */
-    static int samplesToEvent (const KWNoteScheduler& scheduler, int span) noexcept;
-    static void advanceBy (KWNoteScheduler& scheduler, int samples) noexcept;
+    int nextEventSample (int t, int limit) const noexcept;
+    /** Passes the quiet samples from .. to - 1 as visiting each would; each part passes its own. */
+    void skipQuietSamples (int from, int to) noexcept;
+    /** The pad follows the host's sixteenths (renderPadChordSynced) rather than starting at once. */
+    bool padsLockedToTempo() const noexcept;
 
     void updateTransport (int numSamples, const Position& position) noexcept;
     void answerAllNotesOff() noexcept;

@@ -84,6 +84,71 @@ void KWStepClock::emptySchedulers() noexcept
     userScheduler = {};
 }
 
+void KWStepClock::followTempo() noexcept
+{
+    generatedScheduler.setStepLength (transport.noteLengths);
+    userScheduler.setStepLength (transport.noteLengths);
+}
+
+int KWStepClock::nextEventSample (int t, int limit) const noexcept
+{
+    if (limit <= t + 1)
+        return t + 1;
+
+    auto next = limit;
+
+    if (transport.isPlaying && context.sequencer.enabled.getValue())
+    {
+        const auto length = stepLength();
+
+        if (length > 0.0)
+        {
+            // A clock that is not running may start at any sample: each one is visited.
+            if (! running)
+                return t + 1;
+
+            next = transport.nextClockStep (t, next, length);
+        }
+    }
+
+    // The stop is taken at the next sample.
+    if (running && ! transport.isPlaying)
+        return t + 1;
+
+    next = KWNoteLedger::nextNoteSample (generatedScheduler, t, next);
+    return KWNoteLedger::nextNoteSample (userScheduler, t, next);
+}
+
+void KWStepClock::skipQuietSamples (int from, int to) noexcept
+{
+    const auto count = to - from;
+
+    if (count <= 0)
+        return;
+
+    if (transport.isPlaying && context.sequencer.enabled.getValue())
+    {
+        const auto length = stepLength();
+
+        if (length > 0.0)
+        {
+            // Where runStepClock leaves them after the last of the samples.
+            const auto c = transport.clockCoordinate (to - 1, length);
+            const auto whole = std::floor (c);
+            lastStepNumber = (std::int32_t) (juce::int64) whole;
+            lastStepFraction = c - whole;
+        }
+    }
+
+    KWNoteLedger::passQuietSamples (generatedScheduler, count);
+    KWNoteLedger::passQuietSamples (userScheduler, count);
+}
+
+double KWStepClock::stepLength() const noexcept
+{
+    return transport.noteLength (context.sequencer.noteLength.getValue());
+}
+
 std::pair<int, int> KWStepClock::activeSteps() const noexcept
 {
     // Kept inside the step tables whatever a state or a panel stored.
@@ -96,13 +161,12 @@ std::pair<int, int> KWStepClock::activeSteps() const noexcept
 void KWStepClock::runStepClock (int t) noexcept
 {
     auto& sequencer = context.sequencer;
-    const auto lengthIndex = juce::jlimit (0, numNoteLengths - 1, (int) sequencer.noteLength.getValue());
-    const auto stepLength = transport.noteLengths[(size_t) lengthIndex];
+    const auto length = stepLength();
 
-    if (! (stepLength > 0.0))
+    if (! (length > 0.0))
         return;
 
-    const auto c = transport.clockCoordinate (t, stepLength);
+    const auto c = transport.clockCoordinate (t, length);
     const auto whole = std::floor (c);
     const auto n = (std::int32_t) (juce::int64) whole;
     const auto f = c - whole;

@@ -46,6 +46,20 @@ public:
     /** Empties both schedulers without note-offs. */
     void emptySchedulers() noexcept;
 
+    /** At a block's start: the patterns' arpeggios take the block's note lengths. */
+    void followTempo() noexcept;
+
+    /** The first sample after t, at most limit, at which the step clock or a pattern's chord may
+        act: the next step boundary, a scheduler's next note, or t + 1 while the clock waits to
+        start or to stop.
+    */
+    int nextEventSample (int t, int limit) const noexcept;
+
+    /** Passes the quiet samples from .. to - 1, where nextEventSample found nothing, as running
+        each would: the clock's last position and both schedulers move on.
+    */
+    void skipQuietSamples (int from, int to) noexcept;
+
     /** The sequencer steps. */
     bool isRunning() const noexcept { return running; }
 
@@ -55,9 +69,10 @@ public:
     void takeHostMove (bool playing, bool moved) noexcept { positionJumped = playing && (positionJumped || moved); }
 
 private:
-    /** The event walk reads the clock's state and passes quiet samples as the clock would. */
-    friend class KWRenderer;
     friend struct KWRendererTestAccess;
+
+    /** The length of one step in samples at the block's tempo, from the sequencer's note length. */
+    double stepLength() const noexcept;
 
     /** The step clock at output sample t: ends the chords of the step that was playing, moves to
         the next step of the active range (counting infinity passes) and starts its chords.

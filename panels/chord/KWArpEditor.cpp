@@ -121,7 +121,7 @@ void KWArpEditor::onSwingChanged (int swing)
 
 void KWArpEditor::moveToPlayingStep()
 {
-    if (dice.adapter.getSelectionKind() == 1)
+    if (dice.adapter.getSelectionKind() == KWChordConfigurationAdapter::sequencerChordKind)
         dice.adapter.selectPlayingStep();
 }
 

@@ -135,7 +135,7 @@ void KWArpTimeEditor::buttonClicked (juce::Button* button)
     adapter.chordMode.setValue (mode, notifyOnly);
 
     // Unless a step is edited, the generated sequence follows the edited chord's mode.
-    if (adapter.getSelectionKind() != 2)
+    if (adapter.getSelectionKind() != KWChordConfigurationAdapter::stepKind)
         dice.setSequenceChordMode (mode);
 }
 

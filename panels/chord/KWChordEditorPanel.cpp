@@ -236,21 +236,21 @@ void KWChordEditorPanel::checkableComboBoxSelectionChanged (KWCheckableComboBox*
     {
         adapter.root.setValue (index, notifyOnly);
 
-        if (kind == 1)
+        if (kind == KWChordConfigurationAdapter::sequencerChordKind)
             dice.root.setValue (index, notifyAndUndo);
     }
     else if (combo == scalesCombo.get())
     {
         adapter.scale.setValue (index, notifyOnly);
 
-        if (kind == 1)
+        if (kind == KWChordConfigurationAdapter::sequencerChordKind)
             dice.scale.setValue (index, notifyAndUndo);
     }
     else if (combo == chordsCombo.get())
     {
         adapter.chord.setValue (index, notifyOnly);
 
-        if (kind == 1)
+        if (kind == KWChordConfigurationAdapter::sequencerChordKind)
             dice.chord.setValue (index, notifyAndUndo);
     }
     else if (combo == octaveCombo.get())
@@ -262,7 +262,7 @@ void KWChordEditorPanel::checkableComboBoxSelectionChanged (KWCheckableComboBox*
         return;
     }
 
-    if (kind <= 1)
+    if (kind <= KWChordConfigurationAdapter::sequencerChordKind)
         rewriteGeneratedChords (0);
 }
 
@@ -350,7 +350,7 @@ void KWChordEditorPanel::buttonClicked (juce::Button* button)
             dice.diceChord();
 
         // A step or a played chord was diced on its own: the generated pattern keeps its chords.
-        if (kind <= 1)
+        if (kind <= KWChordConfigurationAdapter::sequencerChordKind)
             rewriteGeneratedChords (isScale ? 1 : 2);
     }
     else if (button == rootTriggerButton.get())

@@ -117,7 +117,7 @@ void KWInversionsEditor::onInversionsChanged()
 //==================================================================================================
 void KWInversionsEditor::followPlayingStep()
 {
-    if (dice.adapter.getSelectionKind() == 1)
+    if (dice.adapter.getSelectionKind() == KWChordConfigurationAdapter::sequencerChordKind)
         dice.adapter.selectPlayingStep();
 }
 

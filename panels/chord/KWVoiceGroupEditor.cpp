@@ -322,7 +322,7 @@ void KWVoiceGroupEditor::buttonClicked (juce::Button* button)
 void KWVoiceGroupEditor::sliderDragStarted (juce::Slider*)
 {
     // An edit of the chord the sequencer plays lands on the step that sounds.
-    if (adapter().getSelectionKind() == 1)
+    if (adapter().getSelectionKind() == KWChordConfigurationAdapter::sequencerChordKind)
         adapter().selectPlayingStep();
 
     storeSliders (true);

@@ -74,7 +74,7 @@ void KWSequencerRow::connectModel()
                                          { repaint(); });
     manager.dice.adapter.selector.bind (this, [this] (const KWChordConfigurationAdapter::Selector& s)
                                         {
-                                            selectedIndex = (s.kind == 2 && s.list == (isRobot ? 0 : 1)) ? s.index : -1;
+                                            selectedIndex = (s.kind == KWChordConfigurationAdapter::stepKind && s.list == (isRobot ? KWChordConfigurationAdapter::generatedList : KWChordConfigurationAdapter::userList)) ? s.index : -1;
                                             repaint(); });
 
     if (isRobot)
