@@ -35,7 +35,8 @@ run_suite()
     (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --no-tests=error --parallel "$jobs")
 }
 
-run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Every build here treats a warning in the project's own code as an error (off in other builds).
+run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_WERROR=ON
 
 # The interface's pictures, once, from the normal build: fails when one cannot be written.
 "$here/scripts/snapshots.sh"
@@ -44,10 +45,11 @@ run_suite "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # and UndefinedBehaviorSanitizer, so the project and JUCE are compiled once for both stages.
 fuzz="$here/build-sanitize"
 run_suite "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DTONEWISP_SANITIZE=ON -DTONEWISP_FUZZ=ON \
-    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_BUILD_BENCHMARKS=OFF
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DTONEWISP_BUILD_BENCHMARKS=OFF \
+    -DTONEWISP_WERROR=ON
 
 # Concurrency tests under ThreadSanitizer: a build of the library and that one binary only.
-"$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_TSAN=ON
+"$here/scripts/build.sh" "$here/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONEWISP_TSAN=ON -DTONEWISP_WERROR=ON
 TSAN_OPTIONS="suppressions=$here/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
     "$here/build-tsan/tests/concurrency/TonewispConcurrencyTests"
 

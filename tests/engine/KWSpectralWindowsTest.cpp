@@ -151,9 +151,9 @@ TEST_F (SpectralWindowsTest, ATasksOutputDependsOnTheTaskAlone)
                              { return 0.4f * (float) std::sin (0.03 * i + 0.000002 * (double) i * i); });
     ASSERT_NE (audio, nullptr);
 
-    std::vector<std::uint8_t> analysed ((size_t) Windows::numWindowsOf (audio->getLength()), 1);
-    for (size_t w = 2 * Windows::windowsPerTask; w < 3 * Windows::windowsPerTask; ++w)
-        analysed[w] = 0;
+    std::vector<std::uint8_t> analysed ((size_t) Windows::numWindowsOf (audio->getLength()));
+    for (size_t w = 0; w < analysed.size(); ++w)
+        analysed[w] = w / (size_t) Windows::windowsPerTask == 2 ? 0 : 1;
 
     const Windows windows (*audio, analysed);
     ASSERT_EQ (windows.getNumTasks(), 4);

@@ -46,12 +46,25 @@ void KWSmallComboLAF::positionComboBoxText (juce::ComboBox& box, juce::Label& la
     const auto font = getComboBoxFont (box);
     const auto squeeze = label.getMinimumHorizontalScale() > 0.0f ? label.getMinimumHorizontalScale() : juce::Font::getDefaultMinimumHorizontalScaleFactor();
     auto widestText = box.getText();
+    auto widest = font.getStringWidthFloat (widestText);
 
-    for (int i = 0; i < box.getNumItems(); ++i)
-        if (font.getStringWidthFloat (box.getItemText (i)) > font.getStringWidthFloat (widestText))
-            widestText = box.getItemText (i);
+    // One walk over the items, each measured once: looking an item up by its index walks the
+    // menu from its start, and the settings rows hold more than a hundred choices each.
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
+    {
+        const auto& item = it.getItem();
 
-    const auto widest = font.getStringWidthFloat (widestText);
+        if (item.itemID == 0)
+            continue;
+
+        const auto width = font.getStringWidthFloat (item.text);
+
+        if (width > widest)
+        {
+            widest = width;
+            widestText = item.text;
+        }
+    }
 
     const auto border = label.getBorderSize();
     auto side = labelSideBorder;
