@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/KWMidiFileWriter.h"
 #include "helpers/ChildProcess.h"
 #include "helpers/EngineRig.h"
@@ -15,6 +19,31 @@
 namespace KWMidiFileWriterTests
 {
 using KWWriteFlags::notifyOnly;
+
+/** While it lives, a root thread reaches files with an ordinary user's rights (its file-system
+    user id alone changes, for this thread only); elsewhere it does nothing.
+*/
+class ScopedOrdinaryFileAccess
+{
+public:
+    ScopedOrdinaryFileAccess()
+    {
+        if (wasRoot)
+            setfsuid (nobody);
+    }
+
+    ~ScopedOrdinaryFileAccess()
+    {
+        if (wasRoot)
+            setfsuid (0);
+    }
+
+private:
+    static constexpr uid_t nobody = 65534;
+    const bool wasRoot = geteuid() == 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedOrdinaryFileAccess)
+};
 
 /** A note or tempo event as "on 120 1 64 100", "off 240 1 64", "tempo 0 500000". */
 using Events = std::vector<juce::String>;
@@ -371,14 +400,22 @@ TEST_F (MidiFileWriter, FailedWriteInAReadOnlyFolderKeepsTheExistingFile)
     const auto target = folder.getChildFile ("keep.mid");
     ASSERT_TRUE (target.replaceWithText ("previous export"));
     ASSERT_TRUE (folder.setReadOnly (true, false));
+    // As the user who owns them would meet them: the way in open, the old file writable in place.
+    ASSERT_EQ (chmod (folder.getParentDirectory().getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ (chmod (target.getFullPathName().toRawUTF8(), 0666), 0);
 
-    if (folder.getChildFile ("probe").create().wasOk())
     {
-        folder.setReadOnly (false, false);
-        GTEST_SKIP() << "this process writes into read-only folders (running as root)";
+        // Root writes into read-only folders: this thread meets the folder as an ordinary user.
+        const ScopedOrdinaryFileAccess ordinary;
+        ASSERT_EQ (target.loadFileAsString(), "previous export");
+        const auto probe = folder.getChildFile ("probe");
+        const auto probeWritten = probe.create().wasOk();
+        probe.deleteFile();
+        ASSERT_FALSE (probeWritten) << "the read-only folder took a new file";
+
+        EXPECT_EQ (KWMidiFileWriter::writeChordMidiFile (manager, target, triad (KWChordMode::time)), juce::File());
     }
 
-    EXPECT_EQ (KWMidiFileWriter::writeChordMidiFile (manager, target, triad (KWChordMode::time)), juce::File());
     folder.setReadOnly (false, false);
     EXPECT_EQ (target.loadFileAsString(), "previous export");
 }
