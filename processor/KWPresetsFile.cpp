@@ -1,10 +1,9 @@
 #include "processor/KWPresetsFile.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cstring>
 #include <iterator>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
 #include "core/KWAtomicFile.h"
@@ -12,38 +11,35 @@
 #include "core/KWSafeXml.h"
 #include "core/KWStepSequence.h"
 #include "core/KWValueCodecs.h"
-
-#include <sys/stat.h>
+#include "processor/KWPresetsCounter.h"
+#include "processor/KWPresetsLock.h"
 
 namespace
 {
 
-/** In-process half of the presets lock: juce::InterProcessLock's file locks belong to the whole
-    process, so two instances in one host would otherwise both get it.
-*/
-std::mutex& processLock()
+std::mutex& hookLock()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-/** Polls instead of std::timed_mutex::try_lock_for, whose clock-based wait ThreadSanitizer does
-    not see (it then reports the unlock as one of a lock never taken).
-*/
-bool tryLockFor (std::unique_lock<std::mutex>& lock, int timeoutMs)
+std::function<void (KWPresetsFile::MergeStep)>& stepHook()
 {
-    const auto start = juce::Time::getMillisecondCounter();
+    static std::function<void (KWPresetsFile::MergeStep)> hook;
+    return hook;
+}
 
-    for (;;)
+void reach (KWPresetsFile::MergeStep step)
+{
+    std::function<void (KWPresetsFile::MergeStep)> hook;
+
     {
-        if (lock.try_lock())
-            return true;
-
-        if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        const std::lock_guard<std::mutex> lock (hookLock());
+        hook = stepHook();
     }
+
+    if (hook)
+        hook (step);
 }
 
 const char* const sectionTags[] = { "SessionPresets", "SequencerPresets", "PadPresets", "RhythmicPresets" };
@@ -167,10 +163,11 @@ KWPresetsJournal::Entry makeEntry (KWPresetsJournal::Entry::Operation operation,
     return entry;
 }
 
-KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false)
+KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
     outcome.lockBusy = lockBusy;
+    outcome.lockFailed = lockFailed;
     outcome.error = message;
     return outcome;
 }
@@ -196,6 +193,12 @@ juce::File KWPresetsFile::getDefaultFile()
 KWPresetsFile::KWPresetsFile (const juce::File& fileToUse)
     : file (fileToUse) {}
 
+void KWPresetsFile::setMergeStepHookForTesting (std::function<void (MergeStep)> hook)
+{
+    const std::lock_guard<std::mutex> lock (hookLock());
+    stepHook() = std::move (hook);
+}
+
 KWPresetsFile::Contents KWPresetsFile::read() const
 {
     Contents contents;
@@ -206,29 +209,29 @@ KWPresetsFile::Contents KWPresetsFile::read() const
 
 KWPresetsFile::Contents KWPresetsFile::readAndKeep() const
 {
-    const std::lock_guard<std::mutex> guard (processLock());
-    const auto before = identify();
+    const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
     juce::MemoryBlock bytes;
-    const auto existing = readExisting (&contents, bytes, true);
+    juce::int64 merged = 0;
 
-    // Kept as the file's lists only when nobody replaced the file meanwhile.
-    lastIdentity = {};
-
-    if (existing == Existing::presets && identify() == before)
-    {
-        lastIdentity = before;
-        lastContents = contents;
-    }
+    // Kept with the very bytes read: the next update reuses the lists only if the file still
+    // holds them.
+    if (readExisting (&contents, bytes, true, &merged) == Existing::presets)
+        cache.keep (bytes.getData(), bytes.getSize(), contents, merged);
+    else
+        cache.forget();
 
     return contents;
 }
 
 KWPresetsFile::Contents KWPresetsFile::readWithJournals() const
 {
-    auto contents = read();
+    Contents contents;
+    juce::MemoryBlock bytes;
+    juce::int64 merged = 0;
+    readExisting (&contents, bytes, false, &merged);
 
-    for (const auto& each : KWPresetsJournal::peekAll (file))
+    for (const auto& each : KWPresetsJournal::peekAll (file, merged))
         if (const auto change = changeFor (each))
             change (contents);
 
@@ -250,33 +253,28 @@ KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* me
 
 KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const
 {
-    const auto timeout = juce::jmax (0, lockTimeoutMs);
-    const auto start = juce::Time::getMillisecondCounter();
-    std::unique_lock<std::mutex> inProcess (processLock(), std::defer_lock);
+    const std::lock_guard<std::mutex> lock (guard);
 
     // Without the lock nothing is written: the caller keeps the change and tries again.
-    if (! tryLockFor (inProcess, timeout))
+    const KWPresetsLock presetsLock (file, lockTimeoutMs);
+
+    if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
         return failure ("Another instance is saving presets.", true);
 
-    juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-
-    if (! lock.enter (juce::jmax (0, timeout - elapsed)))
-        return failure ("Another program is saving presets.", true);
+    if (! presetsLock.isHeld())
+        return failure ("The presets file was not written: " + presetsLock.getError(), false, true);
 
     Contents contents;
     juce::MemoryBlock bytes;
+    juce::int64 record = 0;
     auto existing = Existing::presets;
+    const auto status = KWAtomicFile::read (file, bytes);
 
-    // The file as this object wrote it, unless someone replaced it since: no need to read it.
-    // (Read all the same: a file that cannot be read any more is never written over.)
-    if (identify() == lastIdentity && KWAtomicFile::read (file, bytes) == KWAtomicFile::ReadStatus::read
-        && (juce::int64) bytes.getSize() == lastIdentity.size)
-        contents = lastContents;
-    else
-        existing = readExisting (&contents, bytes, true);
+    // The lists this object wrote last, while the file holds the very bytes it wrote.
+    if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
+        existing = readExisting (&contents, bytes, true, &record);
 
-    lastIdentity = {};
+    cache.forget();
 
     if (existing == Existing::unreadable)
         return failure ("The presets file \"" + file.getFullPathName() + "\" cannot be read; it was left as it is and nothing was saved.");
@@ -287,38 +285,49 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
         if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
             return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
 
-    // Every instance's journaled changes, then this one; the journals go once the file holds them.
+    // Every instance's journaled changes not merged yet, in the order they were made, then this
+    // one; the journals go once the file holds them and records their numbers.
     const auto journals = KWPresetsJournal::claimAll (file);
+    reach (MergeStep::claimed);
 
-    for (const auto& each : KWPresetsJournal::inOrder (journals))
+    for (const auto& each : KWPresetsJournal::inOrder (journals, record))
         if (const auto journaled = changeFor (each))
             journaled (contents);
 
     if (change)
         change (contents);
 
-    const auto text = createText (contents);
+    const auto newRecord = KWPresetsJournal::highestNumber (journals, record);
+    auto text = createText (contents, newRecord);
 
     if (merged != nullptr)
         *merged = contents;
 
     const auto written = KWAtomicFile::write (file, text.data(), text.size());
 
-    if (written.ok)
-    {
-        KWPresetsJournal::removeClaimed (journals);
-        lastIdentity = identify();
-        lastContents = std::move (contents);
-    }
-
     Outcome outcome;
     outcome.written = written.ok;
     outcome.error = written.error;
+
+    for (const auto& journal : journals)
+        outcome.unreadableJournals += journal.unreadable ? 1 : 0;
+
+    if (written.ok)
+    {
+        reach (MergeStep::renamed);
+        KWPresetsJournal::removeClaimed (journals, []
+                                         { reach (MergeStep::removedOneJournal); });
+        cache.keep (std::move (text), contents, newRecord);
+    }
+
     return outcome;
 }
 
-KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick) const
+KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick, juce::int64* merged) const
 {
+    juce::int64 unused = 0;
+    auto& record = merged != nullptr ? *merged : unused;
+    record = 0;
     const auto status = KWAtomicFile::read (file, bytes);
 
     if (status == KWAtomicFile::ReadStatus::absent)
@@ -328,7 +337,7 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
         return Existing::unreadable;
 
     // A file as the writer writes it is read piece by piece, parsing only presets not seen yet.
-    if (quick && contents != nullptr && readPieces (bytes, *contents))
+    if (quick && contents != nullptr && readPieces (bytes, *contents, record))
         return Existing::presets;
 
     const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
@@ -350,6 +359,9 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
 
     if (! root->hasTagName ("Presets"))
         return Existing::foreign;
+
+    const auto recordTag = "<Presets " + juce::String (KWPresetsCounter::recordAttribute) + "=\"" + root->getStringAttribute (KWPresetsCounter::recordAttribute) + "\">";
+    record = KWPresetsCounter::recordIn (recordTag.toRawUTF8(), recordTag.getNumBytesAsUTF8());
 
     return changed || holdsUnknownElements (*root) ? Existing::normalised : Existing::presets;
 }
@@ -481,23 +493,6 @@ KWPresetsFile::Change KWPresetsFile::changeFor (const KWPresetsJournal::Entry& e
 }
 
 //==================================================================================================
-KWPresetsFile::Identity KWPresetsFile::identify() const
-{
-    Identity identity;
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return identity;
-
-    identity.exists = true;
-    identity.device = (juce::uint64) info.st_dev;
-    identity.inode = (juce::uint64) info.st_ino;
-    identity.size = (juce::int64) info.st_size;
-    identity.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
-    identity.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
-    return identity;
-}
-
 namespace
 {
 /** The writer's text for a tree of one section holding the one preset, cut into the section's
@@ -532,6 +527,8 @@ SectionText sectionText (const char* section, juce::XmlElement* preset)
 struct Skeleton
 {
     std::string head, tail;
+    // The head around the root's tag name, where its record of the merged changes goes.
+    std::string headToRoot, headAfterRoot;
     std::string empty[4], open[4], close[4];
 };
 
@@ -561,33 +558,42 @@ const Skeleton& skeleton()
         }
 
         k.tail = text.substr (end);
+        const auto root = k.head.find ("<Presets>") + std::strlen ("<Presets");
+        k.headToRoot = k.head.substr (0, root);
+        k.headAfterRoot = k.head.substr (root);
         return k;
     }();
 
     return built;
 }
+
+/** The root's attribute recording the highest change merged, as the XML writer writes it. */
+std::string recordText (juce::int64 merged)
+{
+    return merged > 0 ? std::string (" ") + KWPresetsCounter::recordAttribute + "=\"" + std::to_string (merged) + "\"" : std::string();
+}
 } // namespace
 
-void KWPresetsFile::rememberPiece (int section, const std::string& text, const Contents& from, size_t index) const
+void KWPresetsFile::rememberPiece (Section section, const std::string& text, const Contents& from, size_t index) const
 {
     auto entry = std::make_shared<Known>();
     entry->text = text;
 
-    if (section == 0)
+    if (section == Section::sessions)
         entry->session = from.sessions[index];
-    else if (section == 1)
+    else if (section == Section::sequencers)
         entry->sequencer = from.sequencers[index];
-    else if (section == 2)
+    else if (section == Section::pads)
         entry->pads = from.pads[index];
     else
         entry->rhythm = from.rhythms[index];
 
     entry->sequencer.loaded = false;
     const std::string_view key (entry->text);
-    known[section][key] = std::move (entry);
+    known[(int) section][key] = std::move (entry);
 }
 
-bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& contents) const
+bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& merged) const
 {
     const auto& k = skeleton();
     const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
@@ -597,28 +603,60 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
     const auto at = [&] (size_t from, std::string_view what)
     { return text.compare (from, what.size(), what) == 0; };
 
-    if (! at (0, k.head))
+    if (! at (0, k.headToRoot))
         return false;
 
-    position = k.head.size();
+    // The root's record, when it has one, exactly as the writer writes it.
+    position = k.headToRoot.size();
+    juce::int64 record = 0;
+
+    if (! at (position, k.headAfterRoot))
+    {
+        const auto recordStart = std::string (" ") + KWPresetsCounter::recordAttribute + "=\"";
+
+        if (! at (position, recordStart))
+            return false;
+
+        const auto digits = position + recordStart.size();
+        const auto close = text.find ('"', digits);
+
+        if (close == std::string_view::npos || close == digits || close - digits > 18)
+            return false;
+
+        for (auto i = digits; i < close && record >= 0; ++i)
+            record = text[i] >= '0' && text[i] <= '9' ? record * 10 + (text[i] - '0') : -1;
+
+        position = close + 1;
+
+        // Read back only as the writer writes it: decimal digits of a number above 0.
+        if (record <= 0 || recordText (record) != std::string (text.substr (k.headToRoot.size(), position - k.headToRoot.size())))
+            return false;
+    }
+
+    if (! at (position, k.headAfterRoot))
+        return false;
+
+    position += k.headAfterRoot.size();
     Contents read;
-    KnownTexts seen[4];
+    KnownTexts seen[numSections];
     Pieces foundPieces;
 
-    for (int section = 0; section < 4; ++section)
+    for (int index = 0; index < numSections; ++index)
     {
-        if (at (position, k.empty[section]))
+        const auto section = (Section) index;
+
+        if (at (position, k.empty[index]))
         {
-            position += k.empty[section].size();
+            position += k.empty[index].size();
             continue;
         }
 
-        if (! at (position, k.open[section]))
+        if (! at (position, k.open[index]))
             return false;
 
-        position += k.open[section].size();
+        position += k.open[index].size();
 
-        while (! at (position, k.close[section]))
+        while (! at (position, k.close[index]))
         {
             if (! at (position, presetStart))
                 return false;
@@ -635,14 +673,14 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
 
                 end = lineEnd + 1;
 
-                if (at (end, presetStart) || at (end, k.close[section]))
+                if (at (end, presetStart) || at (end, k.close[index]))
                     break;
             }
 
             const auto piece = text.substr (position, end - position);
             std::shared_ptr<Known> entry;
 
-            if (auto it = known[section].find (piece); it != known[section].end())
+            if (auto it = known[index].find (piece); it != known[index].end())
             {
                 entry = it->second;
             }
@@ -664,69 +702,70 @@ bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& conten
                     return false;
 
                 juce::XmlElement root ("Presets");
-                root.createNewChildElement (sectionTags[section])->addChildElement (new juce::XmlElement (*element));
+                root.createNewChildElement (sectionTags[index])->addChildElement (new juce::XmlElement (*element));
                 bool changed = false;
                 auto one = readTree (root, &changed);
 
-                if (changed || sectionText (sectionTags[section], new juce::XmlElement (*element)).piece != piece)
+                if (changed || sectionText (sectionTags[index], new juce::XmlElement (*element)).piece != piece)
                     return false;
 
                 entry = std::make_shared<Known>();
                 entry->text = std::string (piece);
 
-                if (section == 0 && one.sessions.size() == 1)
+                if (section == Section::sessions && one.sessions.size() == 1)
                     entry->session = one.sessions[0];
-                else if (section == 1 && one.sequencers.size() == 1)
+                else if (section == Section::sequencers && one.sequencers.size() == 1)
                     entry->sequencer = one.sequencers[0];
-                else if (section == 2 && one.pads.size() == 1)
+                else if (section == Section::pads && one.pads.size() == 1)
                     entry->pads = one.pads[0];
-                else if (section == 3 && one.rhythms.size() == 1)
+                else if (section == Section::rhythms && one.rhythms.size() == 1)
                     entry->rhythm = one.rhythms[0];
                 else
                     return false;
             }
 
-            if (section == 0)
+            if (section == Section::sessions)
                 read.sessions.push_back (entry->session);
-            else if (section == 1)
+            else if (section == Section::sequencers)
                 read.sequencers.push_back (entry->sequencer);
-            else if (section == 2)
+            else if (section == Section::pads)
                 read.pads.push_back (entry->pads);
             else
                 read.rhythms.push_back (entry->rhythm);
 
             // The next write takes the same piece of text for this preset.
-            const auto& body = section == 0 ? entry->session.data : (section == 1 ? entry->sequencer.data : entry->pads.data);
+            const auto& body = section == Section::sessions ? entry->session.data : (section == Section::sequencers ? entry->sequencer.data : entry->pads.data);
 
-            if (section < 3 && body != nullptr)
+            if (section != Section::rhythms && body != nullptr)
             {
-                const auto& name = section == 0 ? entry->session.name : (section == 1 ? entry->sequencer.name : entry->pads.name);
-                foundPieces[PieceKey { body.get(), name, section == 1 ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
+                const auto& name = section == Section::sessions ? entry->session.name : (section == Section::sequencers ? entry->sequencer.name : entry->pads.name);
+                foundPieces[PieceKey { body.get(), name, section == Section::sequencers ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
             }
 
             const std::string_view key (entry->text);
-            seen[section][key] = std::move (entry);
+            seen[index][key] = std::move (entry);
             position = end;
         }
 
-        position += k.close[section].size();
+        position += k.close[index].size();
     }
 
     if (text.substr (position) != k.tail)
         return false;
 
-    for (int section = 0; section < 4; ++section)
-        known[section].swap (seen[section]);
+    for (int index = 0; index < numSections; ++index)
+        known[index].swap (seen[index]);
 
     pieces.swap (foundPieces);
     contents = std::move (read);
+    merged = record;
     return true;
 }
 
-std::string KWPresetsFile::createText (const Contents& contents) const
+std::string KWPresetsFile::createText (const Contents& contents, juce::int64 merged) const
 {
     const auto& k = skeleton();
-    std::string text = k.head;
+    std::string text = k.headToRoot + recordText (merged) + k.headAfterRoot;
     Pieces used;
 
     // A preset's piece is made once and kept while the file holds that preset.
@@ -747,8 +786,10 @@ std::string KWPresetsFile::createText (const Contents& contents) const
         return piece.text;
     };
 
-    const auto section = [&] (size_t index, const auto& list, auto textOf)
+    const auto section = [&] (Section which, const auto& list, auto textOf)
     {
+        const auto index = (size_t) which;
+
         if (list.empty())
         {
             text += k.empty[index];
@@ -761,7 +802,7 @@ std::string KWPresetsFile::createText (const Contents& contents) const
         {
             const std::string piece = textOf (list[i]);
             text += piece;
-            rememberPiece ((int) index, piece, contents, i);
+            rememberPiece (which, piece, contents, i);
         }
 
         text += k.close[index];
@@ -770,17 +811,17 @@ std::string KWPresetsFile::createText (const Contents& contents) const
     for (auto& texts : known)
         texts.clear();
 
-    section (0, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, 0, sectionTags[0], [&]
+    section (Section::sessions, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, 0, sectionTags[(int) Section::sessions], [&]
                                { return bodyPreset (p.name, p.data); }); });
-    section (1, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, p.padIndex, sectionTags[1], [&]
+    section (Section::sequencers, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, p.padIndex, sectionTags[(int) Section::sequencers], [&]
                                { return sequencerPresetElement (p); }); });
-    section (2, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, 0, sectionTags[2], [&]
+    section (Section::pads, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, 0, sectionTags[(int) Section::pads], [&]
                                { return bodyPreset (p.name, p.data); }); });
-    section (3, contents.rhythms, [&] (const KWRhythmicPreset& r)
-             { return sectionText (sectionTags[3], rhythmPresetElement (r)).piece; });
+    section (Section::rhythms, contents.rhythms, [&] (const KWRhythmicPreset& r)
+             { return sectionText (sectionTags[(int) Section::rhythms], rhythmPresetElement (r)).piece; });
 
     text += k.tail;
 
@@ -802,7 +843,7 @@ int slotOf (const Preset&)
 
 void KWPresetsFile::adoptBodies (const Contents& adopted) const
 {
-    const std::lock_guard<std::mutex> guard (processLock());
+    const std::lock_guard<std::mutex> lock (guard);
     std::unordered_map<const juce::XmlElement*, std::shared_ptr<juce::XmlElement>> moved;
 
     const auto follow = [this, &moved] (auto& kept, const auto& taken)
@@ -833,9 +874,10 @@ void KWPresetsFile::adoptBodies (const Contents& adopted) const
         }
     };
 
-    follow (lastContents.sessions, adopted.sessions);
-    follow (lastContents.sequencers, adopted.sequencers);
-    follow (lastContents.pads, adopted.pads);
+    auto& kept = cache.getContents();
+    follow (kept.sessions, adopted.sessions);
+    follow (kept.sequencers, adopted.sequencers);
+    follow (kept.pads, adopted.pads);
 
     // The presets known by their text follow too, so that a file another instance wrote since
     // hands out the same bodies.
@@ -850,9 +892,12 @@ void KWPresetsFile::adoptBodies (const Contents& adopted) const
     }
 }
 
-std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& contents)
+std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& contents, juce::int64 merged)
 {
     auto root = std::make_unique<juce::XmlElement> ("Presets");
+
+    if (merged > 0)
+        root->setAttribute (KWPresetsCounter::recordAttribute, juce::String (merged));
 
     auto* sessions = root->createNewChildElement ("SessionPresets");
     fillSection (*sessions, contents.sessions, [] (const KWSessionPreset& p)

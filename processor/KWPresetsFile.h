@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,8 @@
 
 #include "core/KWRhythmicPreset.h"
 #include "processor/KWPadsPreset.h"
+#include "processor/KWPresetsCache.h"
+#include "processor/KWPresetsContents.h"
 #include "processor/KWPresetsJournal.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSessionPreset.h"
@@ -22,10 +25,12 @@
     Writes never lose the file: every write goes through KWAtomicFile, so a failed one leaves the
     file as it was. A file that exists but cannot be read is never written over; one that does not
     parse, or whose presets had to be dropped or repaired when read, is first kept aside as
-    "presets.xml.bak" (or a numbered sibling). update() serialises instances (in this process and
-    in others) and re-reads the file before it changes it, so one instance never erases presets
-    that another saved; it never writes without that lock. Whoever holds the lock also merges
-    every instance's journal of changes (KWPresetsJournal) into the file and removes them.
+    "presets.xml.bak" (or a numbered sibling). update() holds the presets lock (KWPresetsLock,
+    which excludes instances in this process and in others) and re-reads the file before it
+    changes it, so one instance never erases presets that another saved; it never writes without
+    that lock. Whoever holds the lock also merges every instance's journal of changes
+    (KWPresetsJournal) into the file, applying only the changes numbered above the one the root's
+    "merged" attribute records, and records the highest it applied.
 
     Message thread (or any thread that may touch files); never the audio thread.
 */
@@ -33,25 +38,23 @@ class KWPresetsFile
 {
 public:
     /** The four lists of the file, in list order. */
-    struct Contents
-    {
-        std::vector<KWSessionPreset> sessions;
-        std::vector<KWSequencerPreset> sequencers;
-        std::vector<KWPadsPreset> pads;
-        std::vector<KWRhythmicPreset> rhythms;
-    };
+    using Contents = KWPresetsContents;
 
     /** The change one instance makes to the lists it finds in the file. */
     using Change = std::function<void (Contents&)>;
 
     /** The outcome of a write: written, or why not. lockBusy says that another instance held the
-        presets lock for the whole wait: nothing was read or written, and trying again later may
-        succeed.
+        presets lock for the whole wait, lockFailed that the lock could not be opened or taken at
+        all: in both cases nothing was read or written, and the journals stay. unreadableJournals
+        counts the journals that could not be read: they were left beside the file, the others
+        merged.
     */
     struct Outcome
     {
         bool written = false;
         bool lockBusy = false;
+        bool lockFailed = false;
+        int unreadableJournals = 0;
         juce::String error;
 
         explicit operator bool() const noexcept { return written; }
@@ -59,6 +62,21 @@ public:
 
     /** How long update() and write() wait for the presets lock unless told otherwise. */
     static constexpr int defaultLockTimeoutMs = 2000;
+
+    /** The steps of a merge at which a test may stop the process (KWAtomicFile's seam stops it
+        between writing the new file and renaming it).
+    */
+    enum class MergeStep
+    {
+        claimed,
+        renamed,
+        removedOneJournal
+    };
+
+    /** Test seam: called at each step of every merge; nullptr removes it. Not for use by the
+        program.
+    */
+    static void setMergeStepHookForTesting (std::function<void (MergeStep)> hook);
 
     /** The user's presets file. */
     static juce::File getDefaultFile();
@@ -127,13 +145,13 @@ public:
     static Change changeFor (const KWPresetsJournal::Entry& entry);
 
     //==============================================================================================
-    /** The file's element tree for the lists. */
-    static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents);
+    /** The file's element tree for the lists, recording merged when above 0. */
+    static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents, juce::int64 merged = 0);
 
     /** The file's text for the lists: what the XML writer writes for createTree(), put together
         from each preset's own piece of text, which is kept from one write to the next.
     */
-    std::string createText (const Contents& contents) const;
+    std::string createText (const Contents& contents, juce::int64 merged = 0) const;
 
     /** After the caller took over bodies of its own for the presets of the last update (equal
         ones, row by row), the lists kept of the file follow, so that the next update finds them
@@ -175,29 +193,26 @@ private:
         unreadable
     };
 
-    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false) const;
+    /** The sections of the file, in the order written; the numbers index the lists kept per
+        section.
+    */
+    enum class Section
+    {
+        sessions = 0,
+        sequencers = 1,
+        pads = 2,
+        rhythms = 3
+    };
+
+    static constexpr int numSections = 4;
+
+    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr) const;
     /** The lists of a file as the writer writes it, from its presets' pieces of text: a piece
         seen before is not parsed again. False when the text is laid out any other way.
     */
-    bool readPieces (const juce::MemoryBlock& bytes, Contents& contents) const;
-    void rememberPiece (int section, const std::string& text, const Contents& from, size_t index) const;
+    bool readPieces (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& merged) const;
+    void rememberPiece (Section section, const std::string& text, const Contents& from, size_t index) const;
     Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
-
-    /** The file as it was seen last, enough to tell whether it was replaced since. */
-    struct Identity
-    {
-        bool exists = false;
-        juce::uint64 device = 0, inode = 0;
-        juce::int64 size = 0, modified = 0, changed = 0;
-
-        bool operator== (const Identity& other) const noexcept
-        {
-            return exists && other.exists && device == other.device && inode == other.inode && size == other.size
-                   && modified == other.modified && changed == other.changed;
-        }
-    };
-
-    Identity identify() const;
 
     /** A preset's text in the file, with the body it was made from (kept alive, so that its
         address names it), found by body, name and slot.
@@ -241,12 +256,12 @@ private:
 
     juce::File file;
 
-    // What this object wrote last, used instead of reading the file again while nobody else
-    // replaced it; and each preset's text. Touched only under the presets lock.
-    mutable Identity lastIdentity;
-    mutable Contents lastContents;
+    // What this object wrote last, reused while the file holds the same bytes; and each preset's
+    // text. Touched only under guard (and, for writes, the presets lock).
+    mutable std::mutex guard;
+    mutable KWPresetsCache cache;
     mutable Pieces pieces;
-    mutable KnownTexts known[4];
+    mutable KnownTexts known[numSections];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsFile)
 };

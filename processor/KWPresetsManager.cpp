@@ -10,6 +10,7 @@
 #include "core/KWStepSequence.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
+#include "processor/KWPresetsLock.h"
 #include "processor/KWStateBody.h"
 
 namespace
@@ -122,15 +123,31 @@ void KWPresetsManager::load()
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
+    {
         contents = file.readAndKeep();
-    else if (! file.update ({}, &contents, loadLockTimeoutMs))
-        contents = file.readWithJournals();
+    }
+    else
+    {
+        const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
+
+        if (! outcome)
+            contents = file.readWithJournals();
+
+        // Only what the user should know of: a lock that cannot be used, journals not read.
+        if (outcome.lockFailed || outcome.unreadableJournals > 0)
+            reportOutcome (outcome, true);
+    }
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);
     rhythmicPresets.setValue (contents.rhythms, notifyOnly);
     rememberSlots (contents.sequencers);
+}
+
+bool KWPresetsManager::holdsUnwrittenChanges() const
+{
+    return ! unjournaled.empty() || changes.holdsEntries();
 }
 
 bool KWPresetsManager::save()
@@ -204,7 +221,8 @@ void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome, boo
     if (outcome.written)
     {
         busyTries = 0;
-        saveError.setValue ({}, notifyOnly);
+        saveError.setValue (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String(),
+                            notifyOnly);
         return;
     }
 
@@ -219,6 +237,15 @@ void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome, boo
             saveError.setValue (journaled ? "Presets file busy: changes kept, written later"
                                           : "Presets not saved: " + (reason.isNotEmpty() ? reason : juce::String ("file busy")),
                                 notifyOnly);
+        return;
+    }
+
+    if (outcome.lockFailed)
+    {
+        // Never written without the lock; tried again in case it becomes usable.
+        retryTimer.startTimer (slowRetryIntervalMs);
+        const auto lockName = KWPresetsLock::fileFor (presetsFile).getFileName();
+        saveError.setValue ((journaled ? "Cannot lock \"" : "Not saved, cannot lock \"") + lockName + "\": " + reason, notifyOnly);
         return;
     }
 

@@ -9,8 +9,10 @@
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "helpers/ChildProcess.h"
+#include "helpers/PresetsFolder.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
+#include "processor/KWPresetsLock.h"
 
 namespace KWPresetsFileTests
 {
@@ -75,7 +77,7 @@ TEST (PresetsFile, EmptyListsWriteTheRootAndFourEmptySectionsWithCrLfLineEnds)
     EXPECT_EQ (file.getFile().loadFileAsString(),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets>\r\n  <SessionPresets/>\r\n"
                "  <SequencerPresets/>\r\n  <PadPresets/>\r\n  <RhythmicPresets/>\r\n</Presets>\r\n");
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
 TEST (PresetsFile, EveryKindOfPresetSurvivesAWriteAndARead)
@@ -309,7 +311,7 @@ TEST (PresetsFile, UnparseableFileIsKeptAsideBeforeItIsRewritten)
         // Once the file is sound again, later writes leave the copy alone.
         ASSERT_TRUE (file.write (file.read()));
         EXPECT_EQ (backup.loadFileAsString(), c.text);
-        EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray ("presets.xml.bak"));
     }
 }
 
@@ -467,7 +469,7 @@ TEST (PresetsFile, ShortWriteIsAFailureThatKeepsTheOldFile)
 
     EXPECT_EQ (code, 0);
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
 TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
@@ -524,7 +526,7 @@ TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
 
     // The next write clears what the killed writes left beside the file.
     ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("after", 1))));
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
 TEST (PresetsFile, SixteenProcessesSavingAtOnceIntoALargeFileLoseNothing)
@@ -567,8 +569,8 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     ASSERT_EQ (::pipe (pipeEnds), 0);
     const auto holder = ChildProcess::start ([&]
                                              {
-        juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFile().getFullPathName().hashCode64()));
-        if (! lock.enter (1000))
+        const KWPresetsLock lock (file.getFile(), 1000);
+        if (! lock.isHeld())
             return 1;
         const char held = 1;
         (void) ::write (pipeEnds[1], &held, 1);
