@@ -262,7 +262,7 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
                 rhythm.name = "writer " + juce::String (w) + " " + juce::String (i);
                 rhythm.stepsCount = 16;
                 rhythm.steps = { { 0, 0 }, { (std::uint8_t) (4 + i), 2 } };
-                file.update (KWPresetsFile::addRhythm (rhythm));
+                file.update (KWPresetsChanges::addRhythm (rhythm));
             } });
 
     for (int i = 0; i < savesPerInstance; ++i)

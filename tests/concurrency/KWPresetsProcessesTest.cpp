@@ -1,9 +1,11 @@
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -275,13 +277,13 @@ TEST_P (PresetsMergeKilled, TheNextInstanceHasEveryChangeOnceInTheOrderMade)
     KWPresetsJournal first (file.getFile()), second (file.getFile()), third (file.getFile());
 
     // In the order made: x saved, removed, saved again; the slot bound twice; "kept b" removed.
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::add, x) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::remove, x) }));
-    ASSERT_TRUE (third.append ({ KWPresetsFile::entry (Operation::add, y) }));
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::bind, seq, 3) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::bind, seq, 5) }));
-    ASSERT_TRUE (third.append ({ KWPresetsFile::entry (Operation::add, x) }));
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::remove, KWSessionPreset { "kept b", state }) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, x) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, x) }));
+    ASSERT_TRUE (third.append ({ KWPresetsChanges::entry (Operation::add, y) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::bind, seq, 3) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::bind, seq, 5) }));
+    ASSERT_TRUE (third.append ({ KWPresetsChanges::entry (Operation::add, x) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::remove, KWSessionPreset { "kept b", state }) }));
 
     auto merging = ChildProcess::spawn (TONEWISP_PRESETS_WRITER, { "m", "0", "merge", kill.step }, home.folder());
     ASSERT_GT (merging.pid, 0);
@@ -350,12 +352,13 @@ TEST (PresetsProcessesKilled, AtRandomDuringAStreamOfSavesNothingIsLostOrListedT
         EXPECT_EQ (::write (killed.input, "g", 1), 1);
         EXPECT_EQ (::write (steady.input, "g", 1), 1);
 
-        // Killed after some saves were told, a moment into the next one.
+        // Killed after some saves were told, anywhere in the next one (a save takes a few
+        // milliseconds, most of them its merge).
         const auto toldBeforeKill = 1 + (int) (random() % (saves - 1));
         int told = 0;
         while (told < toldBeforeKill && ChildProcess::readLine (killed, line, 120000))
             told += line.startsWith ("saved") ? 1 : 0;
-        juce::Thread::sleep ((int) (random() % 4));
+        std::this_thread::sleep_for (std::chrono::microseconds (random() % 8000));
         ::kill (killed.pid, SIGKILL);
         while (ChildProcess::readLine (killed, line, 5000))
             told += line.startsWith ("saved") ? 1 : 0;

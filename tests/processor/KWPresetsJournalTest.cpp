@@ -40,11 +40,11 @@ TEST (PresetsJournal, EveryKindOfChangeReadsBackAsWritten)
 {
     KWSequencerPreset sequence { false, 4, "Seq \"quoted\"\nnext line", std::make_shared<juce::XmlElement> ("SequencerPreset") };
     const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsFile::entry (Operation::add, session ("Session <one>", 120)),
-        KWPresetsFile::entry (Operation::remove, sequence),
-        KWPresetsFile::entry (Operation::bind, sequence, 9),
-        KWPresetsFile::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
-        KWPresetsFile::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
+        KWPresetsChanges::entry (Operation::add, session ("Session <one>", 120)),
+        KWPresetsChanges::entry (Operation::remove, sequence),
+        KWPresetsChanges::entry (Operation::bind, sequence, 9),
+        KWPresetsChanges::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
+        KWPresetsChanges::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
     };
 
     const auto bytes = bytesOf (entries);
@@ -70,9 +70,9 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
     const auto before = file.getFile().loadFileAsString();
 
     const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsFile::entry (Operation::add, session ("first", 2)),
-        KWPresetsFile::entry (Operation::remove, session ("kept", 1)),
-        KWPresetsFile::entry (Operation::add, session ("last", 3)),
+        KWPresetsChanges::entry (Operation::add, session ("first", 2)),
+        KWPresetsChanges::entry (Operation::remove, session ("kept", 1)),
+        KWPresetsChanges::entry (Operation::add, session ("last", 3)),
     };
     const auto whole = bytesOf (entries);
     const auto lastStart = whole.getSize() - KWPresetsJournal::encode (entries.back()).getSize();
@@ -109,9 +109,9 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
 TEST (PresetsJournal, ADamagedEntryInTheMiddleHidesNoneAfterIt)
 {
     const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsFile::entry (Operation::add, session ("one", 1)),
-        KWPresetsFile::entry (Operation::add, session ("two", 2)),
-        KWPresetsFile::entry (Operation::add, session ("three", 3)),
+        KWPresetsChanges::entry (Operation::add, session ("one", 1)),
+        KWPresetsChanges::entry (Operation::add, session ("two", 2)),
+        KWPresetsChanges::entry (Operation::add, session ("three", 3)),
     };
     const auto firstSize = KWPresetsJournal::encode (entries[0]).getSize();
     const auto secondSize = KWPresetsJournal::encode (entries[1]).getSize();
@@ -145,10 +145,10 @@ TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
     ASSERT_TRUE (file.write ({ {}, { seq ("shared", 16), seq ("other", 2) }, {}, {} }));
 
     KWPresetsJournal first (file.getFile()), second (file.getFile());
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::bind, seq ("shared", 16), 3) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::add, session ("from second", 1)) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::bind, seq ("shared", 3), 7) }));
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::remove, seq ("other", 2)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::bind, seq ("shared", 16), 3) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::add, session ("from second", 1)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::bind, seq ("shared", 3), 7) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::remove, seq ("other", 2)) }));
     EXPECT_TRUE (first.holdsEntries());
 
     ASSERT_TRUE (file.update ({}));
@@ -173,13 +173,13 @@ TEST (PresetsJournal, ChangesKeepTheirOrderWhenTheClockGoesBack)
     KWPresetsJournal::setClockForTesting ([&clock]
                                           { return clock; });
     KWPresetsJournal first (file.getFile()), second (file.getFile());
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::add, session ("x", 1)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("x", 1)) }));
     clock -= 60000;
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::remove, session ("x", 1)) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::add, session ("y", 2)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("x", 1)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::add, session ("y", 2)) }));
     clock -= 5000;
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::remove, session ("y", 2)) }));
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::add, session ("z", 3)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::remove, session ("y", 2)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("z", 3)) }));
     KWPresetsJournal::setClockForTesting (nullptr);
 
     EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("z")) << "read without the lock";
@@ -193,8 +193,8 @@ TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
     const KWPresetsFile file;
     ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
     KWPresetsJournal first (file.getFile()), second (file.getFile());
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::add, session ("saved", 2)) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::remove, session ("kept", 1)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("saved", 2)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("kept", 1)) }));
 
     // The merge ends right after the file was replaced, before any journal is removed: the
     // claimed journals are put back as a crash would leave them.
@@ -218,7 +218,7 @@ TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
 
     // Another instance deleted the saved preset in between.
     KWPresetsJournal third (file.getFile());
-    ASSERT_TRUE (third.append ({ KWPresetsFile::entry (Operation::remove, session ("saved", 2)) }));
+    ASSERT_TRUE (third.append ({ KWPresetsChanges::entry (Operation::remove, session ("saved", 2)) }));
     ASSERT_TRUE (file.update ({}));
     EXPECT_TRUE (sessionNames (file.read()).isEmpty()) << "neither the save nor the removed preset comes back";
     EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
@@ -237,9 +237,9 @@ TEST (PresetsJournal, JournalsWrittenBeforeChangesWereNumberedAreAppliedOnceInTh
         entry.time = time;
         return entry;
     };
-    const auto older = bytesOf ({ old (KWPresetsFile::entry (Operation::add, session ("x", 1)), 100),
-                                  old (KWPresetsFile::entry (Operation::add, session ("y", 1)), 300) });
-    const auto newer = bytesOf ({ old (KWPresetsFile::entry (Operation::remove, session ("x", 1)), 200) });
+    const auto older = bytesOf ({ old (KWPresetsChanges::entry (Operation::add, session ("x", 1)), 100),
+                                  old (KWPresetsChanges::entry (Operation::add, session ("y", 1)), 300) });
+    const auto newer = bytesOf ({ old (KWPresetsChanges::entry (Operation::remove, session ("x", 1)), 200) });
     const auto folder = file.getFile().getParentDirectory();
     ASSERT_TRUE (folder.getChildFile ("presets.xml.1-1-a.journal").replaceWithData (older.getData(), older.getSize()));
     ASSERT_TRUE (folder.getChildFile ("presets.xml.2-1-b.journal").replaceWithData (newer.getData(), newer.getSize()));
@@ -268,10 +268,10 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsKeptAndTheOthersAreMerged)
 
     const auto damagedInTheMiddle = [] (const juce::File& journal)
     {
-        auto bytes = bytesOf ({ KWPresetsFile::entry (Operation::add, session ("lost a", 1)),
-                                KWPresetsFile::entry (Operation::add, session ("lost b", 1)),
-                                KWPresetsFile::entry (Operation::add, session ("lost c", 1)) });
-        static_cast<char*> (bytes.getData())[KWPresetsJournal::encode (KWPresetsFile::entry (Operation::add, session ("lost a", 1))).getSize() + 20] ^= 0x5a;
+        auto bytes = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("lost a", 1)),
+                                KWPresetsChanges::entry (Operation::add, session ("lost b", 1)),
+                                KWPresetsChanges::entry (Operation::add, session ("lost c", 1)) });
+        static_cast<char*> (bytes.getData())[KWPresetsJournal::encode (KWPresetsChanges::entry (Operation::add, session ("lost a", 1))).getSize() + 20] ^= 0x5a;
         return journal.replaceWithData (bytes.getData(), bytes.getSize());
     };
 
@@ -293,7 +293,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsKeptAndTheOthersAreMerged)
         const auto unreadable = file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal");
         ASSERT_TRUE (c.make (unreadable));
         KWPresetsJournal good (file.getFile());
-        ASSERT_TRUE (good.append ({ KWPresetsFile::entry (Operation::add, session ("merged", 2)) }));
+        ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
 
         for (int merge = 0; merge < 2; ++merge)
         {
