@@ -1,10 +1,16 @@
 #include "processor/KWPresetsCache.h"
 
-#include <cstring>
+#include <functional>
+#include <string_view>
 
-bool KWPresetsCache::find (const void* bytes, size_t size, KWPresetsContents& found, juce::int64& record) const
+std::uint64_t KWPresetsCache::hashOf (const void* bytes, size_t byteCount) noexcept
 {
-    if (! held || size != text.size() || std::memcmp (bytes, text.data(), size) != 0)
+    return (std::uint64_t) std::hash<std::string_view>() (std::string_view (static_cast<const char*> (bytes), byteCount));
+}
+
+bool KWPresetsCache::find (const void* bytes, size_t byteCount, KWPresetsContents& found, juce::int64& record) const
+{
+    if (! held || byteCount != size || hashOf (bytes, byteCount) != hash)
         return false;
 
     found = contents;
@@ -12,24 +18,18 @@ bool KWPresetsCache::find (const void* bytes, size_t size, KWPresetsContents& fo
     return true;
 }
 
-void KWPresetsCache::keep (std::string bytes, const KWPresetsContents& kept, juce::int64 record)
+void KWPresetsCache::keep (const void* bytes, size_t byteCount, const KWPresetsContents& kept, juce::int64 record)
 {
-    text = std::move (bytes);
+    size = byteCount;
+    hash = hashOf (bytes, byteCount);
     contents = kept;
     merged = record;
     held = true;
 }
 
-void KWPresetsCache::keep (const void* bytes, size_t size, const KWPresetsContents& kept, juce::int64 record)
-{
-    keep (std::string (static_cast<const char*> (bytes), size), kept, record);
-}
-
 void KWPresetsCache::forget()
 {
     held = false;
-    text.clear();
-    text.shrink_to_fit();
     contents = {};
     merged = 0;
 }

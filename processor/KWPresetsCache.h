@@ -1,15 +1,17 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <juce_core/juce_core.h>
 
 #include "processor/KWPresetsContents.h"
 
-/** The presets file as one object last wrote (or read) it: its bytes, the lists they hold and the
-    number they record as merged. The lists are reused only when the bytes read from the file now
-    are those bytes, compared byte for byte: nothing about the file's name, inode, size or times
-    is trusted to tell.
+/** The presets file as one object last wrote (or read) it: its bytes (their size and a 64-bit hash
+    of every byte), the lists they hold and the number they record as merged. The lists are reused
+    only when the bytes read from the file now have that size and hash: nothing about the file's
+    name, inode or times is trusted to tell. The bytes themselves are not kept, so that a large
+    library is not held twice.
 
     Not thread-safe: its owner serialises the calls.
 */
@@ -20,7 +22,6 @@ public:
     bool find (const void* bytes, size_t size, KWPresetsContents& contents, juce::int64& merged) const;
 
     /** Keeps the bytes with what they hold. */
-    void keep (std::string bytes, const KWPresetsContents& contents, juce::int64 merged);
     void keep (const void* bytes, size_t size, const KWPresetsContents& contents, juce::int64 merged);
 
     /** Keeps nothing: the next read parses the file. */
@@ -30,8 +31,11 @@ public:
     KWPresetsContents& getContents() noexcept { return contents; }
 
 private:
+    static std::uint64_t hashOf (const void* bytes, size_t size) noexcept;
+
     bool held = false;
-    std::string text;
+    size_t size = 0;
+    std::uint64_t hash = 0;
     KWPresetsContents contents;
     juce::int64 merged = 0;
 };

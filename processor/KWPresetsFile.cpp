@@ -179,7 +179,7 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
         reach (MergeStep::renamed);
         KWPresetsJournal::removeClaimed (journals, []
                                          { reach (MergeStep::removedOneJournal); });
-        cache.keep (std::move (bytesToWrite), contents, newRecord);
+        cache.keep (bytesToWrite.data(), bytesToWrite.size(), contents, newRecord);
     }
 
     return outcome;

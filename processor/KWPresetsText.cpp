@@ -419,7 +419,10 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
 std::string KWPresetsText::createText (const Contents& contents, juce::int64 merged)
 {
     const auto& k = skeleton();
-    std::string text = k.headToRoot + recordText (merged) + k.headAfterRoot;
+    std::string text;
+    // Grown once: appending piece by piece to a text of megabytes would copy it again and again.
+    text.reserve (lastTextSize + lastTextSize / 8 + 4096);
+    text += k.headToRoot + recordText (merged) + k.headAfterRoot;
     Pieces used;
 
     // A preset's piece is made once and kept while the file holds that preset.
@@ -482,6 +485,7 @@ std::string KWPresetsText::createText (const Contents& contents, juce::int64 mer
     // A body-less preset has no identity to be found by again.
     used.erase (PieceKey { nullptr, {}, 0 });
     pieces.swap (used);
+    lastTextSize = text.size();
     return text;
 }
 

@@ -143,4 +143,5 @@ private:
 
     Pieces pieces;
     KnownTexts known[numSections];
+    size_t lastTextSize = 0;
 };
