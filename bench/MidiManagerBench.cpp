@@ -91,8 +91,8 @@ void PresetsFileUpdate (benchmark::State& state)
 
     for (auto _ : state)
     {
-        file.update (KWPresetsFile::addRhythm (rhythm));
-        file.update (KWPresetsFile::removeRhythm (rhythm));
+        file.update (KWPresetsChanges::addRhythm (rhythm));
+        file.update (KWPresetsChanges::removeRhythm (rhythm));
     }
 
     state.SetItemsProcessed (state.iterations() * 2);

@@ -59,7 +59,7 @@ void PresetsFileSaveWithSlotBindings (benchmark::State& state)
     }
 
     file.write (contents);
-    const auto bindings = KWPresetsFile::setSequencerPadIndexes (contents.sequencers);
+    const auto bindings = KWPresetsChanges::setSequencerPadIndexes (contents.sequencers);
 
     for (auto _ : state)
         file.update (bindings);

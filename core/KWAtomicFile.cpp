@@ -30,6 +30,12 @@ namespace
         return mutex;
     }
 
+    BeforeReplace& beforeReplace()
+    {
+        static BeforeReplace function;
+        return function;
+    }
+
     ReadOverride& currentOverride()
     {
         static ReadOverride function;
@@ -257,6 +263,18 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
     if (size <= maxReadBackBytes && ! readBackMatches (temporary, static_cast<const char*> (data), size))
         return fail ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
 
+    {
+        BeforeReplace hook;
+
+        {
+            const std::lock_guard<std::mutex> guard (overrideLock());
+            hook = beforeReplace();
+        }
+
+        if (hook)
+            hook (target);
+    }
+
     if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return fail (describeErrno ("Cannot replace", target, errno));
 
@@ -303,6 +321,12 @@ ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes)
     }
 
     return ReadStatus::read;
+}
+
+void setBeforeReplaceForTesting (BeforeReplace hook)
+{
+    const std::lock_guard<std::mutex> guard (overrideLock());
+    beforeReplace() = std::move (hook);
 }
 
 void setReadOverrideForTesting (ReadOverride readOverride)

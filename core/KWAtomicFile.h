@@ -62,6 +62,13 @@ ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes);
 using ReadOverride = std::function<ReadStatus (const juce::File&, juce::MemoryBlock&)>;
 void setReadOverrideForTesting (ReadOverride readOverride);
 
+/** Test seam: while set, called by every write once the new bytes are on the disk beside the
+    target and before they replace it (a test may end the process there). Pass nullptr to remove
+    it. Not for use by the program.
+*/
+using BeforeReplace = std::function<void (const juce::File& target)>;
+void setBeforeReplaceForTesting (BeforeReplace hook);
+
 /** Removes the temporary files of this helper in the folder whose writing process has ended.
     Called by every write; public for tests and for callers that clean up at start.
 */

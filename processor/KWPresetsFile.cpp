@@ -1,188 +1,47 @@
 #include "processor/KWPresetsFile.h"
 
-#include <algorithm>
-#include <chrono>
-#include <iterator>
 #include <mutex>
-#include <thread>
-#include <unordered_map>
 
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
-#include "core/KWSafeXml.h"
-#include "core/KWStepSequence.h"
-#include "core/KWValueCodecs.h"
-
-#include <sys/stat.h>
+#include "processor/KWPresetsLock.h"
 
 namespace
 {
-
-/** In-process half of the presets lock: juce::InterProcessLock's file locks belong to the whole
-    process, so two instances in one host would otherwise both get it.
-*/
-std::mutex& processLock()
+std::mutex& hookLock()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-/** Polls instead of std::timed_mutex::try_lock_for, whose clock-based wait ThreadSanitizer does
-    not see (it then reports the unlock as one of a lock never taken).
-*/
-bool tryLockFor (std::unique_lock<std::mutex>& lock, int timeoutMs)
+std::function<void (KWPresetsFile::MergeStep)>& stepHook()
 {
-    const auto start = juce::Time::getMillisecondCounter();
-
-    for (;;)
-    {
-        if (lock.try_lock())
-            return true;
-
-        if ((int) (juce::Time::getMillisecondCounter() - start) >= timeoutMs)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
+    static std::function<void (KWPresetsFile::MergeStep)> hook;
+    return hook;
 }
 
-const char* const sectionTags[] = { "SessionPresets", "SequencerPresets", "PadPresets", "RhythmicPresets" };
-
-/** True when the tree holds elements the reader does not know, which a rewrite would drop. */
-bool holdsUnknownElements (const juce::XmlElement& root)
+void reach (KWPresetsFile::MergeStep step)
 {
-    int seen[std::size (sectionTags)] = {};
+    std::function<void (KWPresetsFile::MergeStep)> hook;
 
-    for (auto* child : root.getChildIterator())
     {
-        if (child->isTextElement())
-            continue;
-
-        const auto known = std::find_if (std::begin (sectionTags), std::end (sectionTags), [child] (const char* tag)
-                                         { return child->getTagName() == tag; });
-
-        // The reader takes the first of each section only.
-        if (known == std::end (sectionTags) || ++seen[known - std::begin (sectionTags)] > 1)
-            return true;
-
-        for (auto* preset : child->getChildIterator())
-            if (! preset->isTextElement() && preset->getTagName() != "Preset")
-                return true;
+        const std::lock_guard<std::mutex> lock (hookLock());
+        hook = stepHook();
     }
 
-    return false;
+    if (hook)
+        hook (step);
 }
 
-/** True when an attribute that is present does not read back as the text it holds. */
-bool rewritten (const juce::XmlElement& element, const char* name, const juce::String& writtenAs)
-{
-    return element.hasAttribute (name) && element.getStringAttribute (name) != writtenAs;
-}
-
-std::shared_ptr<juce::XmlElement> copyBody (const juce::XmlElement& preset, const char* tag)
-{
-    if (auto* body = preset.getChildByName (tag))
-        return std::make_shared<juce::XmlElement> (*body);
-
-    return nullptr;
-}
-
-template <typename Preset>
-bool samePreset (const Preset& a, const Preset& b)
-{
-    return a.name == b.name && KWPresetsFile::sameBody (a.data, b.data);
-}
-
-bool sameRhythm (const KWRhythmicPreset& a, const KWRhythmicPreset& b)
-{
-    return a.name == b.name && a.stepsCount == b.stepsCount && a.steps == b.steps;
-}
-
-template <typename List, typename Match>
-void eraseFirst (List& list, Match&& match)
-{
-    auto it = std::find_if (list.begin(), list.end(), match);
-
-    if (it != list.end())
-        list.erase (it);
-}
-
-template <typename Fn>
-void forEachPreset (const juce::XmlElement& root, const char* sectionTag, Fn&& fn)
-{
-    if (auto* section = root.getChildByName (sectionTag))
-        for (auto* preset : section->getChildWithTagNameIterator ("Preset"))
-            fn (*preset);
-}
-
-/** Adds the presets to a section in list order. Each is put first, the last preset first:
-    juce::XmlElement appends by walking its whole list of children, which would make a large
-    file quadratic to build.
-*/
-template <typename List, typename Make>
-void fillSection (juce::XmlElement& section, const List& list, Make&& make)
-{
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        section.prependChildElement (make (*it));
-}
-
-juce::XmlElement* bodyPreset (const juce::String& name, const std::shared_ptr<juce::XmlElement>& data)
-{
-    auto* preset = new juce::XmlElement ("Preset");
-    preset->setAttribute ("name", name);
-
-    if (data != nullptr)
-        preset->addChildElement (new juce::XmlElement (*data));
-
-    return preset;
-}
-
-juce::XmlElement* sequencerPresetElement (const KWSequencerPreset& p)
-{
-    auto* preset = new juce::XmlElement ("Preset");
-    preset->setAttribute ("padIndex", (int) p.padIndex);
-    preset->setAttribute ("name", p.name);
-
-    if (p.data != nullptr)
-        preset->addChildElement (new juce::XmlElement (*p.data));
-
-    return preset;
-}
-
-juce::XmlElement* rhythmPresetElement (const KWRhythmicPreset& r)
-{
-    auto* preset = new juce::XmlElement ("Preset");
-    preset->setAttribute ("name", r.name);
-    preset->setAttribute ("steps_count", (int) r.stepsCount);
-    preset->setAttribute ("steps", KWPresetsFile::stepsToString (r));
-    return preset;
-}
-
-KWPresetsJournal::Entry makeEntry (KWPresetsJournal::Entry::Operation operation, const char* section, juce::XmlElement* preset)
-{
-    KWPresetsJournal::Entry entry;
-    entry.operation = operation;
-    entry.section = section;
-    entry.preset = std::shared_ptr<const juce::XmlElement> (preset);
-    return entry;
-}
-
-KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false)
+KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
     outcome.lockBusy = lockBusy;
+    outcome.lockFailed = lockFailed;
     outcome.error = message;
     return outcome;
 }
 } // namespace
-
-bool KWPresetsFile::sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
-{
-    if (a == nullptr || b == nullptr)
-        return a == b;
-
-    return a == b || a->isEquivalentTo (b.get(), false);
-}
 
 //==================================================================================================
 juce::File KWPresetsFile::getDefaultFile()
@@ -196,6 +55,12 @@ juce::File KWPresetsFile::getDefaultFile()
 KWPresetsFile::KWPresetsFile (const juce::File& fileToUse)
     : file (fileToUse) {}
 
+void KWPresetsFile::setMergeStepHookForTesting (std::function<void (MergeStep)> hook)
+{
+    const std::lock_guard<std::mutex> lock (hookLock());
+    stepHook() = std::move (hook);
+}
+
 KWPresetsFile::Contents KWPresetsFile::read() const
 {
     Contents contents;
@@ -206,30 +71,30 @@ KWPresetsFile::Contents KWPresetsFile::read() const
 
 KWPresetsFile::Contents KWPresetsFile::readAndKeep() const
 {
-    const std::lock_guard<std::mutex> guard (processLock());
-    const auto before = identify();
+    const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
     juce::MemoryBlock bytes;
-    const auto existing = readExisting (&contents, bytes, true);
+    juce::int64 merged = 0;
 
-    // Kept as the file's lists only when nobody replaced the file meanwhile.
-    lastIdentity = {};
-
-    if (existing == Existing::presets && identify() == before)
-    {
-        lastIdentity = before;
-        lastContents = contents;
-    }
+    // Kept with the very bytes read: the next update reuses the lists only if the file still
+    // holds them.
+    if (readExisting (&contents, bytes, true, &merged) == Existing::presets)
+        cache.keep (bytes.getData(), bytes.getSize(), contents, merged);
+    else
+        cache.forget();
 
     return contents;
 }
 
 KWPresetsFile::Contents KWPresetsFile::readWithJournals() const
 {
-    auto contents = read();
+    Contents contents;
+    juce::MemoryBlock bytes;
+    juce::int64 merged = 0;
+    readExisting (&contents, bytes, false, &merged);
 
-    for (const auto& each : KWPresetsJournal::peekAll (file))
-        if (const auto change = changeFor (each))
+    for (const auto& each : KWPresetsJournal::peekAll (file, merged))
+        if (const auto change = KWPresetsChanges::changeFor (each))
             change (contents);
 
     return contents;
@@ -250,33 +115,28 @@ KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* me
 
 KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const
 {
-    const auto timeout = juce::jmax (0, lockTimeoutMs);
-    const auto start = juce::Time::getMillisecondCounter();
-    std::unique_lock<std::mutex> inProcess (processLock(), std::defer_lock);
+    const std::lock_guard<std::mutex> lock (guard);
 
     // Without the lock nothing is written: the caller keeps the change and tries again.
-    if (! tryLockFor (inProcess, timeout))
+    const KWPresetsLock presetsLock (file, lockTimeoutMs);
+
+    if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
         return failure ("Another instance is saving presets.", true);
 
-    juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
-
-    if (! lock.enter (juce::jmax (0, timeout - elapsed)))
-        return failure ("Another program is saving presets.", true);
+    if (! presetsLock.isHeld())
+        return failure ("The presets file was not written: " + presetsLock.getError(), false, true);
 
     Contents contents;
     juce::MemoryBlock bytes;
+    juce::int64 record = 0;
     auto existing = Existing::presets;
+    const auto status = KWAtomicFile::read (file, bytes);
 
-    // The file as this object wrote it, unless someone replaced it since: no need to read it.
-    // (Read all the same: a file that cannot be read any more is never written over.)
-    if (identify() == lastIdentity && KWAtomicFile::read (file, bytes) == KWAtomicFile::ReadStatus::read
-        && (juce::int64) bytes.getSize() == lastIdentity.size)
-        contents = lastContents;
-    else
-        existing = readExisting (&contents, bytes, true);
+    // The lists this object wrote last, while the file holds the very bytes it wrote.
+    if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
+        existing = readExisting (&contents, bytes, true, &record);
 
-    lastIdentity = {};
+    cache.forget();
 
     if (existing == Existing::unreadable)
         return failure ("The presets file \"" + file.getFullPathName() + "\" cannot be read; it was left as it is and nothing was saved.");
@@ -287,38 +147,49 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
         if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
             return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
 
-    // Every instance's journaled changes, then this one; the journals go once the file holds them.
+    // Every instance's journaled changes not merged yet, in the order they were made, then this
+    // one; the journals go once the file holds them and records their numbers.
     const auto journals = KWPresetsJournal::claimAll (file);
+    reach (MergeStep::claimed);
 
-    for (const auto& each : KWPresetsJournal::inOrder (journals))
-        if (const auto journaled = changeFor (each))
+    for (const auto& each : KWPresetsJournal::inOrder (journals, record))
+        if (const auto journaled = KWPresetsChanges::changeFor (each))
             journaled (contents);
 
     if (change)
         change (contents);
 
-    const auto text = createText (contents);
+    const auto newRecord = KWPresetsJournal::highestNumber (journals, record);
+    auto bytesToWrite = text.createText (contents, newRecord);
 
     if (merged != nullptr)
         *merged = contents;
 
-    const auto written = KWAtomicFile::write (file, text.data(), text.size());
-
-    if (written.ok)
-    {
-        KWPresetsJournal::removeClaimed (journals);
-        lastIdentity = identify();
-        lastContents = std::move (contents);
-    }
+    const auto written = KWAtomicFile::write (file, bytesToWrite.data(), bytesToWrite.size());
 
     Outcome outcome;
     outcome.written = written.ok;
     outcome.error = written.error;
+
+    for (const auto& journal : journals)
+        outcome.unreadableJournals += journal.unreadable ? 1 : 0;
+
+    if (written.ok)
+    {
+        reach (MergeStep::renamed);
+        KWPresetsJournal::removeClaimed (journals, []
+                                         { reach (MergeStep::removedOneJournal); });
+        cache.keep (bytesToWrite.data(), bytesToWrite.size(), contents, newRecord);
+    }
+
     return outcome;
 }
 
-KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick) const
+KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick, juce::int64* merged) const
 {
+    if (merged != nullptr)
+        *merged = 0;
+
     const auto status = KWAtomicFile::read (file, bytes);
 
     if (status == KWAtomicFile::ReadStatus::absent)
@@ -327,677 +198,13 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
     if (status != KWAtomicFile::ReadStatus::read)
         return Existing::unreadable;
 
-    // A file as the writer writes it is read piece by piece, parsing only presets not seen yet.
-    if (quick && contents != nullptr && readPieces (bytes, *contents))
-        return Existing::presets;
-
-    const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
-
-    if (text.trim().isEmpty())
-        return Existing::none;
-
-    // Parsed from the text alone, so a DOCTYPE can never make the parser open another file.
-    const auto root = KWSafeXml::parse (text);
-
-    if (root == nullptr)
-        return Existing::foreign;
-
-    bool changed = false;
-    auto read = readTree (*root, &changed);
-
-    if (contents != nullptr)
-        *contents = std::move (read);
-
-    if (! root->hasTagName ("Presets"))
-        return Existing::foreign;
-
-    return changed || holdsUnknownElements (*root) ? Existing::normalised : Existing::presets;
+    return text.read (bytes, contents, merged, quick);
 }
-
-//==================================================================================================
-KWPresetsFile::Change KWPresetsFile::addSession (const KWSessionPreset& preset)
-{
-    return [preset] (Contents& c)
-    { c.sessions.push_back (preset); };
-}
-
-KWPresetsFile::Change KWPresetsFile::removeSession (const KWSessionPreset& preset)
-{
-    return [preset] (Contents& c)
-    { eraseFirst (c.sessions, [&] (const KWSessionPreset& p)
-                  { return samePreset (p, preset); }); };
-}
-
-KWPresetsFile::Change KWPresetsFile::addSequencer (const KWSequencerPreset& preset)
-{
-    return [preset] (Contents& c)
-    { c.sequencers.push_back (preset); };
-}
-
-KWPresetsFile::Change KWPresetsFile::removeSequencer (const KWSequencerPreset& preset)
-{
-    return [preset] (Contents& c)
-    { eraseFirst (c.sequencers, [&] (const KWSequencerPreset& p)
-                  { return samePreset (p, preset); }); };
-}
-
-KWPresetsFile::Change KWPresetsFile::setSequencerPadIndex (const KWSequencerPreset& preset, int padIndex)
-{
-    return [preset, padIndex] (Contents& c)
-    {
-        for (auto& p : c.sequencers)
-        {
-            if (samePreset (p, preset))
-            {
-                p.padIndex = padIndex;
-                return;
-            }
-        }
-    };
-}
-
-KWPresetsFile::Change KWPresetsFile::addPads (const KWPadsPreset& preset)
-{
-    return [preset] (Contents& c)
-    { c.pads.push_back (preset); };
-}
-
-KWPresetsFile::Change KWPresetsFile::removePads (const KWPadsPreset& preset)
-{
-    return [preset] (Contents& c)
-    { eraseFirst (c.pads, [&] (const KWPadsPreset& p)
-                  { return samePreset (p, preset); }); };
-}
-
-KWPresetsFile::Change KWPresetsFile::addRhythm (const KWRhythmicPreset& preset)
-{
-    return [preset] (Contents& c)
-    { c.rhythms.push_back (preset); };
-}
-
-KWPresetsFile::Change KWPresetsFile::removeRhythm (const KWRhythmicPreset& preset)
-{
-    return [preset] (Contents& c)
-    { eraseFirst (c.rhythms, [&] (const KWRhythmicPreset& p)
-                  { return sameRhythm (p, preset); }); };
-}
-
-//==================================================================================================
-KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWSessionPreset& preset)
-{
-    return makeEntry (operation, "SessionPresets", bodyPreset (preset.name, preset.data));
-}
-
-KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
-{
-    auto result = makeEntry (operation, "SequencerPresets", sequencerPresetElement (preset));
-    result.padIndex = padIndex;
-    return result;
-}
-
-KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWPadsPreset& preset)
-{
-    return makeEntry (operation, "PadPresets", bodyPreset (preset.name, preset.data));
-}
-
-KWPresetsJournal::Entry KWPresetsFile::entry (Operation operation, const KWRhythmicPreset& preset)
-{
-    return makeEntry (operation, "RhythmicPresets", rhythmPresetElement (preset));
-}
-
-KWPresetsFile::Change KWPresetsFile::changeFor (const KWPresetsJournal::Entry& entry)
-{
-    if (entry.preset == nullptr)
-        return {};
-
-    // The preset is read as the file's reader would read it in its section.
-    juce::XmlElement root ("Presets");
-    root.createNewChildElement (entry.section)->addChildElement (new juce::XmlElement (*entry.preset));
-    const auto c = readTree (root);
-    const auto add = entry.operation == Operation::add;
-    const auto remove = entry.operation == Operation::remove;
-
-    if (! c.sessions.empty())
-        return add ? addSession (c.sessions[0]) : (remove ? removeSession (c.sessions[0]) : Change());
-
-    if (! c.sequencers.empty())
-    {
-        if (entry.operation == Operation::bind)
-        {
-            const auto padIndex = entry.padIndex >= 0 && entry.padIndex <= KWSequencerPreset::noPad ? entry.padIndex : KWSequencerPreset::noPad;
-            return setSequencerPadIndex (c.sequencers[0], padIndex);
-        }
-
-        return add ? addSequencer (c.sequencers[0]) : removeSequencer (c.sequencers[0]);
-    }
-
-    if (! c.pads.empty())
-        return add ? addPads (c.pads[0]) : (remove ? removePads (c.pads[0]) : Change());
-
-    if (! c.rhythms.empty())
-        return add ? addRhythm (c.rhythms[0]) : (remove ? removeRhythm (c.rhythms[0]) : Change());
-
-    return {};
-}
-
-//==================================================================================================
-KWPresetsFile::Identity KWPresetsFile::identify() const
-{
-    Identity identity;
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-        return identity;
-
-    identity.exists = true;
-    identity.device = (juce::uint64) info.st_dev;
-    identity.inode = (juce::uint64) info.st_ino;
-    identity.size = (juce::int64) info.st_size;
-    identity.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
-    identity.changed = (juce::int64) info.st_ctim.tv_sec * 1000000000 + info.st_ctim.tv_nsec;
-    return identity;
-}
-
-namespace
-{
-/** The writer's text for a tree of one section holding the one preset, cut into the section's
-    opening, the preset's own text and the section's end.
-*/
-struct SectionText
-{
-    std::string open, piece, close;
-};
-
-SectionText sectionText (const char* section, juce::XmlElement* preset)
-{
-    juce::XmlElement root ("Presets");
-    root.createNewChildElement (section)->addChildElement (preset);
-    const auto text = root.toString (juce::XmlElement::TextFormat()).toStdString();
-
-    const auto openTag = std::string ("<") + section + ">";
-    const auto closeTag = std::string ("</") + section + ">";
-    const auto openAt = text.find (openTag);
-    const auto afterOpen = text.find ('\n', openAt) + 1;
-    const auto closeAt = text.rfind (closeTag);
-    const auto lineStart = text.rfind ('\n', closeAt) + 1;
-    const auto afterClose = text.find ('\n', closeAt) + 1;
-    const auto openLineStart = text.rfind ('\n', openAt) + 1;
-
-    return { text.substr (openLineStart, afterOpen - openLineStart),
-             text.substr (afterOpen, lineStart - afterOpen),
-             text.substr (lineStart, afterClose - lineStart) };
-}
-
-/** The writer's text for the empty lists: the head, each empty section's line, the end. */
-struct Skeleton
-{
-    std::string head, tail;
-    std::string empty[4], open[4], close[4];
-};
-
-const Skeleton& skeleton()
-{
-    static const Skeleton built = []
-    {
-        Skeleton k;
-        const auto text = KWPresetsFile::createTree ({})->toString (juce::XmlElement::TextFormat()).toStdString();
-        size_t end = 0;
-
-        for (size_t i = 0; i < std::size (sectionTags); ++i)
-        {
-            const auto tag = std::string ("<") + sectionTags[i] + "/>";
-            const auto at = text.find (tag);
-            const auto lineStart = text.rfind ('\n', at) + 1;
-
-            if (i == 0)
-                k.head = text.substr (0, lineStart);
-
-            end = text.find ('\n', at) + 1;
-            k.empty[i] = text.substr (lineStart, end - lineStart);
-
-            const auto one = sectionText (sectionTags[i], new juce::XmlElement ("Preset"));
-            k.open[i] = one.open;
-            k.close[i] = one.close;
-        }
-
-        k.tail = text.substr (end);
-        return k;
-    }();
-
-    return built;
-}
-} // namespace
-
-void KWPresetsFile::rememberPiece (int section, const std::string& text, const Contents& from, size_t index) const
-{
-    auto entry = std::make_shared<Known>();
-    entry->text = text;
-
-    if (section == 0)
-        entry->session = from.sessions[index];
-    else if (section == 1)
-        entry->sequencer = from.sequencers[index];
-    else if (section == 2)
-        entry->pads = from.pads[index];
-    else
-        entry->rhythm = from.rhythms[index];
-
-    entry->sequencer.loaded = false;
-    const std::string_view key (entry->text);
-    known[section][key] = std::move (entry);
-}
-
-bool KWPresetsFile::readPieces (const juce::MemoryBlock& bytes, Contents& contents) const
-{
-    const auto& k = skeleton();
-    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    const std::string_view presetStart ("    <Preset");
-    size_t position = 0;
-
-    const auto at = [&] (size_t from, std::string_view what)
-    { return text.compare (from, what.size(), what) == 0; };
-
-    if (! at (0, k.head))
-        return false;
-
-    position = k.head.size();
-    Contents read;
-    KnownTexts seen[4];
-    Pieces foundPieces;
-
-    for (int section = 0; section < 4; ++section)
-    {
-        if (at (position, k.empty[section]))
-        {
-            position += k.empty[section].size();
-            continue;
-        }
-
-        if (! at (position, k.open[section]))
-            return false;
-
-        position += k.open[section].size();
-
-        while (! at (position, k.close[section]))
-        {
-            if (! at (position, presetStart))
-                return false;
-
-            // A piece runs to the next line that starts another preset or ends the section.
-            auto end = position;
-
-            for (;;)
-            {
-                const auto lineEnd = text.find ('\n', end);
-
-                if (lineEnd == std::string_view::npos)
-                    return false;
-
-                end = lineEnd + 1;
-
-                if (at (end, presetStart) || at (end, k.close[section]))
-                    break;
-            }
-
-            const auto piece = text.substr (position, end - position);
-            std::shared_ptr<Known> entry;
-
-            if (auto it = known[section].find (piece); it != known[section].end())
-            {
-                entry = it->second;
-            }
-            else
-            {
-                // New to this object: parsed, and taken only when writing it back gives the
-                // same text.
-                // JUCE's own decoding of malformed UTF-8 leaves a string its parser reads past the
-                // end of. The writer never writes such bytes nor a zero byte: a piece holding them
-                // is left to the full read, which cleans the text first.
-                const auto pieceText = KWSafeXml::textFromBytes (piece.data(), piece.size());
-
-                if (std::string_view (pieceText.toRawUTF8(), pieceText.getNumBytesAsUTF8()) != piece)
-                    return false;
-
-                const auto element = KWSafeXml::parse (pieceText);
-
-                if (element == nullptr || ! element->hasTagName ("Preset"))
-                    return false;
-
-                juce::XmlElement root ("Presets");
-                root.createNewChildElement (sectionTags[section])->addChildElement (new juce::XmlElement (*element));
-                bool changed = false;
-                auto one = readTree (root, &changed);
-
-                if (changed || sectionText (sectionTags[section], new juce::XmlElement (*element)).piece != piece)
-                    return false;
-
-                entry = std::make_shared<Known>();
-                entry->text = std::string (piece);
-
-                if (section == 0 && one.sessions.size() == 1)
-                    entry->session = one.sessions[0];
-                else if (section == 1 && one.sequencers.size() == 1)
-                    entry->sequencer = one.sequencers[0];
-                else if (section == 2 && one.pads.size() == 1)
-                    entry->pads = one.pads[0];
-                else if (section == 3 && one.rhythms.size() == 1)
-                    entry->rhythm = one.rhythms[0];
-                else
-                    return false;
-            }
-
-            if (section == 0)
-                read.sessions.push_back (entry->session);
-            else if (section == 1)
-                read.sequencers.push_back (entry->sequencer);
-            else if (section == 2)
-                read.pads.push_back (entry->pads);
-            else
-                read.rhythms.push_back (entry->rhythm);
-
-            // The next write takes the same piece of text for this preset.
-            const auto& body = section == 0 ? entry->session.data : (section == 1 ? entry->sequencer.data : entry->pads.data);
-
-            if (section < 3 && body != nullptr)
-            {
-                const auto& name = section == 0 ? entry->session.name : (section == 1 ? entry->sequencer.name : entry->pads.name);
-                foundPieces[PieceKey { body.get(), name, section == 1 ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
-            }
-
-            const std::string_view key (entry->text);
-            seen[section][key] = std::move (entry);
-            position = end;
-        }
-
-        position += k.close[section].size();
-    }
-
-    if (text.substr (position) != k.tail)
-        return false;
-
-    for (int section = 0; section < 4; ++section)
-        known[section].swap (seen[section]);
-
-    pieces.swap (foundPieces);
-    contents = std::move (read);
-    return true;
-}
-
-std::string KWPresetsFile::createText (const Contents& contents) const
-{
-    const auto& k = skeleton();
-    std::string text = k.head;
-    Pieces used;
-
-    // A preset's piece is made once and kept while the file holds that preset.
-    const auto pieceOf = [&] (const std::shared_ptr<juce::XmlElement>& body, const juce::String& name, int padIndex, const char* section, auto make) -> const std::string&
-    {
-        const PieceKey key { body.get(), name, padIndex };
-
-        if (auto it = used.find (key); it != used.end())
-            return it->second.text;
-
-        auto& piece = used[key];
-
-        if (auto old = pieces.find (key); old != pieces.end() && body != nullptr && old->second.body == body)
-            piece = std::move (old->second);
-        else
-            piece = { body, sectionText (section, make()).piece };
-
-        return piece.text;
-    };
-
-    const auto section = [&] (size_t index, const auto& list, auto textOf)
-    {
-        if (list.empty())
-        {
-            text += k.empty[index];
-            return;
-        }
-
-        text += k.open[index];
-
-        for (size_t i = 0; i < list.size(); ++i)
-        {
-            const std::string piece = textOf (list[i]);
-            text += piece;
-            rememberPiece ((int) index, piece, contents, i);
-        }
-
-        text += k.close[index];
-    };
-
-    for (auto& texts : known)
-        texts.clear();
-
-    section (0, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, 0, sectionTags[0], [&]
-                               { return bodyPreset (p.name, p.data); }); });
-    section (1, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, p.padIndex, sectionTags[1], [&]
-                               { return sequencerPresetElement (p); }); });
-    section (2, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, 0, sectionTags[2], [&]
-                               { return bodyPreset (p.name, p.data); }); });
-    section (3, contents.rhythms, [&] (const KWRhythmicPreset& r)
-             { return sectionText (sectionTags[3], rhythmPresetElement (r)).piece; });
-
-    text += k.tail;
-
-    // A body-less preset has no identity to be found by again.
-    used.erase (PieceKey { nullptr, {}, 0 });
-    pieces.swap (used);
-    return text;
-}
-
-namespace
-{
-int slotOf (const KWSequencerPreset& preset) { return preset.padIndex; }
-template <typename Preset>
-int slotOf (const Preset&)
-{
-    return 0;
-}
-} // namespace
 
 void KWPresetsFile::adoptBodies (const Contents& adopted) const
 {
-    const std::lock_guard<std::mutex> guard (processLock());
-    std::unordered_map<const juce::XmlElement*, std::shared_ptr<juce::XmlElement>> moved;
-
-    const auto follow = [this, &moved] (auto& kept, const auto& taken)
-    {
-        if (kept.size() != taken.size())
-            return;
-
-        for (size_t i = 0; i < kept.size(); ++i)
-        {
-            auto& mine = kept[i];
-            const auto& theirs = taken[i];
-
-            if (mine.data == theirs.data || mine.name != theirs.name || mine.data == nullptr || theirs.data == nullptr)
-                continue;
-
-            const auto padIndex = slotOf (mine);
-
-            if (auto it = pieces.find (PieceKey { mine.data.get(), mine.name, padIndex }); it != pieces.end())
-            {
-                auto piece = std::move (it->second);
-                pieces.erase (it);
-                piece.body = theirs.data;
-                pieces[PieceKey { theirs.data.get(), mine.name, padIndex }] = std::move (piece);
-            }
-
-            moved[mine.data.get()] = theirs.data;
-            mine.data = theirs.data;
-        }
-    };
-
-    follow (lastContents.sessions, adopted.sessions);
-    follow (lastContents.sequencers, adopted.sequencers);
-    follow (lastContents.pads, adopted.pads);
-
-    // The presets known by their text follow too, so that a file another instance wrote since
-    // hands out the same bodies.
-    for (auto& texts : known)
-    {
-        for (auto& [text, entry] : texts)
-        {
-            for (auto* data : { &entry->session.data, &entry->sequencer.data, &entry->pads.data })
-                if (auto it = moved.find (data->get()); *data != nullptr && it != moved.end())
-                    *data = it->second;
-        }
-    }
+    const std::lock_guard<std::mutex> lock (guard);
+    text.adoptBodies (cache.getContents(), adopted);
 }
 
-std::unique_ptr<juce::XmlElement> KWPresetsFile::createTree (const Contents& contents)
-{
-    auto root = std::make_unique<juce::XmlElement> ("Presets");
-
-    auto* sessions = root->createNewChildElement ("SessionPresets");
-    fillSection (*sessions, contents.sessions, [] (const KWSessionPreset& p)
-                 { return bodyPreset (p.name, p.data); });
-
-    auto* sequencers = root->createNewChildElement ("SequencerPresets");
-    fillSection (*sequencers, contents.sequencers, sequencerPresetElement);
-
-    auto* pads = root->createNewChildElement ("PadPresets");
-    fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
-                 { return bodyPreset (p.name, p.data); });
-
-    auto* rhythms = root->createNewChildElement ("RhythmicPresets");
-    fillSection (*rhythms, contents.rhythms, rhythmPresetElement);
-
-    return root;
-}
-
-KWPresetsFile::Contents KWPresetsFile::readTree (const juce::XmlElement& root, bool* changed)
-{
-    Contents c;
-    bool dropped = false;
-
-    // A "Preset" without its body holds nothing to load and is skipped.
-    forEachPreset (root, "SessionPresets", [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, "SessionPreset"))
-            c.sessions.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
-        else
-            dropped = true; });
-
-    forEachPreset (root, "SequencerPresets", [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, "SequencerPreset"))
-        {
-            KWSequencerPreset p;
-            const auto padIndex = preset.hasAttribute ("padIndex") ? parseInteger (preset.getStringAttribute ("padIndex"))
-                                                                   : KWSequencerPreset::noPad;
-            p.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
-            dropped = dropped || rewritten (preset, "padIndex", juce::String ((int) p.padIndex));
-            p.name = preset.getStringAttribute ("name");
-            p.data = std::move (body);
-            c.sequencers.push_back (std::move (p));
-        }
-        else
-        {
-            dropped = true;
-        } });
-
-    forEachPreset (root, "PadPresets", [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, "PadPreset"))
-            c.pads.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
-        else
-            dropped = true; });
-
-    forEachPreset (root, "RhythmicPresets", [&] (const juce::XmlElement& preset)
-                   { c.rhythms.push_back (readRhythm (preset, &dropped)); });
-
-    if (changed != nullptr)
-        *changed = dropped;
-
-    return c;
-}
-
-juce::String KWPresetsFile::stepsToString (const KWRhythmicPreset& rhythm)
-{
-    std::vector<int> values;
-    values.reserve (rhythm.steps.size() * 2);
-
-    for (const auto& [first, length] : rhythm.steps)
-    {
-        values.push_back (first);
-        values.push_back (length);
-    }
-
-    return intListToString (values);
-}
-
-KWRhythmicPreset KWPresetsFile::readRhythm (const juce::XmlElement& preset, bool* changed)
-{
-    KWRhythmicPreset r;
-    r.name = preset.getStringAttribute ("name");
-
-    const auto count = preset.hasAttribute ("steps_count") ? parseInteger (preset.getStringAttribute ("steps_count")) & 0xff : 32;
-    const auto values = intListFromString (preset.getStringAttribute ("steps"));
-
-    // An odd value at the end has no length and is dropped.
-    for (size_t i = 0; i + 1 < values.size(); i += 2)
-    {
-        const auto first = values[i] & 0xff;
-        const auto length = values[i + 1] & 0xff;
-
-        if (first < KWStepSequence::numSteps)
-            r.steps.insert ({ (std::uint8_t) first, (std::uint8_t) juce::jmin (length, KWStepSequence::numSteps - first) });
-    }
-
-    // The generation scales the rhythm by the step count, so one with steps needs a usable count.
-    r.stepsCount = (std::uint8_t) (count >= 1 && count <= KWStepSequence::numSteps ? count : (r.steps.empty() ? count : 32));
-
-    if (changed != nullptr && ! *changed)
-        *changed = rewritten (preset, "steps_count", juce::String ((int) r.stepsCount))
-                   || rewritten (preset, "steps", stepsToString (r));
-
-    return r;
-}
-
-KWPresetsFile::Change KWPresetsFile::setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets)
-{
-    return [presets] (Contents& c)
-    {
-        // The file's copies by name, each taken once; a copy at the same row is tried first, as
-        // the lists are most often in the same order.
-        std::unordered_map<juce::String, std::vector<size_t>> byName;
-        std::vector<bool> taken (c.sequencers.size(), false);
-
-        for (size_t i = 0; i < c.sequencers.size(); ++i)
-            byName[c.sequencers[i].name].push_back (i);
-
-        for (size_t k = 0; k < presets.size(); ++k)
-        {
-            const auto& preset = presets[k];
-            auto match = c.sequencers.size();
-
-            if (k < c.sequencers.size() && ! taken[k] && samePreset (c.sequencers[k], preset))
-            {
-                match = k;
-            }
-            else if (auto it = byName.find (preset.name); it != byName.end())
-            {
-                for (auto i : it->second)
-                {
-                    if (! taken[i] && samePreset (c.sequencers[i], preset))
-                    {
-                        match = i;
-                        break;
-                    }
-                }
-            }
-
-            if (match < c.sequencers.size())
-            {
-                taken[match] = true;
-                c.sequencers[match].padIndex = preset.padIndex;
-            }
-        }
-    };
-}
+//==================================================================================================

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,21 +12,28 @@
 
 #include "core/KWRhythmicPreset.h"
 #include "processor/KWPadsPreset.h"
+#include "processor/KWPresetsCache.h"
+#include "processor/KWPresetsChanges.h"
+#include "processor/KWPresetsContents.h"
 #include "processor/KWPresetsJournal.h"
+#include "processor/KWPresetsText.h"
 #include "processor/KWSequencerPreset.h"
 #include "processor/KWSessionPreset.h"
 
 /** The user's presets file, shared by every deliverable and every running instance: "presets.xml"
     in the user application-data folder under "Kestrelwave"/"Tonewisp", root "Presets" with the
-    sections "SessionPresets", "SequencerPresets", "PadPresets" and "RhythmicPresets".
+    sections "SessionPresets", "SequencerPresets", "PadPresets" and "RhythmicPresets" (its text:
+    KWPresetsText; the changes made to it: KWPresetsChanges).
 
     Writes never lose the file: every write goes through KWAtomicFile, so a failed one leaves the
     file as it was. A file that exists but cannot be read is never written over; one that does not
     parse, or whose presets had to be dropped or repaired when read, is first kept aside as
-    "presets.xml.bak" (or a numbered sibling). update() serialises instances (in this process and
-    in others) and re-reads the file before it changes it, so one instance never erases presets
-    that another saved; it never writes without that lock. Whoever holds the lock also merges
-    every instance's journal of changes (KWPresetsJournal) into the file and removes them.
+    "presets.xml.bak" (or a numbered sibling). update() holds the presets lock (KWPresetsLock,
+    which excludes instances in this process and in others) and re-reads the file before it
+    changes it, so one instance never erases presets that another saved; it never writes without
+    that lock. Whoever holds the lock also merges every instance's journal of changes
+    (KWPresetsJournal) into the file, applying only the changes numbered above the one the root's
+    "merged" attribute records, and records the highest it applied.
 
     Message thread (or any thread that may touch files); never the audio thread.
 */
@@ -33,25 +41,23 @@ class KWPresetsFile
 {
 public:
     /** The four lists of the file, in list order. */
-    struct Contents
-    {
-        std::vector<KWSessionPreset> sessions;
-        std::vector<KWSequencerPreset> sequencers;
-        std::vector<KWPadsPreset> pads;
-        std::vector<KWRhythmicPreset> rhythms;
-    };
+    using Contents = KWPresetsContents;
 
-    /** The change one instance makes to the lists it finds in the file. */
-    using Change = std::function<void (Contents&)>;
+    /** The change one instance makes to the lists it finds in the file (KWPresetsChanges). */
+    using Change = KWPresetsChanges::Change;
 
     /** The outcome of a write: written, or why not. lockBusy says that another instance held the
-        presets lock for the whole wait: nothing was read or written, and trying again later may
-        succeed.
+        presets lock for the whole wait, lockFailed that the lock could not be opened or taken at
+        all: in both cases nothing was read or written, and the journals stay. unreadableJournals
+        counts the journals that could not be read: they were left beside the file, the others
+        merged.
     */
     struct Outcome
     {
         bool written = false;
         bool lockBusy = false;
+        bool lockFailed = false;
+        int unreadableJournals = 0;
         juce::String error;
 
         explicit operator bool() const noexcept { return written; }
@@ -59,6 +65,21 @@ public:
 
     /** How long update() and write() wait for the presets lock unless told otherwise. */
     static constexpr int defaultLockTimeoutMs = 2000;
+
+    /** The steps of a merge at which a test may stop the process (KWAtomicFile's seam stops it
+        between writing the new file and renaming it).
+    */
+    enum class MergeStep
+    {
+        claimed,
+        renamed,
+        removedOneJournal
+    };
+
+    /** Test seam: called at each step of every merge; nullptr removes it. Not for use by the
+        program.
+    */
+    static void setMergeStepHookForTesting (std::function<void (MergeStep)> hook);
 
     /** The user's presets file. */
     static juce::File getDefaultFile();
@@ -100,153 +121,25 @@ public:
     */
     Outcome update (const Change& change, Contents* merged = nullptr, int lockTimeoutMs = defaultLockTimeoutMs) const;
 
-    //==============================================================================================
-    // Changes for update(): one save or delete of one preset. A delete removes the first preset
-    // of the file that holds the same name and body (the file's copy of a preset is never the
-    // same object as the one held in memory).
-    static Change addSession (const KWSessionPreset& preset);
-    static Change removeSession (const KWSessionPreset& preset);
-    static Change addSequencer (const KWSequencerPreset& preset);
-    static Change removeSequencer (const KWSequencerPreset& preset);
-    /** Gives the file's copy of the preset the slot padIndex. */
-    static Change setSequencerPadIndex (const KWSequencerPreset& preset, int padIndex);
-    static Change addPads (const KWPadsPreset& preset);
-    static Change removePads (const KWPadsPreset& preset);
-    static Change addRhythm (const KWRhythmicPreset& preset);
-    static Change removeRhythm (const KWRhythmicPreset& preset);
-
-    //==============================================================================================
-    // Journal entries for one save, delete or slot binding, and the change each stands for.
-    using Operation = KWPresetsJournal::Entry::Operation;
-    static KWPresetsJournal::Entry entry (Operation operation, const KWSessionPreset& preset);
-    /** For a bind, padIndex is the slot given; the preset names the file's copy as it was. */
-    static KWPresetsJournal::Entry entry (Operation operation, const KWSequencerPreset& preset, int padIndex = KWSequencerPreset::noPad);
-    static KWPresetsJournal::Entry entry (Operation operation, const KWPadsPreset& preset);
-    static KWPresetsJournal::Entry entry (Operation operation, const KWRhythmicPreset& preset);
-    /** Nothing for an entry that names no section or holds no preset. */
-    static Change changeFor (const KWPresetsJournal::Entry& entry);
-
-    //==============================================================================================
-    /** The file's element tree for the lists. */
-    static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents);
-
-    /** The file's text for the lists: what the XML writer writes for createTree(), put together
-        from each preset's own piece of text, which is kept from one write to the next.
-    */
-    std::string createText (const Contents& contents) const;
-
     /** After the caller took over bodies of its own for the presets of the last update (equal
         ones, row by row), the lists kept of the file follow, so that the next update finds them
         by identity.
     */
     void adoptBodies (const Contents& adopted) const;
 
-    /** True when both preset bodies are missing, are one object or hold equivalent XML. */
-    static bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b);
-
-    /** The lists held in a parsed tree; the root's tag is not checked. When changed is given it
-        is set when anything read had to be dropped or repaired (a preset without its body, a
-        step out of range, a slot or step count that is not one), so that writing the lists
-        back would not give the same presets.
-    */
-    static Contents readTree (const juce::XmlElement& root, bool* changed = nullptr);
-
-    /** The text a rhythm's steps are saved as: "first;length;first;length..." */
-    static juce::String stepsToString (const KWRhythmicPreset& rhythm);
-
-    /** The rhythm read from a rhythmic "Preset" element; steps that do not fit a sequence of 64
-        steps are dropped, a step count outside 1..64 reads as 32 when there are steps.
-    */
-    static KWRhythmicPreset readRhythm (const juce::XmlElement& preset, bool* changed = nullptr);
-
-    /** The change that gives the file's copy of each of the presets that preset's slot, the k-th
-        of several equal presets going to the k-th equal copy. Linear in the number of presets
-        when names differ.
-    */
-    static Change setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets);
-
 private:
-    enum class Existing
-    {
-        none,
-        presets,
-        normalised,
-        foreign,
-        unreadable
-    };
+    using Existing = KWPresetsText::Existing;
 
-    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false) const;
-    /** The lists of a file as the writer writes it, from its presets' pieces of text: a piece
-        seen before is not parsed again. False when the text is laid out any other way.
-    */
-    bool readPieces (const juce::MemoryBlock& bytes, Contents& contents) const;
-    void rememberPiece (int section, const std::string& text, const Contents& from, size_t index) const;
+    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr) const;
     Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
-
-    /** The file as it was seen last, enough to tell whether it was replaced since. */
-    struct Identity
-    {
-        bool exists = false;
-        juce::uint64 device = 0, inode = 0;
-        juce::int64 size = 0, modified = 0, changed = 0;
-
-        bool operator== (const Identity& other) const noexcept
-        {
-            return exists && other.exists && device == other.device && inode == other.inode && size == other.size
-                   && modified == other.modified && changed == other.changed;
-        }
-    };
-
-    Identity identify() const;
-
-    /** A preset's text in the file, with the body it was made from (kept alive, so that its
-        address names it), found by body, name and slot.
-    */
-    struct Piece
-    {
-        std::shared_ptr<juce::XmlElement> body;
-        std::string text;
-    };
-
-    struct PieceKey
-    {
-        const juce::XmlElement* body;
-        juce::String name;
-        int padIndex;
-
-        bool operator== (const PieceKey& other) const noexcept { return body == other.body && padIndex == other.padIndex && name == other.name; }
-    };
-
-    struct PieceHash
-    {
-        size_t operator() (const PieceKey& key) const noexcept
-        {
-            return std::hash<const void*>() (key.body) ^ (size_t) key.name.hashCode64() ^ ((size_t) key.padIndex << 17);
-        }
-    };
-
-    using Pieces = std::unordered_map<PieceKey, Piece, PieceHash>;
-
-    /** A preset read or written before, found by its text. */
-    struct Known
-    {
-        std::string text;
-        KWSessionPreset session;
-        KWSequencerPreset sequencer;
-        KWPadsPreset pads;
-        KWRhythmicPreset rhythm;
-    };
-
-    using KnownTexts = std::unordered_map<std::string_view, std::shared_ptr<Known>>;
 
     juce::File file;
 
-    // What this object wrote last, used instead of reading the file again while nobody else
-    // replaced it; and each preset's text. Touched only under the presets lock.
-    mutable Identity lastIdentity;
-    mutable Contents lastContents;
-    mutable Pieces pieces;
-    mutable KnownTexts known[4];
+    // What this object wrote last, reused while the file holds the same bytes; and each preset's
+    // text. Touched only under guard (and, for writes, the presets lock).
+    mutable std::mutex guard;
+    mutable KWPresetsCache cache;
+    mutable KWPresetsText text;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsFile)
 };

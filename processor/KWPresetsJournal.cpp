@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
+#include <functional>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/KWSafeXml.h"
+#include "processor/KWPresetsCounter.h"
 
 namespace
 {
@@ -21,9 +23,23 @@ constexpr size_t frameMagicLength = 5;
 constexpr const char* openSuffix = ".journal";
 constexpr const char* claimedSuffix = ".claimed";
 
-// An append or a claim holds a journal's lock only while it writes or renames a few bytes.
-constexpr int journalLockWaitMs = 500;
-constexpr int claimLockWaitMs = 10;
+std::mutex& clockLock()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<juce::int64()>& testClock()
+{
+    static std::function<juce::int64()> clock;
+    return clock;
+}
+
+juce::int64 now()
+{
+    const std::lock_guard<std::mutex> guard (clockLock());
+    return testClock() ? testClock()() : juce::Time::currentTimeMillis();
+}
 
 std::uint64_t checksum (const char* data, size_t size) noexcept
 {
@@ -48,54 +64,6 @@ const char* operationName (KWPresetsJournal::Entry::Operation operation)
     }
 
     return "add";
-}
-
-bool sameFile (int fd, const juce::File& path)
-{
-    struct stat opened, named;
-    return ::fstat (fd, &opened) == 0 && ::stat (path.getFullPathName().toRawUTF8(), &named) == 0
-           && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
-bool lockWithin (int fd, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    for (;;)
-    {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-}
-
-bool readAll (int fd, juce::MemoryBlock& bytes)
-{
-    bytes.reset();
-    char buffer[65536];
-
-    for (;;)
-    {
-        const auto got = ::read (fd, buffer, sizeof (buffer));
-
-        if (got < 0 && errno == EINTR)
-            continue;
-
-        if (got < 0)
-            return false;
-
-        if (got == 0)
-            return true;
-
-        bytes.append (buffer, (size_t) got);
-    }
 }
 
 bool writeAll (int fd, const char* data, size_t size, int& error)
@@ -125,14 +93,28 @@ juce::String describe (const juce::String& what, const juce::File& file, int err
     return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
 }
 
-std::vector<KWPresetsJournal::Entry> readJournal (const juce::File& journal)
+KWPresetsJournal::Claimed readJournal (const juce::File& journal)
 {
+    KWPresetsJournal::Claimed read { journal, {}, false };
     juce::MemoryBlock bytes;
 
     if (KWAtomicFile::read (journal, bytes) != KWAtomicFile::ReadStatus::read)
-        return {};
+    {
+        read.unreadable = true;
+        return read;
+    }
 
-    return KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
+    read.entries = KWPresetsJournal::decode (bytes.getData(), bytes.getSize(), &read.unreadable);
+    return read;
+}
+
+void syncFolder (const juce::File& folder)
+{
+    if (const auto dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
 }
 
 juce::String uniqueId()
@@ -154,41 +136,30 @@ KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries
     if (entries.empty())
         return KWAtomicFile::Result::success();
 
-    juce::MemoryBlock bytes;
-
-    for (auto entry : entries)
-    {
-        // Times never go back within one journal, so that its entries merge in the order made.
-        lastTime = juce::jmax (lastTime, juce::Time::currentTimeMillis());
-        entry.time = lastTime;
-        const auto frame = encode (entry);
-        bytes.append (frame.getData(), frame.getSize());
-    }
-
     const auto folder = file.getParentDirectory();
 
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return KWAtomicFile::Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\".");
 
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    // Numbered and written under the counter lock: a merger claims journals under it too, so it
+    // never takes this journal between the two, nor finds an entry half written.
+    return KWPresetsCounter (presets).take ((int) entries.size(), [&] (juce::int64 first)
+                                            {
+        juce::MemoryBlock bytes;
+        auto number = first;
+
+        for (auto entry : entries)
+        {
+            entry.number = number++;
+            entry.time = now();
+            const auto frame = encode (entry);
+            bytes.append (frame.getData(), frame.getSize());
+        }
+
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
 
         if (fd < 0)
             return KWAtomicFile::Result::failure (describe ("Cannot write", file, errno));
-
-        if (! lockWithin (fd, journalLockWaitMs))
-        {
-            ::close (fd);
-            return KWAtomicFile::Result::failure ("Cannot write \"" + file.getFullPathName() + "\": it stays locked.");
-        }
-
-        // A merger took the journal over between the open and the lock: start a new one.
-        if (! sameFile (fd, file))
-        {
-            ::close (fd);
-            continue;
-        }
 
         struct stat before;
         const auto size = ::fstat (fd, &before) == 0 ? before.st_size : (off_t) 0;
@@ -205,10 +176,12 @@ KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries
         }
 
         ::close (fd);
-        return KWAtomicFile::Result::success();
-    }
 
-    return KWAtomicFile::Result::failure ("Cannot write \"" + file.getFullPathName() + "\".");
+        // A new journal's name reaches the disk with its folder.
+        if (size == 0)
+            syncFolder (folder);
+
+        return KWAtomicFile::Result::success(); });
 }
 
 bool KWPresetsJournal::holdsEntries() const
@@ -241,7 +214,7 @@ juce::Array<juce::File> KWPresetsJournal::findJournals (const juce::File& preset
     if (! folder.isDirectory())
         return journals;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, presetsFile.getFileName() + ".*", juce::File::findFiles))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, presetsFile.getFileName() + ".*", juce::File::findFilesAndDirectories))
         if (isJournalName (presetsFile, entry.getFile().getFileName()))
             journals.add (entry.getFile());
 
@@ -254,76 +227,174 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
     std::vector<Claimed> claimed;
     static std::atomic<unsigned int> counter { 0 };
 
-    for (const auto& journal : findJournals (presetsFile))
-    {
-        // Taken over before by a merger that did not finish: nobody appends to it any more.
-        if (journal.getFileName().endsWith (claimedSuffix))
+    // Nothing to claim: the counter is left alone (a journal made from now on waits for the next
+    // merge, as one made after the claim would).
+    if (findJournals (presetsFile).isEmpty())
+        return claimed;
+
+    const KWPresetsCounter numbers (presetsFile);
+
+    const auto locked = numbers.whileLocked ([&]
+                                             {
+        for (const auto& journal : findJournals (presetsFile))
         {
-            claimed.push_back ({ journal, readJournal (journal) });
-            continue;
+            // Taken over before by a merger that did not finish: nobody appends to it any more.
+            if (journal.getFileName().endsWith (claimedSuffix))
+            {
+                claimed.push_back (readJournal (journal));
+                continue;
+            }
+
+            // Nobody appends while the counter lock is held: the journal is whole. An append
+            // that comes after starts a new journal.
+            const auto stem = journal.getFileName().dropLastCharacters ((int) std::strlen (openSuffix));
+            const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
+                                                       + juce::String (counter.fetch_add (1) + 1) + claimedSuffix);
+
+            if (! aside.exists() && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+                claimed.push_back (readJournal (aside));
         }
 
-        const auto fd = ::open (journal.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-        if (fd < 0)
-            continue;
-
-        // Its instance is appending right now: the next merger takes it.
-        if (! lockWithin (fd, claimLockWaitMs) || ! sameFile (fd, journal))
+        // Journals written before changes were numbered: numbered now, in the order of their times
+        // (then of their names), and stored so before anything is merged, so that they too are
+        // applied once whatever happens next.
+        struct Unnumbered
         {
-            ::close (fd);
-            continue;
-        }
+            size_t journal, entry;
+        };
+        std::vector<Unnumbered> unnumbered;
 
-        juce::MemoryBlock bytes;
-        const auto stem = journal.getFileName().dropLastCharacters ((int) std::strlen (openSuffix));
-        const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
-                                                   + juce::String (counter.fetch_add (1) + 1) + claimedSuffix);
+        for (size_t j = 0; j < claimed.size(); ++j)
+            if (! claimed[j].unreadable)
+                for (size_t e = 0; e < claimed[j].entries.size(); ++e)
+                    if (claimed[j].entries[e].number <= 0)
+                        unnumbered.push_back ({ j, e });
 
-        // Renamed while still locked: an append that comes after starts a new journal, so no entry
-        // lands in a file after it was read.
-        if (readAll (fd, bytes) && ! aside.exists()
-            && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
-            claimed.push_back ({ aside, decode (bytes.getData(), bytes.getSize()) });
+        if (unnumbered.empty())
+            return;
 
-        ::close (fd);
-    }
+        std::stable_sort (unnumbered.begin(), unnumbered.end(), [&] (const Unnumbered& a, const Unnumbered& b)
+                          { return claimed[a.journal].entries[a.entry].time < claimed[b.journal].entries[b.entry].time; });
 
-    std::stable_sort (claimed.begin(), claimed.end(), [] (const Claimed& a, const Claimed& b)
-                      {
-        const auto first = [] (const Claimed& c) { return c.entries.empty() ? std::numeric_limits<juce::int64>::max() : c.entries.front().time; };
-        return first (a) < first (b); });
+        auto next = numbers.takeWhileLocked ((int) unnumbered.size());
+
+        for (const auto& each : unnumbered)
+            claimed[each.journal].entries[each.entry].number = next > 0 ? next++ : 0;
+
+        std::vector<bool> renumbered (claimed.size(), false);
+
+        for (const auto& each : unnumbered)
+            renumbered[each.journal] = true;
+
+        for (size_t j = 0; j < claimed.size(); ++j)
+        {
+            auto& journal = claimed[j];
+
+            if (! renumbered[j])
+                continue;
+
+            juce::MemoryBlock bytes;
+
+            for (const auto& entry : journal.entries)
+            {
+                const auto frame = encode (entry);
+                bytes.append (frame.getData(), frame.getSize());
+            }
+
+            // Not stored with its numbers: not merged now, so never merged twice.
+            if (next <= 0 || ! KWAtomicFile::write (journal.file, bytes))
+                journal.unreadable = true;
+        } });
+
+    // Without the counter lock nothing is claimed: what was claimed before is still merged.
+    if (! locked)
+        for (const auto& journal : findJournals (presetsFile))
+            if (journal.getFileName().endsWith (claimedSuffix))
+                claimed.push_back (readJournal (journal));
 
     return claimed;
 }
 
-std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File& presetsFile)
+std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File& presetsFile, juce::int64 merged)
 {
     std::vector<Claimed> journals;
+    std::vector<Entry> unnumbered;
 
     for (const auto& journal : findJournals (presetsFile))
-        journals.push_back ({ journal, readJournal (journal) });
+    {
+        auto read = readJournal (journal);
+        read.unreadable = false;
 
-    return inOrder (journals);
+        for (const auto& entry : read.entries)
+            if (entry.number <= 0)
+                unnumbered.push_back (entry);
+
+        journals.push_back (std::move (read));
+    }
+
+    // What a merge would do: the numbered entries in order, then those numbered at the claim.
+    auto entries = inOrder (journals, merged);
+    std::stable_sort (unnumbered.begin(), unnumbered.end(), [] (const Entry& a, const Entry& b)
+                      { return a.time < b.time; });
+    entries.insert (entries.end(), unnumbered.begin(), unnumbered.end());
+    return entries;
 }
 
-std::vector<KWPresetsJournal::Entry> KWPresetsJournal::inOrder (const std::vector<Claimed>& journals)
+std::vector<KWPresetsJournal::Entry> KWPresetsJournal::inOrder (const std::vector<Claimed>& journals, juce::int64 merged)
 {
     std::vector<Entry> entries;
 
     for (const auto& journal : journals)
-        entries.insert (entries.end(), journal.entries.begin(), journal.entries.end());
+        if (! journal.unreadable)
+            for (const auto& entry : journal.entries)
+                if (entry.number > merged)
+                    entries.push_back (entry);
 
-    // Each journal is already in order; across journals the times decide.
     std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                      { return a.time < b.time; });
+                      { return a.number < b.number; });
+
+    // A number is one change: should a journal's copy turn up twice, it is applied once.
+    entries.erase (std::unique (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                { return a.number == b.number; }),
+                   entries.end());
     return entries;
 }
 
-void KWPresetsJournal::removeClaimed (const std::vector<Claimed>& journals)
+juce::int64 KWPresetsJournal::highestNumber (const std::vector<Claimed>& journals, juce::int64 merged)
 {
+    auto highest = merged;
+
     for (const auto& journal : journals)
-        journal.file.deleteFile();
+        if (! journal.unreadable)
+            for (const auto& entry : journal.entries)
+                highest = juce::jmax (highest, entry.number);
+
+    return highest;
+}
+
+void KWPresetsJournal::removeClaimed (const std::vector<Claimed>& journals, const std::function<void()>& afterEach)
+{
+    bool removed = false;
+
+    for (const auto& journal : journals)
+    {
+        if (journal.unreadable)
+            continue;
+
+        removed = journal.file.deleteFile() || removed;
+
+        if (afterEach)
+            afterEach();
+    }
+
+    if (removed && ! journals.empty())
+        syncFolder (journals.front().file.getParentDirectory());
+}
+
+void KWPresetsJournal::setClockForTesting (std::function<juce::int64()> clock)
+{
+    const std::lock_guard<std::mutex> guard (clockLock());
+    testClock() = std::move (clock);
 }
 
 //==================================================================================================
@@ -332,6 +403,9 @@ juce::MemoryBlock KWPresetsJournal::encode (const Entry& entry)
     juce::XmlElement change ("Change");
     change.setAttribute ("operation", operationName (entry.operation));
     change.setAttribute ("section", entry.section);
+    if (entry.number > 0)
+        change.setAttribute ("number", juce::String (entry.number));
+
     change.setAttribute ("time", juce::String (entry.time));
 
     if (entry.operation == Entry::Operation::bind)
@@ -354,11 +428,14 @@ juce::MemoryBlock KWPresetsJournal::encode (const Entry& entry)
     return bytes;
 }
 
-std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data, size_t size)
+std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data, size_t size, bool* damaged)
 {
     std::vector<Entry> entries;
     const auto* bytes = static_cast<const char*> (data);
     size_t position = 0;
+    // The end of the last whole entry: bytes between whole entries are damage.
+    size_t wholeTo = 0;
+    bool damage = false;
 
     const auto find = [&] (const char* what, size_t length, size_t from) -> size_t
     {
@@ -412,14 +489,49 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data,
         entry.padIndex = element->getIntAttribute ("padIndex", 16);
         entry.time = element->getStringAttribute ("time").getLargeIntValue();
 
+        entry.number = juce::jmax ((juce::int64) 0, element->getStringAttribute ("number").getLargeIntValue());
+
         if (auto* preset = element->getFirstChildElement())
             entry.preset = std::make_shared<juce::XmlElement> (*preset);
 
         if (entry.preset != nullptr && (operation == "add" || operation == "remove" || operation == "bind"))
             entries.push_back (std::move (entry));
+        else
+            damage = true;
 
+        damage = damage || start != wholeTo;
         position = payload + length + 1;
+        wholeTo = position;
     }
+
+    // What follows the last whole entry may be the one entry a crash cut short: the start of a
+    // frame, running past the end. Anything else is damage.
+    if (wholeTo < size)
+    {
+        const auto rest = size - wholeTo;
+        const auto startsAFrame = std::memcmp (bytes + wholeTo, frameMagic, juce::jmin (rest, frameMagicLength)) == 0;
+        const auto anotherFrame = rest > frameMagicLength && find (frameMagic, frameMagicLength, wholeTo + 1) < size;
+        damage = damage || ! startsAFrame || anotherFrame;
+
+        if (! damage && rest > frameMagicLength)
+        {
+            // A header that is whole must be one, promising more than is there.
+            const auto headerEnd = find ("\n", 1, wholeTo);
+
+            if (headerEnd < size)
+            {
+                const auto header = KWSafeXml::textFromBytes (bytes + wholeTo + frameMagicLength, headerEnd - wholeTo - frameMagicLength);
+                const auto sizeText = header.upToFirstOccurrenceOf (" ", false, false);
+                const auto hashText = header.fromFirstOccurrenceOf (" ", false, false);
+                const auto length = (size_t) sizeText.getLargeIntValue();
+                damage = sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789") || hashText.isEmpty()
+                         || ! hashText.containsOnly ("0123456789abcdef") || headerEnd + 1 + length + 1 <= size;
+            }
+        }
+    }
+
+    if (damaged != nullptr)
+        *damaged = damage;
 
     return entries;
 }

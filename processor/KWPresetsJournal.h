@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,21 +15,26 @@
     presets lock (any instance, in any process) merges every journal into the presets file and
     removes the journals it merged; so does every instance when it loads.
 
-    The presets file stays the only file that other readers see: a journal is read by the presets
-    code alone.
+    Every entry carries a number from the counter all instances share (KWPresetsCounter), taken
+    and written while the counter lock is held; a merger claims journals under that same lock. The
+    presets file records the highest number merged, and a merge applies only the entries above
+    it, in number order: a merge repeated after a crash, in part or whole, changes nothing more.
 
     Each entry is framed by its size and a checksum, so that a journal cut short by a crash loses
-    at most the entry being written, and a damaged entry never hides the ones after it. An append
-    and a merger's claim take the journal's own file lock for a moment: a merger never removes an
-    entry it did not read.
+    at most the entry being written, and a damaged entry never hides the ones after it. A journal
+    that cannot be read, or holds damage, is never removed.
+
+    The presets file stays the only file that other readers see: a journal is read by the presets
+    code alone.
 
     Message thread (or any thread that may touch files); never the audio thread.
 */
 class KWPresetsJournal
 {
 public:
-    /** One change: the "Preset" element as the presets file holds it, what happens to it, and
-        when (milliseconds, never decreasing within one journal).
+    /** One change: the "Preset" element as the presets file holds it, what happens to it, its
+        number from the shared counter (0 in journals written before changes were numbered), and
+        when it was made by the wall clock (never used for order).
     */
     struct Entry
     {
@@ -45,6 +51,7 @@ public:
         std::shared_ptr<const juce::XmlElement> preset;
         /** The slot a bind gives the sequencer preset. */
         int padIndex = 16;
+        juce::int64 number = 0;
         juce::int64 time = 0;
     };
 
@@ -55,6 +62,8 @@ public:
     {
         juce::File file;
         std::vector<Entry> entries;
+        /** It could not be read whole (or holds damage): it is never removed. */
+        bool unreadable = false;
     };
 
     /** A journal of a new name of its own beside the presets file. Nothing is written yet. */
@@ -62,8 +71,8 @@ public:
 
     const juce::File& getFile() const noexcept { return file; }
 
-    /** Appends the entries to this journal (created when missing); on failure nothing of them
-        stays in the file.
+    /** Numbers the entries and appends them to this journal (created when missing), both under
+        the counter lock; on failure nothing of them stays in the file.
     */
     KWAtomicFile::Result append (const std::vector<Entry>& entries);
 
@@ -77,37 +86,51 @@ public:
     /** True for the name of a journal (or a claimed one) of the presets file. */
     static bool isJournalName (const juce::File& presetsFile, const juce::String& fileName);
 
-    /** For whoever holds the presets lock: takes every journal over (renamed aside, so that its
-        instance starts a new one) and reads its entries. A journal its instance is appending to
-        at this moment is left for the next merger. Journals are returned in the order of their
-        first entry.
+    /** For whoever holds the presets lock: under the counter lock, takes every journal over
+        (renamed aside, so that its instance starts a new one), gives numbers to the entries of
+        journals written before changes were numbered (stored in the claimed journal before it is
+        merged, in the order of their times), and reads every claimed journal, those of mergers
+        that did not finish included.
     */
     static std::vector<Claimed> claimAll (const juce::File& presetsFile);
 
-    /** The entries of every journal, read without taking any over: what a reader that cannot
-        have the presets lock adds to what the presets file holds.
+    /** The entries of every journal above the number recorded as merged, read without taking
+        any over: what a reader that cannot have the presets lock adds to what the file holds.
     */
-    static std::vector<Entry> peekAll (const juce::File& presetsFile);
+    static std::vector<Entry> peekAll (const juce::File& presetsFile, juce::int64 merged);
 
-    /** The entries of several journals in the order they were made. */
-    static std::vector<Entry> inOrder (const std::vector<Claimed>& journals);
+    /** The entries above merged of the journals that could be read, in number order, each
+        number once.
+    */
+    static std::vector<Entry> inOrder (const std::vector<Claimed>& journals, juce::int64 merged);
 
-    /** Removes claimed journals once their entries are in the presets file. */
-    static void removeClaimed (const std::vector<Claimed>& journals);
+    /** The highest number among the entries of the journals that could be read (at least merged). */
+    static juce::int64 highestNumber (const std::vector<Claimed>& journals, juce::int64 merged);
+
+    /** Removes the claimed journals that could be read, once their entries are in the presets
+        file, and syncs the folder so that the removal survives a power loss. afterEach is called
+        after each removal (a test's hook).
+    */
+    static void removeClaimed (const std::vector<Claimed>& journals, const std::function<void()>& afterEach = {});
+
+    /** Test seam: the clock entries are stamped with (milliseconds); nullptr restores the wall
+        clock. Not for use by the program.
+    */
+    static void setClockForTesting (std::function<juce::int64()> clock);
 
     //==============================================================================================
     /** One entry as it is framed in a journal. */
     static juce::MemoryBlock encode (const Entry& entry);
 
     /** The entries of a journal's bytes; a cut or damaged entry is skipped, the ones after it
-        are read.
+        are read. damaged, when given, is set when anything but a last entry cut short could not
+        be read.
     */
-    static std::vector<Entry> decode (const void* data, size_t size);
+    static std::vector<Entry> decode (const void* data, size_t size, bool* damaged = nullptr);
 
 private:
     juce::File presets;
     juce::File file;
-    juce::int64 lastTime = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsJournal)
 };

@@ -10,6 +10,7 @@
 #include "core/KWStepSequence.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
+#include "processor/KWPresetsLock.h"
 #include "processor/KWStateBody.h"
 
 namespace
@@ -42,7 +43,7 @@ void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Kee
         byName[held[i].name].push_back (i);
 
     const auto same = [&] (size_t i, const Preset& preset)
-    { return ! used[i] && held[i].name == preset.name && KWPresetsFile::sameBody (held[i].data, preset.data); };
+    { return ! used[i] && held[i].name == preset.name && KWPresetsChanges::sameBody (held[i].data, preset.data); };
 
     for (size_t k = 0; k < fresh.size(); ++k)
     {
@@ -122,15 +123,31 @@ void KWPresetsManager::load()
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
+    {
         contents = file.readAndKeep();
-    else if (! file.update ({}, &contents, loadLockTimeoutMs))
-        contents = file.readWithJournals();
+    }
+    else
+    {
+        const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
+
+        if (! outcome)
+            contents = file.readWithJournals();
+
+        // Only what the user should know of: a lock that cannot be used, journals not read.
+        if (outcome.lockFailed || outcome.unreadableJournals > 0)
+            reportOutcome (outcome, true);
+    }
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);
     rhythmicPresets.setValue (contents.rhythms, notifyOnly);
     rememberSlots (contents.sequencers);
+}
+
+bool KWPresetsManager::holdsUnwrittenChanges() const
+{
+    return ! unjournaled.empty() || changes.holdsEntries();
 }
 
 bool KWPresetsManager::save()
@@ -150,7 +167,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
 
         if (known != fileSlots.end() && known->second != preset.padIndex)
         {
-            entries.push_back (KWPresetsFile::entry (KWPresetsFile::Operation::bind, preset, preset.padIndex));
+            entries.push_back (KWPresetsChanges::entry (KWPresetsChanges::Operation::bind, preset, preset.padIndex));
             known->second = preset.padIndex;
         }
     }
@@ -189,7 +206,7 @@ KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
     std::vector<KWPresetsFile::Change> list;
 
     for (const auto& each : unjournaled)
-        list.push_back (KWPresetsFile::changeFor (each));
+        list.push_back (KWPresetsChanges::changeFor (each));
 
     return [list] (KWPresetsFile::Contents& c)
     {
@@ -204,7 +221,8 @@ void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome, boo
     if (outcome.written)
     {
         busyTries = 0;
-        saveError.setValue ({}, notifyOnly);
+        saveError.setValue (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String(),
+                            notifyOnly);
         return;
     }
 
@@ -219,6 +237,15 @@ void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome, boo
             saveError.setValue (journaled ? "Presets file busy: changes kept, written later"
                                           : "Presets not saved: " + (reason.isNotEmpty() ? reason : juce::String ("file busy")),
                                 notifyOnly);
+        return;
+    }
+
+    if (outcome.lockFailed)
+    {
+        // Never written without the lock; tried again in case it becomes usable.
+        retryTimer.startTimer (slowRetryIntervalMs);
+        const auto lockName = KWPresetsLock::fileFor (presetsFile).getFileName();
+        saveError.setValue ((journaled ? "Cannot lock \"" : "Not saved, cannot lock \"") + lockName + "\": " + reason, notifyOnly);
         return;
     }
 
@@ -365,8 +392,8 @@ void KWPresetsManager::saveSessionPreset (const juce::String& name)
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
     manager->saveState (*body);
     const KWSessionPreset preset { name, std::move (body) };
-    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
-    commit (sessionList, &change, KWPresetsFile::addSession (preset));
+    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
+    commit (sessionList, &change, KWPresetsChanges::addSession (preset));
 }
 
 void KWPresetsManager::loadSessionPreset (int index)
@@ -388,8 +415,8 @@ void KWPresetsManager::deleteSessionPreset (int index)
 
     if (isRow (list, index))
     {
-        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
-        commit (sessionList, &change, KWPresetsFile::removeSession (list[(size_t) index]));
+        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
+        commit (sessionList, &change, KWPresetsChanges::removeSession (list[(size_t) index]));
     }
 }
 
@@ -403,8 +430,8 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
     preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (manager->sequencer));
 
     const auto* body = preset.data.get();
-    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
-    commit (sequencerList, &change, KWPresetsFile::addSequencer (preset), body);
+    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
+    commit (sequencerList, &change, KWPresetsChanges::addSequencer (preset), body);
 }
 
 KWSequencerPresetContents KWPresetsManager::readSequencerPreset (int index) const
@@ -471,8 +498,8 @@ void KWPresetsManager::deleteSequencerPreset (int index)
 
     if (isRow (list, index))
     {
-        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
-        commit (sequencerList, &change, KWPresetsFile::removeSequencer (list[(size_t) index]));
+        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
+        commit (sequencerList, &change, KWPresetsChanges::removeSequencer (list[(size_t) index]));
     }
 }
 
@@ -522,8 +549,8 @@ void KWPresetsManager::savePadsPreset (const juce::String& name)
     std::shared_ptr<juce::XmlElement> body = KWPresetBodies::writePadsPreset (sequencer.lockPadsToTempo.getValue(),
                                                                               sequencer.padChords.getValue());
     const KWPadsPreset preset { name, std::move (body) };
-    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, preset);
-    commit (padsList, &change, KWPresetsFile::addPads (preset));
+    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
+    commit (padsList, &change, KWPresetsChanges::addPads (preset));
 }
 
 void KWPresetsManager::loadPadsPreset (int index)
@@ -551,8 +578,8 @@ void KWPresetsManager::deletePadsPreset (int index)
 
     if (isRow (list, index))
     {
-        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) index]);
-        commit (padsList, &change, KWPresetsFile::removePads (list[(size_t) index]));
+        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
+        commit (padsList, &change, KWPresetsChanges::removePads (list[(size_t) index]));
     }
 }
 
@@ -564,8 +591,8 @@ void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
     const auto human = sequencer.humanChords.getValue();
     const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());
 
-    const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::add, rhythm);
-    commit (rhythmList, &change, KWPresetsFile::addRhythm (rhythm), nullptr, &rhythm);
+    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, rhythm);
+    commit (rhythmList, &change, KWPresetsChanges::addRhythm (rhythm), nullptr, &rhythm);
 }
 
 void KWPresetsManager::deleteRhythmicPreset (int userIndex)
@@ -574,8 +601,8 @@ void KWPresetsManager::deleteRhythmicPreset (int userIndex)
 
     if (isRow (list, userIndex))
     {
-        const auto change = KWPresetsFile::entry (KWPresetsFile::Operation::remove, list[(size_t) userIndex]);
-        commit (rhythmList, &change, KWPresetsFile::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
+        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) userIndex]);
+        commit (rhythmList, &change, KWPresetsChanges::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
     }
 }
 

@@ -66,7 +66,9 @@ public:
         empty once one was (or another instance merged this one's journal). The change itself is
         kept, in the journal or in memory, and written with the next write that succeeds; one
         that found the file locked by another instance is tried again every retryIntervalMs, and
-        says so only after busyRetries tries.
+        says so only after busyRetries tries. A presets lock that cannot be used is said at once.
+        After a write it says that some changes could not be read while journals that cannot be
+        read are kept beside the file.
     */
     KWValue<juce::String> saveError;
 
@@ -81,17 +83,20 @@ public:
         rhythmList
     };
 
-    /** How long a save waits for the presets lock on the message thread. */
-    static constexpr int saveLockTimeoutMs = 250;
-    /** How long a load waits for it before it reads the file and the journals without merging. */
-    static constexpr int loadLockTimeoutMs = 250;
+    /** A save, a retry and a load on the message thread never wait for the presets lock: one
+        that finds it busy returns at once and the change waits in the journal for the next try.
+    */
+    static constexpr int saveLockTimeoutMs = 0;
+    static constexpr int loadLockTimeoutMs = 0;
     /** How long the destructor waits for it: with the write, the host's thread waits at most
         about two seconds. Whatever is still unwritten then stays in the journal.
     */
     static constexpr int endLockTimeoutMs = 1000;
     /** Pause before a save that found the file locked is tried again. */
     static constexpr int retryIntervalMs = 200;
-    /** Tries after which a file still locked is said to be so; later tries come more slowly. */
+    /** Tries after which a file still locked is said to be so; later tries come more slowly, as
+        do those after a lock that could not be used at all.
+    */
     static constexpr int busyRetries = 10;
     static constexpr int slowRetryIntervalMs = 1000;
 
@@ -99,6 +104,11 @@ public:
     const juce::File presetsFile;
 
     //==============================================================================================
+    /** True while changes this instance made are not yet in the presets file (in its journal,
+        or in memory when even the journal could not take them).
+    */
+    bool holdsUnwrittenChanges() const;
+
     /** Replaces the four lists with the presets file's. Called by the constructor. */
     void load();
 

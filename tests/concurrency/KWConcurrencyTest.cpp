@@ -262,7 +262,10 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
                 rhythm.name = "writer " + juce::String (w) + " " + juce::String (i);
                 rhythm.stepsCount = 16;
                 rhythm.steps = { { 0, 0 }, { (std::uint8_t) (4 + i), 2 } };
-                file.update (KWPresetsFile::addRhythm (rhythm));
+                // As an instance would, a write that found the lock busy is tried again.
+                for (int tries = 0; tries < 100 && file.update (KWPresetsChanges::addRhythm (rhythm)).lockBusy; ++tries)
+                {
+                }
             } });
 
     for (int i = 0; i < savesPerInstance; ++i)

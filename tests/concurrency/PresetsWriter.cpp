@@ -8,6 +8,21 @@
 //                                                  preset saved and deleted, the seed pads preset
 //                                                  "seed <tag> <step>" deleted
 //
+//   TonewispPresetsWriter <tag> <count> told      <count> session saves, "saved <i>" written on
+//                                                  stdout once save i returned
+//   TonewispPresetsWriter <tag> 0 commands         one change per line read from stdin, each
+//                                                  answered "ok" (or "missing" for a name not in
+//                                                  its lists): "session <name>", "delete-session
+//                                                  <name>", "sequence <name>", "bind <name> <slot>",
+//                                                  "wait" (until its changes are in the file),
+//                                                  "end"
+//   TonewispPresetsWriter <tag> 0 merge <step>     builds its instance, whose load merges the
+//                                                  journals beside the file, and ends the process
+//                                                  with exit code 9 at that step of the merge:
+//                                                  "claimed", "written" (the new file on the disk
+//                                                  beside the old), "renamed", "removed" (one
+//                                                  journal removed); exit code 0 if it never came
+//
 // It builds its instance (which reads the presets file), writes "ready" on stdout and waits for
 // one byte on stdin, so that every process starts changing presets at once. Then it makes its
 // changes with the message loop running between them, as a host's would, ends the instance as a
@@ -22,7 +37,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include "core/KWAtomicFile.h"
 #include "helpers/MessagePump.h"
+#include "processor/KWPresetsFile.h"
 #include "processor/KWProcessor.h"
 
 namespace
@@ -42,6 +59,93 @@ void say (const juce::String& line)
     const auto text = line + "\n";
     (void) ::write (STDOUT_FILENO, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
+
+bool readLine (juce::String& line)
+{
+    std::string text;
+    char c = 0;
+
+    while (::read (STDIN_FILENO, &c, 1) == 1)
+    {
+        if (c == '\n')
+        {
+            line = juce::String::fromUTF8 (text.data(), (int) text.size());
+            return true;
+        }
+
+        text += c;
+    }
+
+    return false;
+}
+
+/** Ends the process, as a kill would, when the merge comes to the step. */
+void stopAt (const juce::String& step)
+{
+    const auto presets = KWPresetsFile::getDefaultFile();
+
+    if (step == "written")
+    {
+        KWAtomicFile::setBeforeReplaceForTesting ([presets] (const juce::File& target)
+                                                  {
+            if (target == presets)
+                ::_exit (9); });
+        return;
+    }
+
+    const auto wanted = step == "claimed" ? KWPresetsFile::MergeStep::claimed
+                                          : (step == "renamed" ? KWPresetsFile::MergeStep::renamed : KWPresetsFile::MergeStep::removedOneJournal);
+    KWPresetsFile::setMergeStepHookForTesting ([wanted] (KWPresetsFile::MergeStep reached)
+                                               {
+        if (reached == wanted)
+            ::_exit (9); });
+}
+
+int runCommands (KWPresetsManager& presets)
+{
+    for (juce::String line; readLine (line);)
+    {
+        const auto words = juce::StringArray::fromTokens (line, " ", "");
+        const auto name = words.size() > 1 ? words[1] : juce::String();
+        bool found = true;
+
+        if (words[0] == "session")
+        {
+            presets.saveSessionPreset (name);
+        }
+        else if (words[0] == "delete-session")
+        {
+            const auto row = lastRowNamed (presets.sessionPresets.getValue(), name);
+            found = row >= 0;
+            presets.deleteSessionPreset (row);
+        }
+        else if (words[0] == "sequence")
+        {
+            presets.saveSequencerPreset (name, KWSequencerPreset::noPad);
+        }
+        else if (words[0] == "bind")
+        {
+            const auto row = lastRowNamed (presets.sequencerPresets.getValue(), name);
+            found = row >= 0;
+            presets.setSequencerPadIndex (row, words[2].getIntValue());
+        }
+        else if (words[0] == "wait")
+        {
+            MessagePump::runUntil ([&presets]
+                                   { return presets.saveError.getValue().isEmpty() && ! presets.holdsUnwrittenChanges(); },
+                                   60000);
+        }
+        else if (words[0] == "end")
+        {
+            return 0;
+        }
+
+        MessagePump::run (1);
+        say (found ? "ok" : "missing");
+    }
+
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -53,9 +157,32 @@ int main (int argc, char** argv)
     const auto count = std::atoi (argv[2]);
     const bool mixed = juce::String (argv[3]) == "mixed";
 
+    const juce::String mode (argv[3]);
     juce::ScopedJuceInitialiser_GUI juce;
+
+    if (mode == "merge")
+    {
+        if (argc < 5)
+            return 64;
+
+        stopAt (argv[4]);
+        KWProcessor loading;
+        return 0;
+    }
+
     auto processor = std::make_unique<KWProcessor>();
     auto& presets = processor->manager.presetsManager;
+
+    if (mode == "commands")
+    {
+        say ("ready");
+        const auto code = runCommands (presets);
+        processor.reset();
+        say ("ended");
+        return code;
+    }
+
+    const bool told = mode == "told";
 
     say ("ready");
     char go = 0;
@@ -104,6 +231,9 @@ int main (int argc, char** argv)
         const auto step = tag + " " + juce::String (i);
         timed ([&]
                { presets.saveSessionPreset ("session " + step); });
+
+        if (told)
+            say ("saved " + juce::String (i));
 
         if (! mixed)
             continue;

@@ -10,7 +10,7 @@ namespace
 // as it is, and its parser reads every "\r\n" and lone "\r" of a text element as "\n".
 juce::String treeText (const KWPresetsFile::Contents& contents)
 {
-    return KWPresetsFile::createTree (contents)->toString().replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+    return KWPresetsText::createTree (contents)->toString().replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
 }
 
 std::size_t countOf (const KWPresetsFile::Contents& contents)
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     rhythm.steps = { { 0, 0 }, { 4, 2 } };
 
     KWPresetsFile::Contents merged;
-    if (! presets.update (KWPresetsFile::addRhythm (rhythm), &merged))
+    if (! presets.update (KWPresetsChanges::addRhythm (rhythm), &merged))
         FuzzSupport::fail ("update could not write the presets file");
 
     const auto updated = presets.read();

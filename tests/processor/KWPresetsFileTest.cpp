@@ -9,8 +9,10 @@
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "helpers/ChildProcess.h"
+#include "helpers/PresetsFolder.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
+#include "processor/KWPresetsLock.h"
 
 namespace KWPresetsFileTests
 {
@@ -75,7 +77,7 @@ TEST (PresetsFile, EmptyListsWriteTheRootAndFourEmptySectionsWithCrLfLineEnds)
     EXPECT_EQ (file.getFile().loadFileAsString(),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets>\r\n  <SessionPresets/>\r\n"
                "  <SequencerPresets/>\r\n  <PadPresets/>\r\n  <RhythmicPresets/>\r\n</Presets>\r\n");
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
 TEST (PresetsFile, EveryKindOfPresetSurvivesAWriteAndARead)
@@ -119,8 +121,8 @@ TEST (PresetsFile, LongLinesAreWrappedAtSixtyColumns)
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
     const auto text = file.getFile().loadFileAsString();
-    EXPECT_EQ (text, KWPresetsFile::createTree (c)->toString (format));
-    EXPECT_NE (text, KWPresetsFile::createTree (c)->toString (format.withoutHeader().singleLine()));
+    EXPECT_EQ (text, KWPresetsText::createTree (c)->toString (format));
+    EXPECT_NE (text, KWPresetsText::createTree (c)->toString (format.withoutHeader().singleLine()));
     EXPECT_TRUE (text.contains ("\"4\"\r\n                     attribute5"));
 
     EXPECT_TRUE (file.read().sessions[0].data->isEquivalentTo (sessionBody.get(), false));
@@ -199,7 +201,7 @@ TEST (PresetsFile, MalformedFilesLoadWithoutLosingThePresetsAlreadyThere)
         }
 
         // A later save by this instance keeps everything that was read.
-        ASSERT_TRUE (file.update (KWPresetsFile::addRhythm (rhythm ("new", 4, { { 0, 0 } }))));
+        ASSERT_TRUE (file.update (KWPresetsChanges::addRhythm (rhythm ("new", 4, { { 0, 0 } }))));
         expected.add ("rhythm:new");
         EXPECT_EQ (names (file.read()), expected);
     }
@@ -208,7 +210,7 @@ TEST (PresetsFile, MalformedFilesLoadWithoutLosingThePresetsAlreadyThere)
 TEST (PresetsFile, DamagedRhythmStepsAreRepaired)
 {
     auto parse = [] (const char* xml)
-    { return KWPresetsFile::readRhythm (*juce::parseXML (xml)); };
+    { return KWPresetsText::readRhythm (*juce::parseXML (xml)); };
 
     EXPECT_EQ (parse (R"(<Preset steps="1;2;3"/>)").steps, (std::set<KWRhythmicPreset::Step> { { 1, 2 } }));
     EXPECT_EQ (parse (R"(<Preset steps="300;4;-1;2;60;10"/>)").steps, (std::set<KWRhythmicPreset::Step> { { 44, 4 }, { 60, 4 } }));
@@ -241,16 +243,16 @@ TEST (PresetsFile, TwoWritersSavingInTurnKeepBothPresets)
     const auto readBySecond = second.read();
     juce::ignoreUnused (readByFirst, readBySecond);
 
-    ASSERT_TRUE (first.update (KWPresetsFile::addSession (session ("From first", 1))));
+    ASSERT_TRUE (first.update (KWPresetsChanges::addSession (session ("From first", 1))));
     KWPresetsFile::Contents merged;
-    ASSERT_TRUE (second.update (KWPresetsFile::addSession (session ("From second", 2)), &merged));
+    ASSERT_TRUE (second.update (KWPresetsChanges::addSession (session ("From second", 2)), &merged));
 
     EXPECT_EQ (names (merged), juce::StringArray ({ "session:From first", "session:From second" }));
     EXPECT_EQ (names (first.read()), names (merged));
 
     // A delete finds the file's copy of the preset by name and body.
-    ASSERT_TRUE (second.update (KWPresetsFile::removeSession (session ("From first", 1))));
-    ASSERT_TRUE (first.update (KWPresetsFile::addRhythm (rhythm ("Beat", 16, { { 0, 0 }, { 8, 0 } }))));
+    ASSERT_TRUE (second.update (KWPresetsChanges::removeSession (session ("From first", 1))));
+    ASSERT_TRUE (first.update (KWPresetsChanges::addRhythm (rhythm ("Beat", 16, { { 0, 0 }, { 8, 0 } }))));
     EXPECT_EQ (names (first.read()), juce::StringArray ({ "session:From second", "rhythm:Beat" }));
 }
 
@@ -263,13 +265,13 @@ TEST (PresetsFile, ChangesFindTheFilesCopyOfAPreset)
     ASSERT_TRUE (file.write (contents));
     const auto held = file.read();
 
-    ASSERT_TRUE (file.update (KWPresetsFile::removeSession (contents.sessions[1])));
-    ASSERT_TRUE (file.update (KWPresetsFile::setSequencerPadIndex (held.sequencers[1], 5)));
-    ASSERT_TRUE (file.update (KWPresetsFile::removeRhythm (held.rhythms[0])));
-    ASSERT_TRUE (file.update (KWPresetsFile::removePads (held.pads[0])));
-    ASSERT_TRUE (file.update (KWPresetsFile::removeSequencer (held.sequencers[0])));
-    ASSERT_TRUE (file.update (KWPresetsFile::addPads ({ "New pads", body ("PadPreset", "lockPadsToTempo", 1) })));
-    ASSERT_TRUE (file.update (KWPresetsFile::addSequencer ({ false, 0, "New seq", body ("SequencerPreset", "steps", 4) })));
+    ASSERT_TRUE (file.update (KWPresetsChanges::removeSession (contents.sessions[1])));
+    ASSERT_TRUE (file.update (KWPresetsChanges::setSequencerPadIndex (held.sequencers[1], 5)));
+    ASSERT_TRUE (file.update (KWPresetsChanges::removeRhythm (held.rhythms[0])));
+    ASSERT_TRUE (file.update (KWPresetsChanges::removePads (held.pads[0])));
+    ASSERT_TRUE (file.update (KWPresetsChanges::removeSequencer (held.sequencers[0])));
+    ASSERT_TRUE (file.update (KWPresetsChanges::addPads ({ "New pads", body ("PadPreset", "lockPadsToTempo", 1) })));
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSequencer ({ false, 0, "New seq", body ("SequencerPreset", "steps", 4) })));
 
     const auto after = file.read();
     ASSERT_EQ (after.sessions.size(), 1u);
@@ -300,7 +302,7 @@ TEST (PresetsFile, UnparseableFileIsKeptAsideBeforeItIsRewritten)
         file.getFile().getParentDirectory().createDirectory();
         file.getFile().replaceWithText (c.text);
 
-        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
+        ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("New", 1))));
 
         const auto backup = file.getFile().getSiblingFile ("presets.xml.bak");
         EXPECT_EQ (backup.loadFileAsString(), c.text);
@@ -309,7 +311,7 @@ TEST (PresetsFile, UnparseableFileIsKeptAsideBeforeItIsRewritten)
         // Once the file is sound again, later writes leave the copy alone.
         ASSERT_TRUE (file.write (file.read()));
         EXPECT_EQ (backup.loadFileAsString(), c.text);
-        EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 2);
+        EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray ("presets.xml.bak"));
     }
 }
 
@@ -321,7 +323,7 @@ TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
 
     EXPECT_TRUE (names (file.read()).isEmpty());
     EXPECT_FALSE (file.write (sampleContents()));
-    EXPECT_FALSE (file.update (KWPresetsFile::addSession (session ("x", 1))));
+    EXPECT_FALSE (file.update (KWPresetsChanges::addSession (session ("x", 1))));
     EXPECT_TRUE (file.getFile().isDirectory());
 }
 
@@ -383,7 +385,7 @@ bool saveRetrying (const KWPresetsFile& file, const juce::String& name)
 {
     for (int attempt = 0; attempt < 2000; ++attempt)
     {
-        const auto outcome = file.update (KWPresetsFile::addSession (session (name.toRawUTF8(), 1)), nullptr, 100);
+        const auto outcome = file.update (KWPresetsChanges::addSession (session (name.toRawUTF8(), 1)), nullptr, 100);
 
         if (outcome)
             return true;
@@ -411,20 +413,20 @@ TEST (PresetsFile, TextPutTogetherFromPiecesIsWhatTheXmlWriterWritesAndReadsBack
         SCOPED_TRACE (names (c).joinIntoString (","));
         const KWPresetsFile writer, other;
         ASSERT_TRUE (writer.write (c));
-        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsFile::createTree (c)->toString (juce::XmlElement::TextFormat()));
+        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsText::createTree (c)->toString (juce::XmlElement::TextFormat()));
 
         // Another object's update reads the pieces it has not seen and writes the same text back
         // with its change; the writer then reads only that change as new.
-        ASSERT_TRUE (other.update (KWPresetsFile::addSession (session ("added", 7))));
+        ASSERT_TRUE (other.update (KWPresetsChanges::addSession (session ("added", 7))));
         auto expected = c;
         expected.sessions.push_back (session ("added", 7));
-        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsFile::createTree (expected)->toString (juce::XmlElement::TextFormat()));
+        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsText::createTree (expected)->toString (juce::XmlElement::TextFormat()));
 
         KWPresetsFile::Contents merged;
         ASSERT_TRUE (writer.update ({}, &merged));
         EXPECT_EQ (names (merged), names (expected));
-        EXPECT_EQ (KWPresetsFile::createTree (merged)->toString (juce::XmlElement::TextFormat()),
-                   KWPresetsFile::createTree (expected)->toString (juce::XmlElement::TextFormat()));
+        EXPECT_EQ (KWPresetsText::createTree (merged)->toString (juce::XmlElement::TextFormat()),
+                   KWPresetsText::createTree (expected)->toString (juce::XmlElement::TextFormat()));
     }
 }
 
@@ -439,7 +441,7 @@ TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
         ScopedReadFailure failing (file.getFile());
         KWPresetsFile::Contents merged = manySessions (1, "untouched ");
 
-        const auto outcome = file.update (KWPresetsFile::addSession (session ("New", 1)), &merged);
+        const auto outcome = file.update (KWPresetsChanges::addSession (session ("New", 1)), &merged);
         EXPECT_FALSE (outcome);
         EXPECT_FALSE (outcome.lockBusy);
         EXPECT_TRUE (outcome.error.contains ("cannot be read"));
@@ -467,7 +469,7 @@ TEST (PresetsFile, ShortWriteIsAFailureThatKeepsTheOldFile)
 
     EXPECT_EQ (code, 0);
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
 TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
@@ -488,7 +490,7 @@ TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
             ::close (pipeEnds[0]);
             for (int i = 0;; ++i)
             {
-                if (! file.update (KWPresetsFile::addSession (session ((prefix + juce::String (i)).toRawUTF8(), i))))
+                if (! file.update (KWPresetsChanges::addSession (session ((prefix + juce::String (i)).toRawUTF8(), i))))
                     return 1;
 
                 // Told only once the save returned: everything told must be in the file.
@@ -523,8 +525,8 @@ TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
     }
 
     // The next write clears what the killed writes left beside the file.
-    ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("after", 1))));
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("after", 1))));
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
 TEST (PresetsFile, SixteenProcessesSavingAtOnceIntoALargeFileLoseNothing)
@@ -567,8 +569,8 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     ASSERT_EQ (::pipe (pipeEnds), 0);
     const auto holder = ChildProcess::start ([&]
                                              {
-        juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFile().getFullPathName().hashCode64()));
-        if (! lock.enter (1000))
+        const KWPresetsLock lock (file.getFile(), 1000);
+        if (! lock.isHeld())
             return 1;
         const char held = 1;
         (void) ::write (pipeEnds[1], &held, 1);
@@ -578,7 +580,7 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
 
     // Had the update waited for the holder, it would have taken the lock and succeeded.
-    const auto outcome = file.update (KWPresetsFile::addSession (session ("late", 1)), nullptr, 50);
+    const auto outcome = file.update (KWPresetsChanges::addSession (session ("late", 1)), nullptr, 50);
     EXPECT_FALSE (outcome);
     EXPECT_TRUE (outcome.lockBusy);
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
@@ -586,7 +588,7 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     EXPECT_EQ (ChildProcess::wait (holder), 0);
     ::close (pipeEnds[0]);
     ::close (pipeEnds[1]);
-    EXPECT_TRUE (file.update (KWPresetsFile::addSession (session ("late", 1)), nullptr, 50));
+    EXPECT_TRUE (file.update (KWPresetsChanges::addSession (session ("late", 1)), nullptr, 50));
 }
 
 TEST (PresetsFile, FileTheReaderHadToChangeIsKeptAsideBeforeTheNextSave)
@@ -613,8 +615,8 @@ TEST (PresetsFile, FileTheReaderHadToChangeIsKeptAsideBeforeTheNextSave)
         file.getFile().getParentDirectory().createDirectory();
         ASSERT_TRUE (file.getFile().replaceWithText (c.text));
 
-        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
-        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("Newer", 1))));
+        ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("New", 1))));
+        ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("Newer", 1))));
 
         const auto backups = KWFileBackup::findBackups (file.getFile());
         ASSERT_EQ (backups.size(), 1);
@@ -632,7 +634,7 @@ TEST (PresetsFile, FilesTheWriterWroteAreNeverKeptAside)
     edge.rhythms.push_back (rhythm ("full", 64, { { 0, 64 }, { 63, 1 }, { 0, 0 } }));
     edge.sequencers.push_back ({ false, 0, "slot 1", body ("SequencerPreset", "steps", 1) });
     ASSERT_TRUE (file.write (edge));
-    ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("x", 1))));
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("x", 1))));
     EXPECT_TRUE (KWFileBackup::findBackups (file.getFile()).isEmpty());
 }
 
@@ -668,7 +670,7 @@ TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAside)
 
         // How long this takes is measured by DamagedPresetsFileRead in the benchmarks.
         EXPECT_TRUE (sessionNames (file.read()).isEmpty());
-        ASSERT_TRUE (file.update (KWPresetsFile::addSession (session ("New", 1))));
+        ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("New", 1))));
 
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ({ "New" }));
         ASSERT_EQ (KWFileBackup::findBackups (file.getFile()).size(), 1);

@@ -1,5 +1,9 @@
+#include <functional>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include "helpers/PresetsFolder.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
 #include "processor/KWPresetsJournal.h"
@@ -36,11 +40,11 @@ TEST (PresetsJournal, EveryKindOfChangeReadsBackAsWritten)
 {
     KWSequencerPreset sequence { false, 4, "Seq \"quoted\"\nnext line", std::make_shared<juce::XmlElement> ("SequencerPreset") };
     const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsFile::entry (Operation::add, session ("Session <one>", 120)),
-        KWPresetsFile::entry (Operation::remove, sequence),
-        KWPresetsFile::entry (Operation::bind, sequence, 9),
-        KWPresetsFile::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
-        KWPresetsFile::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
+        KWPresetsChanges::entry (Operation::add, session ("Session <one>", 120)),
+        KWPresetsChanges::entry (Operation::remove, sequence),
+        KWPresetsChanges::entry (Operation::bind, sequence, 9),
+        KWPresetsChanges::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
+        KWPresetsChanges::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
     };
 
     const auto bytes = bytesOf (entries);
@@ -66,9 +70,9 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
     const auto before = file.getFile().loadFileAsString();
 
     const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsFile::entry (Operation::add, session ("first", 2)),
-        KWPresetsFile::entry (Operation::remove, session ("kept", 1)),
-        KWPresetsFile::entry (Operation::add, session ("last", 3)),
+        KWPresetsChanges::entry (Operation::add, session ("first", 2)),
+        KWPresetsChanges::entry (Operation::remove, session ("kept", 1)),
+        KWPresetsChanges::entry (Operation::add, session ("last", 3)),
     };
     const auto whole = bytesOf (entries);
     const auto lastStart = whole.getSize() - KWPresetsJournal::encode (entries.back()).getSize();
@@ -105,9 +109,9 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
 TEST (PresetsJournal, ADamagedEntryInTheMiddleHidesNoneAfterIt)
 {
     const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsFile::entry (Operation::add, session ("one", 1)),
-        KWPresetsFile::entry (Operation::add, session ("two", 2)),
-        KWPresetsFile::entry (Operation::add, session ("three", 3)),
+        KWPresetsChanges::entry (Operation::add, session ("one", 1)),
+        KWPresetsChanges::entry (Operation::add, session ("two", 2)),
+        KWPresetsChanges::entry (Operation::add, session ("three", 3)),
     };
     const auto firstSize = KWPresetsJournal::encode (entries[0]).getSize();
     const auto secondSize = KWPresetsJournal::encode (entries[1]).getSize();
@@ -141,11 +145,10 @@ TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
     ASSERT_TRUE (file.write ({ {}, { seq ("shared", 16), seq ("other", 2) }, {}, {} }));
 
     KWPresetsJournal first (file.getFile()), second (file.getFile());
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::bind, seq ("shared", 16), 3) }));
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::add, session ("from second", 1)) }));
-    juce::Thread::sleep (2);
-    ASSERT_TRUE (second.append ({ KWPresetsFile::entry (Operation::bind, seq ("shared", 3), 7) }));
-    ASSERT_TRUE (first.append ({ KWPresetsFile::entry (Operation::remove, seq ("other", 2)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::bind, seq ("shared", 16), 3) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::add, session ("from second", 1)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::bind, seq ("shared", 3), 7) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::remove, seq ("other", 2)) }));
     EXPECT_TRUE (first.holdsEntries());
 
     ASSERT_TRUE (file.update ({}));
@@ -155,7 +158,154 @@ TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
     EXPECT_EQ (sessionNames (c), juce::StringArray ("from second"));
     EXPECT_FALSE (first.holdsEntries());
     EXPECT_FALSE (second.holdsEntries());
-    EXPECT_EQ (file.getFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
+}
+
+TEST (PresetsJournal, ChangesKeepTheirOrderWhenTheClockGoesBack)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.write ({}));
+
+    // The clock steps back between the changes (time sync, resume from sleep), and two fall in
+    // one millisecond.
+    juce::int64 clock = 1000000;
+    KWPresetsJournal::setClockForTesting ([&clock]
+                                          { return clock; });
+    KWPresetsJournal first (file.getFile()), second (file.getFile());
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("x", 1)) }));
+    clock -= 60000;
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("x", 1)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::add, session ("y", 2)) }));
+    clock -= 5000;
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::remove, session ("y", 2)) }));
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("z", 3)) }));
+    KWPresetsJournal::setClockForTesting (nullptr);
+
+    EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("z")) << "read without the lock";
+    ASSERT_TRUE (file.update ({}));
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("z"));
+}
+
+TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    KWPresetsJournal first (file.getFile()), second (file.getFile());
+    ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("saved", 2)) }));
+    ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("kept", 1)) }));
+
+    // The merge ends right after the file was replaced, before any journal is removed: the
+    // claimed journals are put back as a crash would leave them.
+    std::vector<std::pair<juce::File, juce::MemoryBlock>> claimed;
+    KWPresetsFile::setMergeStepHookForTesting ([&] (KWPresetsFile::MergeStep step)
+                                               {
+        if (step == KWPresetsFile::MergeStep::renamed)
+            for (const auto& journal : KWPresetsJournal::findJournals (file.getFile()))
+            {
+                juce::MemoryBlock bytes;
+                journal.loadFileAsData (bytes);
+                claimed.push_back ({ journal, bytes });
+            } });
+    ASSERT_TRUE (file.update ({}));
+    KWPresetsFile::setMergeStepHookForTesting (nullptr);
+    ASSERT_EQ (claimed.size(), 2u);
+    const auto merged = file.getFile().loadFileAsString();
+
+    for (const auto& [journal, bytes] : claimed)
+        ASSERT_TRUE (journal.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // Another instance deleted the saved preset in between.
+    KWPresetsJournal third (file.getFile());
+    ASSERT_TRUE (third.append ({ KWPresetsChanges::entry (Operation::remove, session ("saved", 2)) }));
+    ASSERT_TRUE (file.update ({}));
+    EXPECT_TRUE (sessionNames (file.read()).isEmpty()) << "neither the save nor the removed preset comes back";
+    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+    EXPECT_NE (file.getFile().loadFileAsString(), merged);
+}
+
+TEST (PresetsJournal, JournalsWrittenBeforeChangesWereNumberedAreAppliedOnceInTheOrderOfTheirTimes)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+
+    // Entries as journals held them before they carried numbers: times only.
+    const auto old = [] (KWPresetsJournal::Entry entry, juce::int64 time)
+    {
+        entry.time = time;
+        return entry;
+    };
+    const auto older = bytesOf ({ old (KWPresetsChanges::entry (Operation::add, session ("x", 1)), 100),
+                                  old (KWPresetsChanges::entry (Operation::add, session ("y", 1)), 300) });
+    const auto newer = bytesOf ({ old (KWPresetsChanges::entry (Operation::remove, session ("x", 1)), 200) });
+    const auto folder = file.getFile().getParentDirectory();
+    ASSERT_TRUE (folder.getChildFile ("presets.xml.1-1-a.journal").replaceWithData (older.getData(), older.getSize()));
+    ASSERT_TRUE (folder.getChildFile ("presets.xml.2-1-b.journal").replaceWithData (newer.getData(), newer.getSize()));
+
+    // The merge ends before the file is replaced; the next one applies each change once.
+    KWPresetsFile::setMergeStepHookForTesting ([] (KWPresetsFile::MergeStep step)
+                                               {
+        if (step == KWPresetsFile::MergeStep::claimed)
+            throw std::runtime_error ("stopped"); });
+    EXPECT_THROW (file.update ({}), std::runtime_error);
+    KWPresetsFile::setMergeStepHookForTesting (nullptr);
+
+    ASSERT_TRUE (file.update ({}));
+    ASSERT_TRUE (file.update ({}));
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "y"));
+    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+}
+
+TEST (PresetsJournal, AJournalThatCannotBeReadIsKeptAndTheOthersAreMerged)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> make;
+    };
+
+    const auto damagedInTheMiddle = [] (const juce::File& journal)
+    {
+        auto bytes = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("lost a", 1)),
+                                KWPresetsChanges::entry (Operation::add, session ("lost b", 1)),
+                                KWPresetsChanges::entry (Operation::add, session ("lost c", 1)) });
+        static_cast<char*> (bytes.getData())[KWPresetsJournal::encode (KWPresetsChanges::entry (Operation::add, session ("lost a", 1))).getSize() + 20] ^= 0x5a;
+        return journal.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+
+    // Read permissions do not stop root: what cannot be read here is what no reader could take.
+    const Case cases[] = {
+        { "a folder", [] (const juce::File& journal)
+          { return journal.createDirectory().wasOk(); } },
+        { "bytes that are no entries", [] (const juce::File& journal)
+          { return journal.replaceWithText ("not a journal at all\n"); } },
+        { "an entry damaged between whole ones", damagedInTheMiddle },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+        const auto unreadable = file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal");
+        ASSERT_TRUE (c.make (unreadable));
+        KWPresetsJournal good (file.getFile());
+        ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
+
+        for (int merge = 0; merge < 2; ++merge)
+        {
+            const auto outcome = file.update ({});
+            ASSERT_TRUE (outcome);
+            EXPECT_EQ (outcome.unreadableJournals, 1);
+        }
+
+        EXPECT_EQ (sessionNames (file.read()).contains ("merged"), true);
+        EXPECT_FALSE (good.holdsEntries());
+        EXPECT_EQ (KWPresetsJournal::findJournals (file.getFile()).size(), 1) << "kept, under its claimed name";
+    }
 }
 
 } // namespace KWPresetsJournalTests

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
 #include "processor/KWPresetsJournal.h"
+#include "processor/KWPresetsLock.h"
 #include "processor/KWProcessor.h"
 
 namespace KWPresetsManagerTests
@@ -88,7 +90,7 @@ TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
     const auto rhythms = loaded.rhythmicPresets.getValue();
     ASSERT_EQ (rhythms.size(), 1u);
     EXPECT_EQ (rhythms[0].stepsCount, 24);
-    EXPECT_EQ (KWPresetsFile::stepsToString (rhythms[0]), "0;4;4;4");
+    EXPECT_EQ (KWPresetsText::stepsToString (rhythms[0]), "0;4;4;4");
 
     // A session's body is a state body, applied as a whole.
     fresh->manager.sequencer.steps.setValue (8, notifyOnly);
@@ -505,8 +507,8 @@ TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBloc
     // Another process holds the presets lock for longer than a save waits.
     const auto holder = ChildProcess::start ([&]
                                              {
-        juce::InterProcessLock lock ("Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64()));
-        if (! lock.enter (1000))
+        const KWPresetsLock lock (file, 1000);
+        if (! lock.isHeld())
             return 1;
         const char held = 1;
         (void) ::write (pipeEnds[1], &held, 1);
@@ -537,7 +539,6 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
     };
     const Case cases[] = { { "the next writer", false }, { "the next load", true } };
     const auto file = presets.presetsFile;
-    const auto lockName = "Tonewisp_presets_" + juce::String::toHexString (file.getFullPathName().hashCode64());
 
     for (const auto& c : cases)
     {
@@ -550,8 +551,8 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
         // when it was told, 3 when it gave up waiting first.
         const auto holder = ChildProcess::start ([&]
                                                  {
-            juce::InterProcessLock lock (lockName);
-            if (! lock.enter (1000))
+            const KWPresetsLock lock (file, 1000);
+            if (! lock.isHeld())
                 return 1;
             (void) ::write (fromHolder[1], "h", 1);
             struct pollfd told = { toHolder[0], POLLIN, 0 };
@@ -612,6 +613,78 @@ TEST_F (PresetsManager, SaveErrorSaysWhyAWriteFailedAndClearsWithTheNextGoodOne)
     presets.saveSessionPreset ("after");
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
     EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("while blocked"));
+}
+
+TEST_F (PresetsManager, ALockThatCannotBeOpenedWritesNothingLosesNothingAndSaysWhy)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> plant;
+        const char* reason;
+    };
+
+    // What another account or user could leave in the lock's place; root opens files whatever
+    // their permissions, but never a folder, and the lock is never followed through a link.
+    const Case cases[] = {
+        { "a folder", [] (const juce::File& lock)
+          { return lock.createDirectory().wasOk(); },
+          "Is a directory" },
+        { "a link", [] (const juce::File& lock)
+          { return lock.getSiblingFile ("elsewhere").replaceWithText ("") && lock.getSiblingFile ("elsewhere").createSymbolicLink (lock, true); },
+          "symbolic links" },
+    };
+
+    const auto file = presets.presetsFile;
+    presets.saveSessionPreset ("before");
+    const auto lock = KWPresetsLock::fileFor (file);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = file.loadFileAsString();
+        ASSERT_TRUE (lock.deleteFile());
+        ASSERT_TRUE (c.plant (lock));
+
+        presets.saveSessionPreset (juce::String ("while ") + c.what);
+        presets.savePadsPreset ("pads");
+        EXPECT_EQ (file.loadFileAsString(), before) << "nothing written without the lock";
+        EXPECT_TRUE (presets.holdsUnwrittenChanges());
+        EXPECT_TRUE (presets.saveError.getValue().contains ("\"presets.xml.lock\"")) << presets.saveError.getValue();
+        EXPECT_TRUE (presets.saveError.getValue().contains (c.reason)) << presets.saveError.getValue();
+        EXPECT_LE (presets.saveError.getValue().length(), 80) << "one short line";
+
+        // A fresh instance cannot merge either, and shows what the file and the journals hold.
+        {
+            auto other = another();
+            EXPECT_TRUE (namesOf (other->manager.presetsManager.sessionPresets.getValue()).contains (juce::String ("while ") + c.what));
+            EXPECT_TRUE (other->manager.presetsManager.saveError.getValue().startsWith ("Cannot lock"));
+        }
+
+        // Once the lock can be used again, the next try writes every change.
+        ASSERT_TRUE (lock.deleteRecursively());
+        EXPECT_TRUE (MessagePump::runUntil ([&]
+                                            { return ! presets.holdsUnwrittenChanges(); }));
+        EXPECT_TRUE (namesOf (fileContents().sessions).contains (juce::String ("while ") + c.what));
+        EXPECT_EQ (namesOf (fileContents().pads).size(), (int) (&c - cases) + 1);
+        EXPECT_EQ (presets.saveError.getValue(), juce::String());
+        lock.getSiblingFile ("elsewhere").deleteFile();
+    }
+}
+
+TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
+{
+    presets.saveSessionPreset ("before");
+    const auto unreadable = presets.presetsFile.getSiblingFile ("presets.xml.7-7-x.journal");
+    ASSERT_TRUE (unreadable.replaceWithText ("TWJ1 damaged\n"));
+
+    presets.saveSessionPreset ("after");
+    EXPECT_TRUE (presets.saveError.getValue().startsWith ("Some preset changes could not be read")) << presets.saveError.getValue();
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("before", "after"));
+    EXPECT_EQ (KWPresetsJournal::findJournals (presets.presetsFile).size(), 1);
+
+    // Also what a new instance says when it loads.
+    EXPECT_TRUE (another()->manager.presetsManager.saveError.getValue().startsWith ("Some preset changes could not be read"));
 }
 
 } // namespace KWPresetsManagerTests

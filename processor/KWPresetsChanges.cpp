@@ -1,0 +1,214 @@
+#include "processor/KWPresetsChanges.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "processor/KWPresetsText.h"
+
+namespace
+{
+template <typename Preset>
+bool samePreset (const Preset& a, const Preset& b)
+{
+    return a.name == b.name && KWPresetsChanges::sameBody (a.data, b.data);
+}
+
+bool sameRhythm (const KWRhythmicPreset& a, const KWRhythmicPreset& b)
+{
+    return a.name == b.name && a.stepsCount == b.stepsCount && a.steps == b.steps;
+}
+
+template <typename List, typename Match>
+void eraseFirst (List& list, Match&& match)
+{
+    auto it = std::find_if (list.begin(), list.end(), match);
+
+    if (it != list.end())
+        list.erase (it);
+}
+
+KWPresetsJournal::Entry makeEntry (KWPresetsJournal::Entry::Operation operation, const char* section, juce::XmlElement* preset)
+{
+    KWPresetsJournal::Entry entry;
+    entry.operation = operation;
+    entry.section = section;
+    entry.preset = std::shared_ptr<const juce::XmlElement> (preset);
+    return entry;
+}
+
+} // namespace
+
+bool KWPresetsChanges::sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+
+    return a == b || a->isEquivalentTo (b.get(), false);
+}
+
+KWPresetsChanges::Change KWPresetsChanges::addSession (const KWSessionPreset& preset)
+{
+    return [preset] (Contents& c)
+    { c.sessions.push_back (preset); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::removeSession (const KWSessionPreset& preset)
+{
+    return [preset] (Contents& c)
+    { eraseFirst (c.sessions, [&] (const KWSessionPreset& p)
+                  { return samePreset (p, preset); }); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::addSequencer (const KWSequencerPreset& preset)
+{
+    return [preset] (Contents& c)
+    { c.sequencers.push_back (preset); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::removeSequencer (const KWSequencerPreset& preset)
+{
+    return [preset] (Contents& c)
+    { eraseFirst (c.sequencers, [&] (const KWSequencerPreset& p)
+                  { return samePreset (p, preset); }); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::setSequencerPadIndex (const KWSequencerPreset& preset, int padIndex)
+{
+    return [preset, padIndex] (Contents& c)
+    {
+        for (auto& p : c.sequencers)
+        {
+            if (samePreset (p, preset))
+            {
+                p.padIndex = padIndex;
+                return;
+            }
+        }
+    };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::addPads (const KWPadsPreset& preset)
+{
+    return [preset] (Contents& c)
+    { c.pads.push_back (preset); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::removePads (const KWPadsPreset& preset)
+{
+    return [preset] (Contents& c)
+    { eraseFirst (c.pads, [&] (const KWPadsPreset& p)
+                  { return samePreset (p, preset); }); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::addRhythm (const KWRhythmicPreset& preset)
+{
+    return [preset] (Contents& c)
+    { c.rhythms.push_back (preset); };
+}
+
+KWPresetsChanges::Change KWPresetsChanges::removeRhythm (const KWRhythmicPreset& preset)
+{
+    return [preset] (Contents& c)
+    { eraseFirst (c.rhythms, [&] (const KWRhythmicPreset& p)
+                  { return sameRhythm (p, preset); }); };
+}
+
+//==================================================================================================
+KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSessionPreset& preset)
+{
+    return makeEntry (operation, "SessionPresets", KWPresetsText::presetElement (preset));
+}
+
+KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
+{
+    auto result = makeEntry (operation, "SequencerPresets", KWPresetsText::presetElement (preset));
+    result.padIndex = padIndex;
+    return result;
+}
+
+KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWPadsPreset& preset)
+{
+    return makeEntry (operation, "PadPresets", KWPresetsText::presetElement (preset));
+}
+
+KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWRhythmicPreset& preset)
+{
+    return makeEntry (operation, "RhythmicPresets", KWPresetsText::presetElement (preset));
+}
+
+KWPresetsChanges::Change KWPresetsChanges::changeFor (const KWPresetsJournal::Entry& entry)
+{
+    if (entry.preset == nullptr)
+        return {};
+
+    // The preset is read as the file's reader would read it in its section.
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (entry.section)->addChildElement (new juce::XmlElement (*entry.preset));
+    const auto c = KWPresetsText::readTree (root);
+    const auto add = entry.operation == Operation::add;
+    const auto remove = entry.operation == Operation::remove;
+
+    if (! c.sessions.empty())
+        return add ? addSession (c.sessions[0]) : (remove ? removeSession (c.sessions[0]) : Change());
+
+    if (! c.sequencers.empty())
+    {
+        if (entry.operation == Operation::bind)
+        {
+            const auto padIndex = entry.padIndex >= 0 && entry.padIndex <= KWSequencerPreset::noPad ? entry.padIndex : KWSequencerPreset::noPad;
+            return setSequencerPadIndex (c.sequencers[0], padIndex);
+        }
+
+        return add ? addSequencer (c.sequencers[0]) : removeSequencer (c.sequencers[0]);
+    }
+
+    if (! c.pads.empty())
+        return add ? addPads (c.pads[0]) : (remove ? removePads (c.pads[0]) : Change());
+
+    if (! c.rhythms.empty())
+        return add ? addRhythm (c.rhythms[0]) : (remove ? removeRhythm (c.rhythms[0]) : Change());
+
+    return {};
+}
+
+KWPresetsChanges::Change KWPresetsChanges::setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets)
+{
+    return [presets] (Contents& c)
+    {
+        // The file's copies by name, each taken once; a copy at the same row is tried first, as
+        // the lists are most often in the same order.
+        std::unordered_map<juce::String, std::vector<size_t>> byName;
+        std::vector<bool> taken (c.sequencers.size(), false);
+
+        for (size_t i = 0; i < c.sequencers.size(); ++i)
+            byName[c.sequencers[i].name].push_back (i);
+
+        for (size_t k = 0; k < presets.size(); ++k)
+        {
+            const auto& preset = presets[k];
+            auto match = c.sequencers.size();
+
+            if (k < c.sequencers.size() && ! taken[k] && samePreset (c.sequencers[k], preset))
+            {
+                match = k;
+            }
+            else if (auto it = byName.find (preset.name); it != byName.end())
+            {
+                for (auto i : it->second)
+                {
+                    if (! taken[i] && samePreset (c.sequencers[i], preset))
+                    {
+                        match = i;
+                        break;
+                    }
+                }
+            }
+
+            if (match < c.sequencers.size())
+            {
+                taken[match] = true;
+                c.sequencers[match].padIndex = preset.padIndex;
+            }
+        }
+    };
+}

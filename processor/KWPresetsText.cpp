@@ -1,0 +1,662 @@
+#include "processor/KWPresetsText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
+
+#include "core/KWSafeXml.h"
+#include "core/KWStepSequence.h"
+#include "core/KWValueCodecs.h"
+#include "processor/KWPresetsCounter.h"
+
+namespace
+{
+const char* const sectionTags[] = { "SessionPresets", "SequencerPresets", "PadPresets", "RhythmicPresets" };
+
+/** True when the tree holds elements the reader does not know, which a rewrite would drop. */
+bool holdsUnknownElements (const juce::XmlElement& root)
+{
+    int seen[std::size (sectionTags)] = {};
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (child->isTextElement())
+            continue;
+
+        const auto known = std::find_if (std::begin (sectionTags), std::end (sectionTags), [child] (const char* tag)
+                                         { return child->getTagName() == tag; });
+
+        // The reader takes the first of each section only.
+        if (known == std::end (sectionTags) || ++seen[known - std::begin (sectionTags)] > 1)
+            return true;
+
+        for (auto* preset : child->getChildIterator())
+            if (! preset->isTextElement() && preset->getTagName() != "Preset")
+                return true;
+    }
+
+    return false;
+}
+
+/** True when an attribute that is present does not read back as the text it holds. */
+bool rewritten (const juce::XmlElement& element, const char* name, const juce::String& writtenAs)
+{
+    return element.hasAttribute (name) && element.getStringAttribute (name) != writtenAs;
+}
+
+std::shared_ptr<juce::XmlElement> copyBody (const juce::XmlElement& preset, const char* tag)
+{
+    if (auto* body = preset.getChildByName (tag))
+        return std::make_shared<juce::XmlElement> (*body);
+
+    return nullptr;
+}
+
+template <typename Fn>
+void forEachPreset (const juce::XmlElement& root, const char* sectionTag, Fn&& fn)
+{
+    if (auto* section = root.getChildByName (sectionTag))
+        for (auto* preset : section->getChildWithTagNameIterator ("Preset"))
+            fn (*preset);
+}
+
+/** Adds the presets to a section in list order. Each is put first, the last preset first:
+    juce::XmlElement appends by walking its whole list of children, which would make a large
+    file quadratic to build.
+*/
+template <typename List, typename Make>
+void fillSection (juce::XmlElement& section, const List& list, Make&& make)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        section.prependChildElement (make (*it));
+}
+
+juce::XmlElement* bodyPreset (const juce::String& name, const std::shared_ptr<juce::XmlElement>& data)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("name", name);
+
+    if (data != nullptr)
+        preset->addChildElement (new juce::XmlElement (*data));
+
+    return preset;
+}
+
+juce::XmlElement* sequencerPresetElement (const KWSequencerPreset& p)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("padIndex", (int) p.padIndex);
+    preset->setAttribute ("name", p.name);
+
+    if (p.data != nullptr)
+        preset->addChildElement (new juce::XmlElement (*p.data));
+
+    return preset;
+}
+
+juce::XmlElement* rhythmPresetElement (const KWRhythmicPreset& r)
+{
+    auto* preset = new juce::XmlElement ("Preset");
+    preset->setAttribute ("name", r.name);
+    preset->setAttribute ("steps_count", (int) r.stepsCount);
+    preset->setAttribute ("steps", KWPresetsText::stepsToString (r));
+    return preset;
+}
+
+} // namespace
+
+juce::XmlElement* KWPresetsText::presetElement (const KWSessionPreset& preset) { return bodyPreset (preset.name, preset.data); }
+juce::XmlElement* KWPresetsText::presetElement (const KWSequencerPreset& preset) { return sequencerPresetElement (preset); }
+juce::XmlElement* KWPresetsText::presetElement (const KWPadsPreset& preset) { return bodyPreset (preset.name, preset.data); }
+juce::XmlElement* KWPresetsText::presetElement (const KWRhythmicPreset& preset) { return rhythmPresetElement (preset); }
+
+KWPresetsText::Existing KWPresetsText::read (const juce::MemoryBlock& bytes, Contents* contents, juce::int64* merged, bool quick)
+{
+    juce::int64 unused = 0;
+    auto& record = merged != nullptr ? *merged : unused;
+    record = 0;
+
+    // A file as the writer writes it is read piece by piece, parsing only presets not seen yet.
+    if (quick && contents != nullptr && readPieces (bytes, *contents, record))
+        return Existing::presets;
+
+    const auto text = KWSafeXml::textFromBytes (bytes.getData(), bytes.getSize());
+
+    if (text.trim().isEmpty())
+        return Existing::none;
+
+    // Parsed from the text alone, so a DOCTYPE can never make the parser open another file.
+    const auto root = KWSafeXml::parse (text);
+
+    if (root == nullptr)
+        return Existing::foreign;
+
+    bool changed = false;
+    auto read = readTree (*root, &changed);
+
+    if (contents != nullptr)
+        *contents = std::move (read);
+
+    if (! root->hasTagName ("Presets"))
+        return Existing::foreign;
+
+    const auto recordTag = "<Presets " + juce::String (KWPresetsCounter::recordAttribute) + "=\"" + root->getStringAttribute (KWPresetsCounter::recordAttribute) + "\">";
+    record = KWPresetsCounter::recordIn (recordTag.toRawUTF8(), recordTag.getNumBytesAsUTF8());
+
+    return changed || holdsUnknownElements (*root) ? Existing::normalised : Existing::presets;
+}
+
+namespace
+{
+/** The writer's text for a tree of one section holding the one preset, cut into the section's
+    opening, the preset's own text and the section's end.
+*/
+struct SectionText
+{
+    std::string open, piece, close;
+};
+
+SectionText sectionText (const char* section, juce::XmlElement* preset)
+{
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (section)->addChildElement (preset);
+    const auto text = root.toString (juce::XmlElement::TextFormat()).toStdString();
+
+    const auto openTag = std::string ("<") + section + ">";
+    const auto closeTag = std::string ("</") + section + ">";
+    const auto openAt = text.find (openTag);
+    const auto afterOpen = text.find ('\n', openAt) + 1;
+    const auto closeAt = text.rfind (closeTag);
+    const auto lineStart = text.rfind ('\n', closeAt) + 1;
+    const auto afterClose = text.find ('\n', closeAt) + 1;
+    const auto openLineStart = text.rfind ('\n', openAt) + 1;
+
+    return { text.substr (openLineStart, afterOpen - openLineStart),
+             text.substr (afterOpen, lineStart - afterOpen),
+             text.substr (lineStart, afterClose - lineStart) };
+}
+
+/** The writer's text for the empty lists: the head, each empty section's line, the end. */
+struct Skeleton
+{
+    std::string head, tail;
+    // The head around the root's tag name, where its record of the merged changes goes.
+    std::string headToRoot, headAfterRoot;
+    std::string empty[4], open[4], close[4];
+};
+
+const Skeleton& skeleton()
+{
+    static const Skeleton built = []
+    {
+        Skeleton k;
+        const auto text = KWPresetsText::createTree ({})->toString (juce::XmlElement::TextFormat()).toStdString();
+        size_t end = 0;
+
+        for (size_t i = 0; i < std::size (sectionTags); ++i)
+        {
+            const auto tag = std::string ("<") + sectionTags[i] + "/>";
+            const auto at = text.find (tag);
+            const auto lineStart = text.rfind ('\n', at) + 1;
+
+            if (i == 0)
+                k.head = text.substr (0, lineStart);
+
+            end = text.find ('\n', at) + 1;
+            k.empty[i] = text.substr (lineStart, end - lineStart);
+
+            const auto one = sectionText (sectionTags[i], new juce::XmlElement ("Preset"));
+            k.open[i] = one.open;
+            k.close[i] = one.close;
+        }
+
+        k.tail = text.substr (end);
+        const auto root = k.head.find ("<Presets>") + std::strlen ("<Presets");
+        k.headToRoot = k.head.substr (0, root);
+        k.headAfterRoot = k.head.substr (root);
+        return k;
+    }();
+
+    return built;
+}
+
+/** The root's attribute recording the highest change merged, as the XML writer writes it. */
+std::string recordText (juce::int64 merged)
+{
+    return merged > 0 ? std::string (" ") + KWPresetsCounter::recordAttribute + "=\"" + std::to_string (merged) + "\"" : std::string();
+}
+} // namespace
+
+void KWPresetsText::rememberPiece (Section section, const std::string& text, const Contents& from, size_t index)
+{
+    auto entry = std::make_shared<Known>();
+    entry->text = text;
+
+    if (section == Section::sessions)
+        entry->session = from.sessions[index];
+    else if (section == Section::sequencers)
+        entry->sequencer = from.sequencers[index];
+    else if (section == Section::pads)
+        entry->pads = from.pads[index];
+    else
+        entry->rhythm = from.rhythms[index];
+
+    entry->sequencer.loaded = false;
+    const std::string_view key (entry->text);
+    known[(int) section][key] = std::move (entry);
+}
+
+bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& merged)
+{
+    const auto& k = skeleton();
+    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const std::string_view presetStart ("    <Preset");
+    size_t position = 0;
+
+    const auto at = [&] (size_t from, std::string_view what)
+    { return text.compare (from, what.size(), what) == 0; };
+
+    if (! at (0, k.headToRoot))
+        return false;
+
+    // The root's record, when it has one, exactly as the writer writes it.
+    position = k.headToRoot.size();
+    juce::int64 record = 0;
+
+    if (! at (position, k.headAfterRoot))
+    {
+        const auto recordStart = std::string (" ") + KWPresetsCounter::recordAttribute + "=\"";
+
+        if (! at (position, recordStart))
+            return false;
+
+        const auto digits = position + recordStart.size();
+        const auto close = text.find ('"', digits);
+
+        if (close == std::string_view::npos || close == digits || close - digits > 18)
+            return false;
+
+        for (auto i = digits; i < close && record >= 0; ++i)
+            record = text[i] >= '0' && text[i] <= '9' ? record * 10 + (text[i] - '0') : -1;
+
+        position = close + 1;
+
+        // Read back only as the writer writes it: decimal digits of a number above 0.
+        if (record <= 0 || recordText (record) != std::string (text.substr (k.headToRoot.size(), position - k.headToRoot.size())))
+            return false;
+    }
+
+    if (! at (position, k.headAfterRoot))
+        return false;
+
+    position += k.headAfterRoot.size();
+    Contents read;
+    KnownTexts seen[numSections];
+    Pieces foundPieces;
+
+    for (int index = 0; index < numSections; ++index)
+    {
+        const auto section = (Section) index;
+
+        if (at (position, k.empty[index]))
+        {
+            position += k.empty[index].size();
+            continue;
+        }
+
+        if (! at (position, k.open[index]))
+            return false;
+
+        position += k.open[index].size();
+
+        while (! at (position, k.close[index]))
+        {
+            if (! at (position, presetStart))
+                return false;
+
+            // A piece runs to the next line that starts another preset or ends the section.
+            auto end = position;
+
+            for (;;)
+            {
+                const auto lineEnd = text.find ('\n', end);
+
+                if (lineEnd == std::string_view::npos)
+                    return false;
+
+                end = lineEnd + 1;
+
+                if (at (end, presetStart) || at (end, k.close[index]))
+                    break;
+            }
+
+            const auto piece = text.substr (position, end - position);
+            std::shared_ptr<Known> entry;
+
+            if (auto it = known[index].find (piece); it != known[index].end())
+            {
+                entry = it->second;
+            }
+            else
+            {
+                // New to this object: parsed, and taken only when writing it back gives the
+                // same text.
+                // JUCE's own decoding of malformed UTF-8 leaves a string its parser reads past the
+                // end of. The writer never writes such bytes nor a zero byte: a piece holding them
+                // is left to the full read, which cleans the text first.
+                const auto pieceText = KWSafeXml::textFromBytes (piece.data(), piece.size());
+
+                if (std::string_view (pieceText.toRawUTF8(), pieceText.getNumBytesAsUTF8()) != piece)
+                    return false;
+
+                const auto element = KWSafeXml::parse (pieceText);
+
+                if (element == nullptr || ! element->hasTagName ("Preset"))
+                    return false;
+
+                juce::XmlElement root ("Presets");
+                root.createNewChildElement (sectionTags[index])->addChildElement (new juce::XmlElement (*element));
+                bool changed = false;
+                auto one = readTree (root, &changed);
+
+                if (changed || sectionText (sectionTags[index], new juce::XmlElement (*element)).piece != piece)
+                    return false;
+
+                entry = std::make_shared<Known>();
+                entry->text = std::string (piece);
+
+                if (section == Section::sessions && one.sessions.size() == 1)
+                    entry->session = one.sessions[0];
+                else if (section == Section::sequencers && one.sequencers.size() == 1)
+                    entry->sequencer = one.sequencers[0];
+                else if (section == Section::pads && one.pads.size() == 1)
+                    entry->pads = one.pads[0];
+                else if (section == Section::rhythms && one.rhythms.size() == 1)
+                    entry->rhythm = one.rhythms[0];
+                else
+                    return false;
+            }
+
+            if (section == Section::sessions)
+                read.sessions.push_back (entry->session);
+            else if (section == Section::sequencers)
+                read.sequencers.push_back (entry->sequencer);
+            else if (section == Section::pads)
+                read.pads.push_back (entry->pads);
+            else
+                read.rhythms.push_back (entry->rhythm);
+
+            // The next write takes the same piece of text for this preset.
+            const auto& body = section == Section::sessions ? entry->session.data : (section == Section::sequencers ? entry->sequencer.data : entry->pads.data);
+
+            if (section != Section::rhythms && body != nullptr)
+            {
+                const auto& name = section == Section::sessions ? entry->session.name : (section == Section::sequencers ? entry->sequencer.name : entry->pads.name);
+                foundPieces[PieceKey { body.get(), name, section == Section::sequencers ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
+            }
+
+            const std::string_view key (entry->text);
+            seen[index][key] = std::move (entry);
+            position = end;
+        }
+
+        position += k.close[index].size();
+    }
+
+    if (text.substr (position) != k.tail)
+        return false;
+
+    for (int index = 0; index < numSections; ++index)
+        known[index].swap (seen[index]);
+
+    pieces.swap (foundPieces);
+    contents = std::move (read);
+    merged = record;
+    return true;
+}
+
+std::string KWPresetsText::createText (const Contents& contents, juce::int64 merged)
+{
+    const auto& k = skeleton();
+    std::string text;
+    // Grown once: appending piece by piece to a text of megabytes would copy it again and again.
+    text.reserve (lastTextSize + lastTextSize / 8 + 4096);
+    text += k.headToRoot + recordText (merged) + k.headAfterRoot;
+    Pieces used;
+
+    // A preset's piece is made once and kept while the file holds that preset.
+    const auto pieceOf = [&] (const std::shared_ptr<juce::XmlElement>& body, const juce::String& name, int padIndex, const char* section, auto make) -> const std::string&
+    {
+        const PieceKey key { body.get(), name, padIndex };
+
+        if (auto it = used.find (key); it != used.end())
+            return it->second.text;
+
+        auto& piece = used[key];
+
+        if (auto old = pieces.find (key); old != pieces.end() && body != nullptr && old->second.body == body)
+            piece = std::move (old->second);
+        else
+            piece = { body, sectionText (section, make()).piece };
+
+        return piece.text;
+    };
+
+    const auto section = [&] (Section which, const auto& list, auto textOf)
+    {
+        const auto index = (size_t) which;
+
+        if (list.empty())
+        {
+            text += k.empty[index];
+            return;
+        }
+
+        text += k.open[index];
+
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            const std::string piece = textOf (list[i]);
+            text += piece;
+            rememberPiece (which, piece, contents, i);
+        }
+
+        text += k.close[index];
+    };
+
+    for (auto& texts : known)
+        texts.clear();
+
+    section (Section::sessions, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, 0, sectionTags[(int) Section::sessions], [&]
+                               { return bodyPreset (p.name, p.data); }); });
+    section (Section::sequencers, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, p.padIndex, sectionTags[(int) Section::sequencers], [&]
+                               { return sequencerPresetElement (p); }); });
+    section (Section::pads, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
+             { return pieceOf (p.data, p.name, 0, sectionTags[(int) Section::pads], [&]
+                               { return bodyPreset (p.name, p.data); }); });
+    section (Section::rhythms, contents.rhythms, [&] (const KWRhythmicPreset& r)
+             { return sectionText (sectionTags[(int) Section::rhythms], rhythmPresetElement (r)).piece; });
+
+    text += k.tail;
+
+    // A body-less preset has no identity to be found by again.
+    used.erase (PieceKey { nullptr, {}, 0 });
+    pieces.swap (used);
+    lastTextSize = text.size();
+    return text;
+}
+
+namespace
+{
+int slotOf (const KWSequencerPreset& preset) { return preset.padIndex; }
+template <typename Preset>
+int slotOf (const Preset&)
+{
+    return 0;
+}
+} // namespace
+
+void KWPresetsText::adoptBodies (Contents& lists, const Contents& adopted)
+{
+    std::unordered_map<const juce::XmlElement*, std::shared_ptr<juce::XmlElement>> moved;
+
+    const auto follow = [this, &moved] (auto& kept, const auto& taken)
+    {
+        if (kept.size() != taken.size())
+            return;
+
+        for (size_t i = 0; i < kept.size(); ++i)
+        {
+            auto& mine = kept[i];
+            const auto& theirs = taken[i];
+
+            if (mine.data == theirs.data || mine.name != theirs.name || mine.data == nullptr || theirs.data == nullptr)
+                continue;
+
+            const auto padIndex = slotOf (mine);
+
+            if (auto it = pieces.find (PieceKey { mine.data.get(), mine.name, padIndex }); it != pieces.end())
+            {
+                auto piece = std::move (it->second);
+                pieces.erase (it);
+                piece.body = theirs.data;
+                pieces[PieceKey { theirs.data.get(), mine.name, padIndex }] = std::move (piece);
+            }
+
+            moved[mine.data.get()] = theirs.data;
+            mine.data = theirs.data;
+        }
+    };
+
+    follow (lists.sessions, adopted.sessions);
+    follow (lists.sequencers, adopted.sequencers);
+    follow (lists.pads, adopted.pads);
+
+    // The presets known by their text follow too, so that a file another instance wrote since
+    // hands out the same bodies.
+    for (auto& texts : known)
+    {
+        for (auto& [text, entry] : texts)
+        {
+            for (auto* data : { &entry->session.data, &entry->sequencer.data, &entry->pads.data })
+                if (auto it = moved.find (data->get()); *data != nullptr && it != moved.end())
+                    *data = it->second;
+        }
+    }
+}
+
+std::unique_ptr<juce::XmlElement> KWPresetsText::createTree (const Contents& contents, juce::int64 merged)
+{
+    auto root = std::make_unique<juce::XmlElement> ("Presets");
+
+    if (merged > 0)
+        root->setAttribute (KWPresetsCounter::recordAttribute, juce::String (merged));
+
+    auto* sessions = root->createNewChildElement ("SessionPresets");
+    fillSection (*sessions, contents.sessions, [] (const KWSessionPreset& p)
+                 { return bodyPreset (p.name, p.data); });
+
+    auto* sequencers = root->createNewChildElement ("SequencerPresets");
+    fillSection (*sequencers, contents.sequencers, sequencerPresetElement);
+
+    auto* pads = root->createNewChildElement ("PadPresets");
+    fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
+                 { return bodyPreset (p.name, p.data); });
+
+    auto* rhythms = root->createNewChildElement ("RhythmicPresets");
+    fillSection (*rhythms, contents.rhythms, rhythmPresetElement);
+
+    return root;
+}
+
+KWPresetsText::Contents KWPresetsText::readTree (const juce::XmlElement& root, bool* changed)
+{
+    Contents c;
+    bool dropped = false;
+
+    // A "Preset" without its body holds nothing to load and is skipped.
+    forEachPreset (root, "SessionPresets", [&] (const juce::XmlElement& preset)
+                   {
+        if (auto body = copyBody (preset, "SessionPreset"))
+            c.sessions.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
+        else
+            dropped = true; });
+
+    forEachPreset (root, "SequencerPresets", [&] (const juce::XmlElement& preset)
+                   {
+        if (auto body = copyBody (preset, "SequencerPreset"))
+        {
+            KWSequencerPreset p;
+            const auto padIndex = preset.hasAttribute ("padIndex") ? parseInteger (preset.getStringAttribute ("padIndex"))
+                                                                   : KWSequencerPreset::noPad;
+            p.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
+            dropped = dropped || rewritten (preset, "padIndex", juce::String ((int) p.padIndex));
+            p.name = preset.getStringAttribute ("name");
+            p.data = std::move (body);
+            c.sequencers.push_back (std::move (p));
+        }
+        else
+        {
+            dropped = true;
+        } });
+
+    forEachPreset (root, "PadPresets", [&] (const juce::XmlElement& preset)
+                   {
+        if (auto body = copyBody (preset, "PadPreset"))
+            c.pads.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
+        else
+            dropped = true; });
+
+    forEachPreset (root, "RhythmicPresets", [&] (const juce::XmlElement& preset)
+                   { c.rhythms.push_back (readRhythm (preset, &dropped)); });
+
+    if (changed != nullptr)
+        *changed = dropped;
+
+    return c;
+}
+
+juce::String KWPresetsText::stepsToString (const KWRhythmicPreset& rhythm)
+{
+    std::vector<int> values;
+    values.reserve (rhythm.steps.size() * 2);
+
+    for (const auto& [first, length] : rhythm.steps)
+    {
+        values.push_back (first);
+        values.push_back (length);
+    }
+
+    return intListToString (values);
+}
+
+KWRhythmicPreset KWPresetsText::readRhythm (const juce::XmlElement& preset, bool* changed)
+{
+    KWRhythmicPreset r;
+    r.name = preset.getStringAttribute ("name");
+
+    const auto count = preset.hasAttribute ("steps_count") ? parseInteger (preset.getStringAttribute ("steps_count")) & 0xff : 32;
+    const auto values = intListFromString (preset.getStringAttribute ("steps"));
+
+    // An odd value at the end has no length and is dropped.
+    for (size_t i = 0; i + 1 < values.size(); i += 2)
+    {
+        const auto first = values[i] & 0xff;
+        const auto length = values[i + 1] & 0xff;
+
+        if (first < KWStepSequence::numSteps)
+            r.steps.insert ({ (std::uint8_t) first, (std::uint8_t) juce::jmin (length, KWStepSequence::numSteps - first) });
+    }
+
+    // The generation scales the rhythm by the step count, so one with steps needs a usable count.
+    r.stepsCount = (std::uint8_t) (count >= 1 && count <= KWStepSequence::numSteps ? count : (r.steps.empty() ? count : 32));
+
+    if (changed != nullptr && ! *changed)
+        *changed = rewritten (preset, "steps_count", juce::String ((int) r.stepsCount))
+                   || rewritten (preset, "steps", stepsToString (r));
+
+    return r;
+}
