@@ -7,6 +7,7 @@
 #include "helpers/BlockDriver.h"
 #include "helpers/GuiTestKit.h"
 #include "helpers/PatternChords.h"
+#include "helpers/ScopedTempDirectory.h"
 #include "helpers/ScopedTempHome.h"
 #include "panels/chord/KWKeyboardPanel.h"
 #include "processor/KWProcessor.h"
@@ -23,30 +24,14 @@ using GuiTestKit::Variant;
 
 using KWWriteFlags::notifyOnly;
 
-/** Points TMPDIR, where the dragged files are written, at a folder of the fixture's own for its
-    lifetime: tests running side by side (here or in another checkout) would write and delete
-    files of the same minute's name in one shared folder.
+/** A folder of the fixture's own for the dragged files: tests running side by side (here or in
+    another checkout) would write and delete files of the same minute's name in one shared folder.
 */
-struct ScopedPrivateTemp
+juce::File createdFolder (const juce::File& folder)
 {
-    explicit ScopedPrivateTemp (const juce::File& folder)
-        : previous (juce::SystemStats::getEnvironmentVariable ("TMPDIR", {})), had (std::getenv ("TMPDIR") != nullptr)
-    {
-        folder.createDirectory();
-        setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedPrivateTemp()
-    {
-        if (had)
-            setenv ("TMPDIR", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("TMPDIR");
-    }
-
-    juce::String previous;
-    bool had;
-};
+    folder.createDirectory();
+    return folder;
+}
 
 /** An editor in a fresh HOME, with TMPDIR below it; beforeEditor runs on the processor before
     the editor opens.
@@ -72,7 +57,7 @@ struct StripFixture
     }
 
     ScopedTempHome home;
-    ScopedPrivateTemp temp { home.folder().getChildFile ("tmp") };
+    ScopedTempDirectory temp { createdFolder (home.folder().getChildFile ("tmp")) };
     TestEditor t;
 };
 

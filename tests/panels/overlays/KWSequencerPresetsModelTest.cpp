@@ -7,6 +7,7 @@
 
 #include "engine/KWMidiFileWriter.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/ScopedTempDirectory.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
 #include "helpers/X11Errors.h"
@@ -30,27 +31,6 @@ struct ScopedWrapperType
     ~ScopedWrapperType() { juce::PluginHostType::jucePlugInClientCurrentWrapperType = previous; }
 
     juce::AudioProcessor::WrapperType previous;
-};
-
-/** Sets TMPDIR, where the drag files go, for the test's lifetime. */
-struct ScopedTempDirectory
-{
-    explicit ScopedTempDirectory (const juce::File& folder)
-        : previous (juce::SystemStats::getEnvironmentVariable ("TMPDIR", {})), had (std::getenv ("TMPDIR") != nullptr)
-    {
-        setenv ("TMPDIR", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedTempDirectory()
-    {
-        if (had)
-            setenv ("TMPDIR", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("TMPDIR");
-    }
-
-    juce::String previous;
-    bool had;
 };
 
 class SequencerPresetsModel : public ::testing::Test
