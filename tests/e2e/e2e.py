@@ -925,6 +925,22 @@ class Rig:
         self.park_pointer()
         self.wait_region(l.sequencer_switch, lambda r: r.differs_from(before) > 0.05, 5, "the sequencer switch to change")
 
+    def roll_sequencer_dice(self):
+        l = self.layout
+        grid_before = self.settled(l.lower_presets)
+        self.click(l.sequencer_dice.centre())
+        self.park_pointer()
+        self.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+
+    def save_preset(self, name_field, save_button, row, name, what):
+        """Types a name into a column of the open presets overlay, saves, and waits for its row."""
+        empty_row = self.grab().region(row)
+        self.click(name_field.centre())
+        self.type_text(name)
+        self.click(save_button.centre())
+        self.park_pointer()
+        self.wait_region(row, lambda r: r.differs_from(empty_row) > 0.01, 5, what)
+
     def set_tempo(self, bpm):
         l = self.layout
         before = self.settled(l.tempo_value)
@@ -1017,10 +1033,7 @@ def scenario_sequencer_play_stop(rig):
     """Sequencer on, dice, Play: onsets one step apart at 90 bpm; Stop: silent within the release."""
     l = rig.layout
     rig.switch_sequencer()
-    grid_before = rig.settled(l.lower_presets)
-    rig.click(l.sequencer_dice.centre())
-    rig.park_pointer()
-    rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+    rig.roll_sequencer_dice()
 
     # Two passes of the 32-step pattern; Stop comes in the middle of a chord.
     play_mark, stop_mark = rig.record_playback(9.6)
@@ -1043,22 +1056,14 @@ def scenario_session_tempo(rig):
     """Save a session at 120, set 100, load the session: the header and the pattern at 120."""
     l = rig.layout
     rig.switch_sequencer()
-    grid_before = rig.settled(l.lower_presets)
-    rig.click(l.sequencer_dice.centre())
-    rig.park_pointer()
-    rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+    rig.roll_sequencer_dice()
     shown_120 = rig.set_tempo(120)
 
     # Save the session under a name of its own.
     rig.click(l.edit.centre())
     rig.park_pointer()
     rig.settled(l.presets_panel, what="the presets overlay to open")
-    empty_row = rig.grab().region(l.session_row0)
-    rig.click(l.session_name.centre())
-    rig.type_text("E2E Session")
-    rig.click(l.session_save.centre())
-    rig.park_pointer()
-    rig.wait_region(l.session_row0, lambda r: r.differs_from(empty_row) > 0.01, 5, "the saved session's row")
+    rig.save_preset(l.session_name, l.session_save, l.session_row0, "E2E Session", "the saved session's row")
     rig.click(l.edit.centre())
     rig.park_pointer()
 
@@ -1185,20 +1190,12 @@ def scenario_midi_export(rig):
 
     # A pattern to export.
     rig.switch_sequencer()
-    grid_before = rig.settled(l.lower_presets)
-    rig.click(l.sequencer_dice.centre())
-    rig.park_pointer()
-    rig.wait_region(l.lower_presets, lambda r: r.differs_from(grid_before) > 0.01, 5, "the dice to fill the pattern")
+    rig.roll_sequencer_dice()
 
     rig.click(l.edit.centre())
     rig.park_pointer()
     rig.settled(l.presets_panel, what="the presets overlay to open")
-    empty_row = rig.grab().region(l.sequence_row0)
-    rig.click(l.sequence_name.centre())
-    rig.type_text("E2E Sequence")
-    rig.click(l.sequence_save.centre())
-    rig.park_pointer()
-    rig.wait_region(l.sequence_row0, lambda r: r.differs_from(empty_row) > 0.01, 5, "the saved sequence's row")
+    rig.save_preset(l.sequence_name, l.sequence_save, l.sequence_row0, "E2E Sequence", "the saved sequence's row")
     status_before = rig.settled(l.sequence_status)
 
     title = "^Export sequencer as MIDI file\\.\\.\\.$"
