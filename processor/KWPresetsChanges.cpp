@@ -116,24 +116,24 @@ KWPresetsChanges::Change KWPresetsChanges::removeRhythm (const KWRhythmicPreset&
 //==================================================================================================
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSessionPreset& preset)
 {
-    return makeEntry (operation, "SessionPresets", KWPresetsText::presetElement (preset));
+    return makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::sessions), KWPresetsText::presetElement (preset));
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
 {
-    auto result = makeEntry (operation, "SequencerPresets", KWPresetsText::presetElement (preset));
+    auto result = makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::sequencers), KWPresetsText::presetElement (preset));
     result.padIndex = padIndex;
     return result;
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWPadsPreset& preset)
 {
-    return makeEntry (operation, "PadPresets", KWPresetsText::presetElement (preset));
+    return makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::pads), KWPresetsText::presetElement (preset));
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWRhythmicPreset& preset)
 {
-    return makeEntry (operation, "RhythmicPresets", KWPresetsText::presetElement (preset));
+    return makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::rhythms), KWPresetsText::presetElement (preset));
 }
 
 KWPresetsChanges::Change KWPresetsChanges::changeFor (const KWPresetsJournal::Entry& entry)

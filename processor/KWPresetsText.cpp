@@ -228,6 +228,11 @@ std::string recordText (juce::int64 merged)
 }
 } // namespace
 
+const char* KWPresetsText::tagOf (Section section)
+{
+    return sectionTags[(int) section];
+}
+
 void KWPresetsText::rememberPiece (Section section, const std::string& text, const Contents& from, size_t index)
 {
     auto entry = std::make_shared<Known>();
@@ -469,16 +474,16 @@ std::string KWPresetsText::createText (const Contents& contents, juce::int64 mer
         texts.clear();
 
     section (Section::sessions, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, 0, sectionTags[(int) Section::sessions], [&]
+             { return pieceOf (p.data, p.name, 0, tagOf (Section::sessions), [&]
                                { return bodyPreset (p.name, p.data); }); });
     section (Section::sequencers, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, p.padIndex, sectionTags[(int) Section::sequencers], [&]
+             { return pieceOf (p.data, p.name, p.padIndex, tagOf (Section::sequencers), [&]
                                { return sequencerPresetElement (p); }); });
     section (Section::pads, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
-             { return pieceOf (p.data, p.name, 0, sectionTags[(int) Section::pads], [&]
+             { return pieceOf (p.data, p.name, 0, tagOf (Section::pads), [&]
                                { return bodyPreset (p.name, p.data); }); });
     section (Section::rhythms, contents.rhythms, [&] (const KWRhythmicPreset& r)
-             { return sectionText (sectionTags[(int) Section::rhythms], rhythmPresetElement (r)).piece; });
+             { return sectionText (tagOf (Section::rhythms), rhythmPresetElement (r)).piece; });
 
     text += k.tail;
 
@@ -555,18 +560,18 @@ std::unique_ptr<juce::XmlElement> KWPresetsText::createTree (const Contents& con
     if (merged > 0)
         root->setAttribute (KWPresetsCounter::recordAttribute, juce::String (merged));
 
-    auto* sessions = root->createNewChildElement ("SessionPresets");
+    auto* sessions = root->createNewChildElement (tagOf (Section::sessions));
     fillSection (*sessions, contents.sessions, [] (const KWSessionPreset& p)
                  { return bodyPreset (p.name, p.data); });
 
-    auto* sequencers = root->createNewChildElement ("SequencerPresets");
+    auto* sequencers = root->createNewChildElement (tagOf (Section::sequencers));
     fillSection (*sequencers, contents.sequencers, sequencerPresetElement);
 
-    auto* pads = root->createNewChildElement ("PadPresets");
+    auto* pads = root->createNewChildElement (tagOf (Section::pads));
     fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
                  { return bodyPreset (p.name, p.data); });
 
-    auto* rhythms = root->createNewChildElement ("RhythmicPresets");
+    auto* rhythms = root->createNewChildElement (tagOf (Section::rhythms));
     fillSection (*rhythms, contents.rhythms, rhythmPresetElement);
 
     return root;
@@ -578,14 +583,14 @@ KWPresetsText::Contents KWPresetsText::readTree (const juce::XmlElement& root, b
     bool dropped = false;
 
     // A "Preset" without its body holds nothing to load and is skipped.
-    forEachPreset (root, "SessionPresets", [&] (const juce::XmlElement& preset)
+    forEachPreset (root, tagOf (Section::sessions), [&] (const juce::XmlElement& preset)
                    {
         if (auto body = copyBody (preset, "SessionPreset"))
             c.sessions.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
         else
             dropped = true; });
 
-    forEachPreset (root, "SequencerPresets", [&] (const juce::XmlElement& preset)
+    forEachPreset (root, tagOf (Section::sequencers), [&] (const juce::XmlElement& preset)
                    {
         if (auto body = copyBody (preset, "SequencerPreset"))
         {
@@ -603,14 +608,14 @@ KWPresetsText::Contents KWPresetsText::readTree (const juce::XmlElement& root, b
             dropped = true;
         } });
 
-    forEachPreset (root, "PadPresets", [&] (const juce::XmlElement& preset)
+    forEachPreset (root, tagOf (Section::pads), [&] (const juce::XmlElement& preset)
                    {
         if (auto body = copyBody (preset, "PadPreset"))
             c.pads.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
         else
             dropped = true; });
 
-    forEachPreset (root, "RhythmicPresets", [&] (const juce::XmlElement& preset)
+    forEachPreset (root, tagOf (Section::rhythms), [&] (const juce::XmlElement& preset)
                    { c.rhythms.push_back (readRhythm (preset, &dropped)); });
 
     if (changed != nullptr)

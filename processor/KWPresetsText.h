@@ -81,7 +81,6 @@ public:
     */
     static KWRhythmicPreset readRhythm (const juce::XmlElement& preset, bool* changed = nullptr);
 
-private:
     /** The sections of the file, in the order written; the numbers index the lists kept per
         section.
     */
@@ -95,6 +94,10 @@ private:
 
     static constexpr int numSections = 4;
 
+    /** The element name of a section in the file and in journal entries ("SessionPresets", ...). */
+    static const char* tagOf (Section section);
+
+private:
     /** The lists of a file as the writer writes it, from its presets' pieces of text: a piece
         seen before is not parsed again. False when the text is laid out any other way.
     */
