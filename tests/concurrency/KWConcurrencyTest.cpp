@@ -283,6 +283,16 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
     for (auto& thread : audio)
         EXPECT_EQ (thread->invalid.load(), 0);
 
+    // A save that found the lock held by a writer waits in its journal for the instance's next
+    // try (or another writer's merge): the file holds every save once no instance has one left.
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        {
+        for (const auto& processor : processors)
+            if (processor->manager.presetsManager.holdsUnwrittenChanges())
+                return false;
+        return true; },
+                                        20000));
+
     const auto contents = KWPresetsFile().read();
     EXPECT_EQ (contents.sessions.size(), (size_t) (numInstances * savesPerInstance));
     EXPECT_EQ (contents.rhythms.size(), (size_t) (2 * savesPerInstance));
