@@ -212,13 +212,8 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
 
     const auto folder = target.getParentDirectory();
 
-    if (! folder.isDirectory())
-    {
-        const auto created = folder.createDirectory();
-
-        if (! created.wasOk() || ! folder.isDirectory())
-            return Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\": " + created.getErrorMessage());
-    }
+    if (const auto created = createFolder (folder); ! created)
+        return created;
 
     removeStaleTemporaries (folder);
     removeLegacyTemporaries (target);
@@ -286,6 +281,27 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
     }
 
     return Result::success();
+}
+
+Result createFolder (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return Result::success();
+
+    const auto parent = folder.getParentDirectory();
+
+    if (parent == folder)
+        return Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\": no folder above it.");
+
+    if (const auto above = createFolder (parent); ! above)
+        return above;
+
+    // juce::File::createDirectory fails at a level made by someone else a moment before and then
+    // leaves the levels below uncreated: mkdir's EEXIST on a folder is a success here.
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+        return Result::success();
+
+    return Result::failure (describeErrno ("Cannot create the folder", folder, errno));
 }
 
 Result write (const juce::File& target, const juce::MemoryBlock& bytes)

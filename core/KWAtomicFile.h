@@ -31,6 +31,12 @@ struct Result
     static Result failure (const juce::String& message) { return { false, message }; }
 };
 
+/** Creates the folder and every missing folder above it. A level that another thread or process
+    creates at the same moment counts as created: several instances starting for the first time
+    all find the folder there.
+*/
+Result createFolder (const juce::File& folder);
+
 /** Replaces the target with the bytes, creating its folder when needed. */
 Result write (const juce::File& target, const void* data, size_t size);
 

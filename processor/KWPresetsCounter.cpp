@@ -87,8 +87,8 @@ KWAtomicFile::Result KWPresetsCounter::locked (const std::function<KWAtomicFile:
 {
     const auto folder = file.getParentDirectory();
 
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return KWAtomicFile::Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\".");
+    if (const auto created = KWAtomicFile::createFolder (folder); ! created)
+        return created;
 
     const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
 

@@ -138,8 +138,8 @@ KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries
 
     const auto folder = file.getParentDirectory();
 
-    if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
-        return KWAtomicFile::Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\".");
+    if (const auto created = KWAtomicFile::createFolder (folder); ! created)
+        return created;
 
     // Numbered and written under the counter lock: a merger claims journals under it too, so it
     // never takes this journal between the two, nor finds an entry half written.

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/KWAtomicFile.h"
+
 juce::File KWPresetsLock::fileFor (const juce::File& presetsFile)
 {
     return presetsFile.getSiblingFile (presetsFile.getFileName() + ".lock");
@@ -20,8 +22,11 @@ KWPresetsLock::KWPresetsLock (const juce::File& presetsFile, int timeoutMs)
     const auto file = fileFor (presetsFile);
     const auto folder = file.getParentDirectory();
 
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    if (const auto created = KWAtomicFile::createFolder (folder); ! created)
+    {
+        error = created.error;
+        return;
+    }
 
     // Never through a link: a lock planted elsewhere is no lock of ours.
     fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -252,8 +253,10 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
 
     // Other processes' instances: threads writing the same file through their own objects.
     std::vector<std::thread> writers;
+    std::mutex failedLock;
+    juce::StringArray failedWrites;
     for (int w = 0; w < 2; ++w)
-        writers.emplace_back ([w]
+        writers.emplace_back ([w, &failedLock, &failedWrites]
                               {
             KWPresetsFile file;
             for (int i = 0; i < savesPerInstance; ++i)
@@ -263,8 +266,14 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
                 rhythm.stepsCount = 16;
                 rhythm.steps = { { 0, 0 }, { (std::uint8_t) (4 + i), 2 } };
                 // As an instance would, a write that found the lock busy is tried again.
-                for (int tries = 0; tries < 100 && file.update (KWPresetsChanges::addRhythm (rhythm)).lockBusy; ++tries)
+                KWPresetsFile::Outcome outcome;
+                for (int tries = 0; tries < 100 && (outcome = file.update (KWPresetsChanges::addRhythm (rhythm))).lockBusy; ++tries)
                 {
+                }
+                if (! outcome.written)
+                {
+                    const std::lock_guard<std::mutex> lock (failedLock);
+                    failedWrites.add (outcome.error);
                 }
             } });
 
@@ -279,6 +288,8 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
         writer.join();
     for (auto& thread : audio)
         thread->join();
+
+    EXPECT_TRUE (failedWrites.isEmpty()) << failedWrites.joinIntoString ("\n");
 
     for (auto& thread : audio)
         EXPECT_EQ (thread->invalid.load(), 0);

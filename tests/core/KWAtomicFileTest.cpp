@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <unistd.h>
 
 #include "core/KWAtomicFile.h"
@@ -123,6 +125,50 @@ TEST (AtomicFile, ReadTellsAbsentFromUnreadable)
     EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::unreadable);
     KWAtomicFile::setReadOverrideForTesting (nullptr);
     EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::absent);
+}
+
+TEST (AtomicFile, FoldersCreatedByProcessesAtOnceAreThereForEveryOne)
+{
+    // Instances starting for the first time all create the same folders: each must find them
+    // made, whoever made each level.
+    ScopedTempHome home;
+    constexpr int processes = 8;
+
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto folder = home.folder().getChildFile ("round " + juce::String (round)).getChildFile ("Kestrelwave").getChildFile ("Tonewisp").getChildFile ("deeper");
+        int gate[2];
+        ASSERT_EQ (::pipe (gate), 0);
+
+        std::vector<pid_t> children;
+        for (int i = 0; i < processes; ++i)
+            children.push_back (ChildProcess::start ([&]
+                                                     {
+                ::close (gate[1]);
+                char byte;
+                // Every child leaves this read at once, when the test closes the gate.
+                (void) ::read (gate[0], &byte, 1);
+                return KWAtomicFile::createFolder (folder) && folder.isDirectory() ? 0 : 1; }));
+
+        ::close (gate[0]);
+        ::close (gate[1]);
+
+        for (const auto pid : children)
+            EXPECT_EQ (ChildProcess::wait (pid), 0) << "round " << round;
+    }
+}
+
+TEST (AtomicFile, AFolderThatCannotBeCreatedIsAFailureNamingIt)
+{
+    ScopedTempHome home;
+    const auto inTheWay = home.folder().getChildFile ("Kestrelwave");
+    ASSERT_TRUE (inTheWay.replaceWithText ("a file, not a folder"));
+
+    const auto created = KWAtomicFile::createFolder (inTheWay.getChildFile ("Tonewisp"));
+    EXPECT_FALSE (created);
+    EXPECT_TRUE (created.error.contains ("\"" + inTheWay.getFullPathName() + "\"")) << created.error;
+    EXPECT_TRUE (inTheWay.existsAsFile());
+    EXPECT_EQ (inTheWay.loadFileAsString(), "a file, not a folder");
 }
 
 } // namespace KWAtomicFileTests
