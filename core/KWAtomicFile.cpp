@@ -298,10 +298,15 @@ Result createFolder (const juce::File& folder)
 
     // juce::File::createDirectory fails at a level made by someone else a moment before and then
     // leaves the levels below uncreated: mkdir's EEXIST on a folder is a success here.
-    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
         return Result::success();
 
-    return Result::failure (describeErrno ("Cannot create the folder", folder, errno));
+    const auto error = errno;
+
+    if (error == EEXIST && folder.isDirectory())
+        return Result::success();
+
+    return Result::failure (describeErrno ("Cannot create the folder", folder, error));
 }
 
 Result write (const juce::File& target, const juce::MemoryBlock& bytes)
