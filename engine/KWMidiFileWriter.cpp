@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int channel = 1;
+constexpr int exportChannel = 1;
 // TIME offsets scale with these: a timing of 127 lies two quarter notes after a dragged chord's
 // start, and one quarter note after a sequence chord's start.
 constexpr int chordTicksPerSecond = 3840;
@@ -131,7 +131,7 @@ juce::MidiMessageSequence renderChord (const KWChord& chord, int stepLength, dou
 {
     juce::MidiMessageSequence track;
     const auto lengths = tickNoteLengths();
-    auto scheduler = KWNoteScheduler::fromChord (chord, channel, chordTicksPerSecond, lengths);
+    auto scheduler = KWNoteScheduler::fromChord (chord, exportChannel, chordTicksPerSecond, lengths);
     scheduler.setStepLength (lengths);
 
     for (int tick = 0; tick < stepLength; ++tick)
@@ -202,7 +202,7 @@ juce::MidiMessageSequence renderSequence (int stepLength,
                 if (rollInfinity)
                     rollInfinity (copy);
 
-                p.scheduler = KWNoteScheduler::fromChord (copy, channel, sequenceTicksPerSecond, lengths);
+                p.scheduler = KWNoteScheduler::fromChord (copy, exportChannel, sequenceTicksPerSecond, lengths);
                 p.scheduler.setStepLength (lengths);
             }
         }

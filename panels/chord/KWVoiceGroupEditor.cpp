@@ -16,11 +16,11 @@ using KWWriteFlags::notifyOnly;
 constexpr int silently = 0;
 constexpr int syncNone = 12;
 constexpr int scaleEnd = KWChordEditorRangeSlider::scaleEnd;
-constexpr int gap = KWChordEditorRangeSlider::minimumGap;
+constexpr int minimumGap = KWChordEditorRangeSlider::minimumGap;
 
 bool isValidPair (int minValue, int maxValue) noexcept
 {
-    return minValue >= 0 && minValue <= scaleEnd - gap && maxValue >= gap && maxValue <= scaleEnd && maxValue >= minValue + gap;
+    return minValue >= 0 && minValue <= scaleEnd - minimumGap && maxValue >= minimumGap && maxValue <= scaleEnd && maxValue >= minValue + minimumGap;
 }
 } // namespace
 
@@ -125,9 +125,9 @@ std::pair<int, int> KWVoiceGroupEditor::thumbsForRange (juce::Range<int> range, 
     auto best = std::make_pair (preferredMin, preferredMax);
     auto bestDistance = std::numeric_limits<int>::max();
 
-    for (int mn = 0; mn <= scaleEnd - gap; ++mn)
+    for (int mn = 0; mn <= scaleEnd - minimumGap; ++mn)
     {
-        for (int mx = mn + gap; mx <= scaleEnd; ++mx)
+        for (int mx = mn + minimumGap; mx <= scaleEnd; ++mx)
         {
             if (rangeForThumbs (mn, mx, synced) != range)
                 continue;

@@ -48,7 +48,7 @@ class KWValueDelivery : public ::testing::Test
 };
 
 using DeliveryTypes = ::testing::Types<int, Voices>;
-TYPED_TEST_SUITE (KWValueDelivery, DeliveryTypes);
+TYPED_TEST_SUITE (KWValueDelivery, DeliveryTypes, );
 
 static int lastOf (int v) { return v; }
 static int lastOf (const Voices& v) { return v[4]; }

@@ -94,7 +94,7 @@ using Looks = ::testing::Types<KWDragButtonLAF,
                                KWStepRangeSliderLAF,
                                KWProgressBarLAF>;
 
-TYPED_TEST_SUITE (LookAndFeelLifetime, Looks);
+TYPED_TEST_SUITE (LookAndFeelLifetime, Looks, );
 
 TYPED_TEST (LookAndFeelLifetime, ComponentDeletedBeforeItsLook)
 {
