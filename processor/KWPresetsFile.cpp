@@ -149,7 +149,7 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
 
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
-    const auto journals = KWPresetsJournal::claimAll (file);
+    const auto journals = KWPresetsJournal::claimAll (file, record);
     reach (MergeStep::claimed);
 
     for (const auto& each : KWPresetsJournal::inOrder (journals, record))
@@ -172,7 +172,7 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
     outcome.error = written.error;
 
     for (const auto& journal : journals)
-        outcome.unreadableJournals += journal.unreadable ? 1 : 0;
+        outcome.unreadableJournals += journal.unreadable || journal.damaged ? 1 : 0;
 
     if (written.ok)
     {

@@ -49,8 +49,9 @@ public:
     /** The outcome of a write: written, or why not. lockBusy says that another instance held the
         presets lock for the whole wait, lockFailed that the lock could not be opened or taken at
         all: in both cases nothing was read or written, and the journals stay. unreadableJournals
-        counts the journals that could not be read: they were left beside the file, the others
-        merged.
+        counts the journals that could not be read whole: those that could not be read at all
+        were held beside the file, those holding damage kept aside and their whole entries
+        merged, the others merged.
     */
     struct Outcome
     {

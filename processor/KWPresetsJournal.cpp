@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
 #include "processor/KWPresetsCounter.h"
 
@@ -22,6 +23,8 @@ constexpr const char* frameMagic = "TWJ1 ";
 constexpr size_t frameMagicLength = 5;
 constexpr const char* openSuffix = ".journal";
 constexpr const char* claimedSuffix = ".claimed";
+constexpr const char* heldSuffix = ".held";
+constexpr const char* heldMark = ".above";
 
 std::mutex& clockLock()
 {
@@ -93,9 +96,13 @@ juce::String describe (const juce::String& what, const juce::File& file, int err
     return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
 }
 
-KWPresetsJournal::Claimed readJournal (const juce::File& journal)
+/** Reads a journal. What in it cannot be decoded stays with the user: when keepDamage is set, a
+    journal holding damage has its bytes kept aside before its whole entries are merged and it is
+    removed, and when they cannot be kept nothing of it is merged.
+*/
+KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamage = true)
 {
-    KWPresetsJournal::Claimed read { journal, {}, false };
+    KWPresetsJournal::Claimed read { journal, {}, false, false };
     juce::MemoryBlock bytes;
 
     if (KWAtomicFile::read (journal, bytes) != KWAtomicFile::ReadStatus::read)
@@ -104,8 +111,57 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal)
         return read;
     }
 
-    read.entries = KWPresetsJournal::decode (bytes.getData(), bytes.getSize(), &read.unreadable);
+    read.entries = KWPresetsJournal::decode (bytes.getData(), bytes.getSize(), &read.damaged);
+
+    if (read.damaged && keepDamage && ! KWFileBackup::keepBytesAside (journal, bytes))
+        read.unreadable = true;
+
     return read;
+}
+
+bool isHeld (const juce::File& journal)
+{
+    return journal.getFileName().endsWith (heldSuffix);
+}
+
+/** The number a held journal's name records: none of its entries above it was ever merged. */
+juce::int64 heldAbove (const juce::File& held)
+{
+    const auto name = held.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
+    return juce::jmax ((juce::int64) 0, name.fromLastOccurrenceOf (heldMark, false, false).getLargeIntValue());
+}
+
+/** The entries of a held journal that no merge applied, in the order they were made: the numbered
+    ones by number, then those journaled before changes were numbered, by time.
+*/
+std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claimed& held)
+{
+    const auto above = heldAbove (held.file);
+    std::vector<KWPresetsJournal::Entry> late;
+
+    for (const auto& entry : held.entries)
+        if (entry.number <= 0 || entry.number > above)
+            late.push_back (entry);
+
+    std::stable_sort (late.begin(), late.end(), [] (const KWPresetsJournal::Entry& a, const KWPresetsJournal::Entry& b)
+                      {
+        if ((a.number <= 0) != (b.number <= 0))
+            return b.number <= 0;
+        return a.number <= 0 ? a.time < b.time : a.number < b.number; });
+    return late;
+}
+
+juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries)
+{
+    juce::MemoryBlock bytes;
+
+    for (const auto& entry : entries)
+    {
+        const auto frame = KWPresetsJournal::encode (entry);
+        bytes.append (frame.getData(), frame.getSize());
+    }
+
+    return bytes;
 }
 
 void syncFolder (const juce::File& folder)
@@ -115,6 +171,59 @@ void syncFolder (const juce::File& folder)
         ::fsync (dir);
         ::close (dir);
     }
+}
+
+bool renameTo (KWPresetsJournal::Claimed& journal, const juce::File& target)
+{
+    if (target.exists() || ::rename (journal.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+
+    journal.file = target;
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
+/** A journal that cannot be read is held under a name recording the number merged so far: its
+    entries above it are the ones no merge could apply. A held journal keeps its first number.
+*/
+void hold (KWPresetsJournal::Claimed& journal, juce::int64 merged)
+{
+    if (isHeld (journal.file))
+        return;
+
+    auto stem = journal.file.getFileName();
+
+    if (stem.endsWith (claimedSuffix))
+        stem = stem.dropLastCharacters ((int) std::strlen (claimedSuffix));
+
+    renameTo (journal, journal.file.getSiblingFile (stem + heldMark + juce::String (merged) + heldSuffix));
+}
+
+/** A held journal that can be read again: the entries no merge applied get new numbers, stored
+    in it before it takes a claimed name, so that a crash in between numbers them anew and never
+    merges them twice. False when it stays held.
+*/
+bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& numbers)
+{
+    auto late = lateEntries (journal);
+    auto next = late.empty() ? (juce::int64) 1 : numbers.takeWhileLocked ((int) late.size());
+
+    if (next <= 0)
+        return false;
+
+    for (auto& entry : late)
+        entry.number = next++;
+
+    if (! KWAtomicFile::write (journal.file, encodeAll (late)))
+        return false;
+
+    const auto name = journal.file.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
+
+    if (! renameTo (journal, journal.file.getSiblingFile (name + claimedSuffix)))
+        return false;
+
+    journal.entries = std::move (late);
+    return true;
 }
 
 juce::String uniqueId()
@@ -193,7 +302,7 @@ bool KWPresetsJournal::holdsEntries() const
     const auto prefix = file.getFileNameWithoutExtension() + ".";
 
     for (const auto& each : findJournals (presets))
-        if (each.getFileName().startsWith (prefix))
+        if (each.getFileName().startsWith (prefix) && ! isHeld (each))
             return true;
 
     return false;
@@ -203,7 +312,7 @@ bool KWPresetsJournal::holdsEntries() const
 bool KWPresetsJournal::isJournalName (const juce::File& presetsFile, const juce::String& fileName)
 {
     return fileName.startsWith (presetsFile.getFileName() + ".")
-           && (fileName.endsWith (openSuffix) || fileName.endsWith (claimedSuffix));
+           && (fileName.endsWith (openSuffix) || fileName.endsWith (claimedSuffix) || fileName.endsWith (heldSuffix));
 }
 
 juce::Array<juce::File> KWPresetsJournal::findJournals (const juce::File& presetsFile)
@@ -222,7 +331,7 @@ juce::Array<juce::File> KWPresetsJournal::findJournals (const juce::File& preset
     return journals;
 }
 
-std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::File& presetsFile)
+std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::File& presetsFile, juce::int64 merged)
 {
     std::vector<Claimed> claimed;
     static std::atomic<unsigned int> counter { 0 };
@@ -238,8 +347,9 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
                                              {
         for (const auto& journal : findJournals (presetsFile))
         {
-            // Taken over before by a merger that did not finish: nobody appends to it any more.
-            if (journal.getFileName().endsWith (claimedSuffix))
+            // Taken over before by a merger that did not finish, or held: nobody appends to it
+            // any more.
+            if (journal.getFileName().endsWith (claimedSuffix) || isHeld (journal))
             {
                 claimed.push_back (readJournal (journal));
                 continue;
@@ -253,6 +363,14 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
 
             if (! aside.exists() && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
                 claimed.push_back (readJournal (aside));
+        }
+
+        for (auto& journal : claimed)
+        {
+            if (journal.unreadable)
+                hold (journal, merged);
+            else if (isHeld (journal.file) && ! release (journal, numbers))
+                journal.unreadable = true;
         }
 
         // Journals written before changes were numbered: numbered now, in the order of their times
@@ -290,27 +408,28 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
         {
             auto& journal = claimed[j];
 
-            if (! renumbered[j])
-                continue;
-
-            juce::MemoryBlock bytes;
-
-            for (const auto& entry : journal.entries)
-            {
-                const auto frame = encode (entry);
-                bytes.append (frame.getData(), frame.getSize());
-            }
-
             // Not stored with its numbers: not merged now, so never merged twice.
-            if (next <= 0 || ! KWAtomicFile::write (journal.file, bytes))
+            if (renumbered[j] && (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries))))
                 journal.unreadable = true;
         } });
 
-    // Without the counter lock nothing is claimed: what was claimed before is still merged.
+    // Without the counter lock nothing is claimed: what was claimed before is still merged, and
+    // what of it cannot be read is held.
     if (! locked)
+    {
         for (const auto& journal : findJournals (presetsFile))
-            if (journal.getFileName().endsWith (claimedSuffix))
-                claimed.push_back (readJournal (journal));
+        {
+            if (! journal.getFileName().endsWith (claimedSuffix))
+                continue;
+
+            auto read = readJournal (journal);
+
+            if (read.unreadable)
+                hold (read, merged);
+
+            claimed.push_back (std::move (read));
+        }
+    }
 
     return claimed;
 }
@@ -318,12 +437,23 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
 std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File& presetsFile, juce::int64 merged)
 {
     std::vector<Claimed> journals;
-    std::vector<Entry> unnumbered;
+    std::vector<Entry> late, unnumbered;
 
     for (const auto& journal : findJournals (presetsFile))
     {
-        auto read = readJournal (journal);
-        read.unreadable = false;
+        auto read = readJournal (journal, false);
+
+        if (read.unreadable)
+            continue;
+
+        read.damaged = false;
+
+        if (isHeld (journal))
+        {
+            const auto entries = lateEntries (read);
+            late.insert (late.end(), entries.begin(), entries.end());
+            continue;
+        }
 
         for (const auto& entry : read.entries)
             if (entry.number <= 0)
@@ -332,10 +462,12 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File
         journals.push_back (std::move (read));
     }
 
-    // What a merge would do: the numbered entries in order, then those numbered at the claim.
+    // What a merge would do: the numbered entries in order, then those numbered at the claim:
+    // held ones first, then those journaled before changes were numbered.
     auto entries = inOrder (journals, merged);
     std::stable_sort (unnumbered.begin(), unnumbered.end(), [] (const Entry& a, const Entry& b)
                       { return a.time < b.time; });
+    entries.insert (entries.end(), late.begin(), late.end());
     entries.insert (entries.end(), unnumbered.begin(), unnumbered.end());
     return entries;
 }

@@ -22,7 +22,11 @@
 
     Each entry is framed by its size and a checksum, so that a journal cut short by a crash loses
     at most the entry being written, and a damaged entry never hides the ones after it. A journal
-    that cannot be read, or holds damage, is never removed.
+    that holds damage has its bytes kept aside first ("<name>.bak", KWFileBackup) and its whole
+    entries merged. A journal that cannot be read at all is never removed: it is held as
+    "<name>.above<N>.held", N being the number the presets file recorded when it was first found
+    so; once it can be read, its entries above N (none of which any merge could apply) are
+    numbered anew and merged, late rather than never.
 
     The presets file stays the only file that other readers see: a journal is read by the presets
     code alone.
@@ -62,8 +66,12 @@ public:
     {
         juce::File file;
         std::vector<Entry> entries;
-        /** It could not be read whole (or holds damage): it is never removed. */
+        /** It could not be read (or its numbers could not be stored): it is held, never removed,
+            and none of its entries is merged.
+        */
         bool unreadable = false;
+        /** It holds damage: its bytes were kept aside, its whole entries are merged. */
+        bool damaged = false;
     };
 
     /** A journal of a new name of its own beside the presets file. Nothing is written yet. */
@@ -76,26 +84,31 @@ public:
     */
     KWAtomicFile::Result append (const std::vector<Entry>& entries);
 
-    /** True while entries of this journal are on disk and not yet merged by anyone. */
+    /** True while entries of this journal are on disk and not yet merged by anyone; a held
+        journal waits to be readable, not for the lock, and does not count.
+    */
     bool holdsEntries() const;
 
     //==============================================================================================
     /** The journals beside the presets file, in name order. */
     static juce::Array<juce::File> findJournals (const juce::File& presetsFile);
 
-    /** True for the name of a journal (or a claimed one) of the presets file. */
+    /** True for the name of a journal (a claimed or a held one too) of the presets file. */
     static bool isJournalName (const juce::File& presetsFile, const juce::String& fileName);
 
-    /** For whoever holds the presets lock: under the counter lock, takes every journal over
-        (renamed aside, so that its instance starts a new one), gives numbers to the entries of
-        journals written before changes were numbered (stored in the claimed journal before it is
-        merged, in the order of their times), and reads every claimed journal, those of mergers
-        that did not finish included.
+    /** For whoever holds the presets lock, merged being the number the presets file records:
+        under the counter lock, takes every journal over (renamed aside, so that its instance
+        starts a new one) and reads every claimed journal, those of mergers that did not finish
+        included. A journal that cannot be read is held with merged in its name; a held one that
+        can be read again, and the entries of journals written before changes were numbered (in
+        the order of their times), get new numbers, stored in the claimed journal before it is
+        merged.
     */
-    static std::vector<Claimed> claimAll (const juce::File& presetsFile);
+    static std::vector<Claimed> claimAll (const juce::File& presetsFile, juce::int64 merged);
 
     /** The entries of every journal above the number recorded as merged, read without taking
-        any over: what a reader that cannot have the presets lock adds to what the file holds.
+        any over, in the order a merge would apply them: what a reader that cannot have the
+        presets lock adds to what the file holds.
     */
     static std::vector<Entry> peekAll (const juce::File& presetsFile, juce::int64 merged);
 
@@ -107,8 +120,8 @@ public:
     /** The highest number among the entries of the journals that could be read (at least merged). */
     static juce::int64 highestNumber (const std::vector<Claimed>& journals, juce::int64 merged);
 
-    /** Removes the claimed journals that could be read, once their entries are in the presets
-        file, and syncs the folder so that the removal survives a power loss. afterEach is called
+    /** Removes the claimed journals that could be read (damaged ones included: their bytes are
+        kept aside), once their entries are in the presets file, and syncs the folder so that the removal survives a power loss. afterEach is called
         after each removal (a test's hook).
     */
     static void removeClaimed (const std::vector<Claimed>& journals, const std::function<void()>& afterEach = {});

@@ -68,7 +68,8 @@ public:
         that found the file locked by another instance is tried again every retryIntervalMs, and
         says so only after busyRetries tries. A presets lock that cannot be used is said at once.
         After a write it says that some changes could not be read while journals that cannot be
-        read are kept beside the file.
+        read are held beside the file, and once after a merge that kept a damaged journal's
+        bytes aside.
     */
     KWValue<juce::String> saveError;
 

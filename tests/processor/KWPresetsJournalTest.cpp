@@ -258,30 +258,26 @@ TEST (PresetsJournal, JournalsWrittenBeforeChangesWereNumberedAreAppliedOnceInTh
     EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
 }
 
-TEST (PresetsJournal, AJournalThatCannotBeReadIsKeptAndTheOthersAreMerged)
+TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntriesMerged)
 {
     struct Case
     {
         const char* what;
-        std::function<bool (const juce::File&)> make;
+        juce::MemoryBlock bytes;
+        juce::StringArray merged;
     };
 
-    const auto damagedInTheMiddle = [] (const juce::File& journal)
-    {
-        auto bytes = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("lost a", 1)),
-                                KWPresetsChanges::entry (Operation::add, session ("lost b", 1)),
-                                KWPresetsChanges::entry (Operation::add, session ("lost c", 1)) });
-        static_cast<char*> (bytes.getData())[KWPresetsJournal::encode (KWPresetsChanges::entry (Operation::add, session ("lost a", 1))).getSize() + 20] ^= 0x5a;
-        return journal.replaceWithData (bytes.getData(), bytes.getSize());
-    };
+    auto middle = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("a", 1)),
+                             KWPresetsChanges::entry (Operation::add, session ("b", 1)),
+                             KWPresetsChanges::entry (Operation::add, session ("c", 1)) });
+    static_cast<char*> (middle.getData())[KWPresetsJournal::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1))).getSize() + 20] ^= 0x5a;
+    const juce::String noEntries ("not a journal at all\n");
 
-    // Read permissions do not stop root: what cannot be read here is what no reader could take.
+    // The damaged journals are of the kind written before changes were numbered: numbered at the
+    // claim, after the numbered change.
     const Case cases[] = {
-        { "a folder", [] (const juce::File& journal)
-          { return journal.createDirectory().wasOk(); } },
-        { "bytes that are no entries", [] (const juce::File& journal)
-          { return journal.replaceWithText ("not a journal at all\n"); } },
-        { "an entry damaged between whole ones", damagedInTheMiddle },
+        { "bytes that are no entries", juce::MemoryBlock (noEntries.toRawUTF8(), noEntries.getNumBytesAsUTF8()), { "kept", "merged" } },
+        { "an entry damaged between whole ones", middle, { "kept", "merged", "a", "c" } },
     };
 
     for (const auto& c : cases)
@@ -290,22 +286,115 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsKeptAndTheOthersAreMerged)
         ScopedTempHome home;
         const KWPresetsFile file;
         ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
-        const auto unreadable = file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal");
-        ASSERT_TRUE (c.make (unreadable));
+        ASSERT_TRUE (file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         KWPresetsJournal good (file.getFile());
         ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
 
-        for (int merge = 0; merge < 2; ++merge)
+        // Said by the merge that found it; the next one has nothing left to say.
+        EXPECT_EQ (file.update ({}).unreadableJournals, 1);
+        EXPECT_EQ (file.update ({}).unreadableJournals, 0);
+
+        EXPECT_EQ (sessionNames (file.read()).joinIntoString (","), c.merged.joinIntoString (","));
+        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+
+        const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-bad.*.bak");
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (kept[0].loadFileAsData (bytes));
+        EXPECT_EQ (bytes, c.bytes);
+    }
+}
+
+/** Every read of a file whose name starts so fails as an unreadable file's would. */
+struct ScopedUnreadable
+{
+    explicit ScopedUnreadable (const juce::String& namePrefix)
+    {
+        KWAtomicFile::setReadOverrideForTesting ([namePrefix] (const juce::File& f, juce::MemoryBlock& bytes)
+                                                 {
+            bytes.reset();
+            if (f.getFileName().startsWith (namePrefix))
+                return KWAtomicFile::ReadStatus::unreadable;
+            if (! f.exists())
+                return KWAtomicFile::ReadStatus::absent;
+            return f.loadFileAsData (bytes) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::unreadable; });
+    }
+
+    ~ScopedUnreadable() { KWAtomicFile::setReadOverrideForTesting (nullptr); }
+};
+
+TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenItCanBe)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+
+    KWPresetsJournal unreadable (file.getFile());
+    ASSERT_TRUE (unreadable.append ({ KWPresetsChanges::entry (Operation::add, session ("late", 1)),
+                                      KWPresetsChanges::entry (Operation::remove, session ("kept", 1)) }));
+    const auto stem = unreadable.getFile().getFileNameWithoutExtension();
+    KWPresetsJournal other (file.getFile());
+
+    {
+        const ScopedUnreadable failing (stem);
+
+        for (const auto* name : { "merged", "merged later" })
         {
+            ASSERT_TRUE (other.append ({ KWPresetsChanges::entry (Operation::add, session (name, 2)) }));
             const auto outcome = file.update ({});
             ASSERT_TRUE (outcome);
             EXPECT_EQ (outcome.unreadableJournals, 1);
         }
 
-        EXPECT_EQ (sessionNames (file.read()).contains ("merged"), true);
-        EXPECT_FALSE (good.holdsEntries());
-        EXPECT_EQ (KWPresetsJournal::findJournals (file.getFile()).size(), 1) << "kept, under its claimed name";
+        const auto journals = KWPresetsJournal::findJournals (file.getFile());
+        ASSERT_EQ (journals.size(), 1);
+        EXPECT_TRUE (journals[0].getFileName().endsWith (".held")) << journals[0].getFileName();
+        EXPECT_FALSE (unreadable.holdsEntries()) << "it waits to be readable, not for the lock";
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged", "merged later"));
     }
+
+    // Readable again: its changes come after the others, as a reader without the lock sees too.
+    const juce::StringArray whole ("merged", "merged later", "late");
+    EXPECT_EQ (sessionNames (file.readWithJournals()), whole);
+
+    // A merge stopped after it replaced the file, then a whole one: each change applied once.
+    KWPresetsFile::setMergeStepHookForTesting ([] (KWPresetsFile::MergeStep step)
+                                               {
+        if (step == KWPresetsFile::MergeStep::renamed)
+            throw std::runtime_error ("stopped"); });
+    EXPECT_THROW (file.update ({}), std::runtime_error);
+    KWPresetsFile::setMergeStepHookForTesting (nullptr);
+    EXPECT_EQ (sessionNames (file.read()), whole);
+
+    const auto outcome = file.update ({});
+    ASSERT_TRUE (outcome);
+    EXPECT_EQ (outcome.unreadableJournals, 0);
+    EXPECT_EQ (sessionNames (file.read()), whole);
+    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+}
+
+TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    ASSERT_TRUE (file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal").createDirectory().wasOk());
+    KWPresetsJournal good (file.getFile());
+
+    for (int merge = 0; merge < 2; ++merge)
+    {
+        ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
+        const auto outcome = file.update ({});
+        ASSERT_TRUE (outcome);
+        EXPECT_EQ (outcome.unreadableJournals, 1);
+    }
+
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged", "merged"));
+    EXPECT_FALSE (good.holdsEntries());
+    const auto journals = KWPresetsJournal::findJournals (file.getFile());
+    ASSERT_EQ (journals.size(), 1);
+    EXPECT_TRUE (journals[0].isDirectory());
+    EXPECT_TRUE (journals[0].getFileName().startsWith ("presets.xml.9-9-bad.")) << journals[0].getFileName();
 }
 
 } // namespace KWPresetsJournalTests

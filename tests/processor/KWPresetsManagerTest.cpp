@@ -675,8 +675,16 @@ TEST_F (PresetsManager, ALockThatCannotBeOpenedWritesNothingLosesNothingAndSaysW
 TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
 {
     presets.saveSessionPreset ("before");
-    const auto unreadable = presets.presetsFile.getSiblingFile ("presets.xml.7-7-x.journal");
-    ASSERT_TRUE (unreadable.replaceWithText ("TWJ1 damaged\n"));
+    KWPresetsJournal unreadable (presets.presetsFile);
+    ASSERT_TRUE (unreadable.append ({ KWPresetsChanges::entry (KWPresetsChanges::Operation::add, KWSessionPreset { "held", std::make_shared<juce::XmlElement> ("SessionPreset") }) }));
+    const auto stem = unreadable.getFile().getFileNameWithoutExtension() + ".";
+
+    KWAtomicFile::setReadOverrideForTesting ([stem] (const juce::File& f, juce::MemoryBlock& read)
+                                             {
+        read.reset();
+        if (f.getFileName().startsWith (stem))
+            return KWAtomicFile::ReadStatus::unreadable;
+        return f.exists() && f.loadFileAsData (read) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::absent; });
 
     presets.saveSessionPreset ("after");
     EXPECT_TRUE (presets.saveError.getValue().startsWith ("Some preset changes could not be read")) << presets.saveError.getValue();
@@ -685,6 +693,14 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
 
     // Also what a new instance says when it loads.
     EXPECT_TRUE (another()->manager.presetsManager.saveError.getValue().startsWith ("Some preset changes could not be read"));
+
+    // Once it reads, the next write brings its change in, late (after the change journaled for
+    // that write), and the line clears.
+    KWAtomicFile::setReadOverrideForTesting (nullptr);
+    presets.saveSessionPreset ("last");
+    EXPECT_EQ (presets.saveError.getValue(), juce::String());
+    EXPECT_EQ (namesOf (fileContents().sessions).joinIntoString (","), juce::String ("before,after,last,held"));
+    EXPECT_TRUE (KWPresetsJournal::findJournals (presets.presetsFile).isEmpty());
 }
 
 } // namespace KWPresetsManagerTests
