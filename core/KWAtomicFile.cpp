@@ -42,11 +42,6 @@ namespace
         return function;
     }
 
-    juce::String describeErrno (const juce::String& what, const juce::File& file, int error)
-    {
-        return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
-    }
-
     /** The process id a temporary name carries; 0 when it carries none. */
     pid_t pidOfTemporary (const juce::String& name)
     {
@@ -61,34 +56,6 @@ namespace
     bool processHasEnded (pid_t pid)
     {
         return pid > 0 && ::kill (pid, 0) != 0 && errno == ESRCH;
-    }
-
-    bool writeAll (int fd, const char* data, size_t size, int& error)
-    {
-        while (size > 0)
-        {
-            const auto written = ::write (fd, data, size);
-
-            if (written < 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                error = errno;
-                return false;
-            }
-
-            if (written == 0)
-            {
-                error = ENOSPC;
-                return false;
-            }
-
-            data += written;
-            size -= (size_t) written;
-        }
-
-        return true;
     }
 
     bool readBackMatches (const juce::File& file, const char* data, size_t size)
@@ -223,7 +190,7 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
     const auto temporary = temporaryBeside (target, fd, error);
 
     if (fd < 0)
-        return Result::failure (describeErrno ("Cannot create a file in", folder, error));
+        return Result::failure (describeError ("Cannot create a file in", folder, error));
 
     const auto fail = [&] (const juce::String& message)
     {
@@ -240,10 +207,10 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
         ::fchmod (fd, existing.st_mode & 07777);
 
     if (! writeAll (fd, static_cast<const char*> (data), size, error))
-        return fail (describeErrno ("Cannot write", target, error));
+        return fail (describeError ("Cannot write", target, error));
 
     if (::fsync (fd) != 0)
-        return fail (describeErrno ("Cannot save", target, errno));
+        return fail (describeError ("Cannot save", target, errno));
 
     struct stat written;
     if (::fstat (fd, &written) != 0 || (size_t) written.st_size != size)
@@ -253,7 +220,7 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
     fd = -1;
 
     if (closed != 0)
-        return fail (describeErrno ("Cannot save", target, errno));
+        return fail (describeError ("Cannot save", target, errno));
 
     if (size <= maxReadBackBytes && ! readBackMatches (temporary, static_cast<const char*> (data), size))
         return fail ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
@@ -271,16 +238,56 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
     }
 
     if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return fail (describeErrno ("Cannot replace", target, errno));
+        return fail (describeError ("Cannot replace", target, errno));
 
     // The rename itself reaches the disk with the folder's entry; a failure here loses nothing.
+    syncFolder (folder);
+
+    return Result::success();
+}
+
+juce::String describeError (const juce::String& what, const juce::File& file, int error)
+{
+    return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
+}
+
+bool writeAll (int fd, const void* bytes, size_t size, int& error)
+{
+    auto* data = static_cast<const char*> (bytes);
+
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            error = errno;
+            return false;
+        }
+
+        if (written == 0)
+        {
+            error = ENOSPC;
+            return false;
+        }
+
+        data += written;
+        size -= (size_t) written;
+    }
+
+    return true;
+}
+
+void syncFolder (const juce::File& folder)
+{
     if (const auto dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
     {
         ::fsync (dir);
         ::close (dir);
     }
-
-    return Result::success();
 }
 
 Result createFolder (const juce::File& folder)
@@ -306,7 +313,7 @@ Result createFolder (const juce::File& folder)
     if (error == EEXIST && folder.isDirectory())
         return Result::success();
 
-    return Result::failure (describeErrno ("Cannot create the folder", folder, error));
+    return Result::failure (describeError ("Cannot create the folder", folder, error));
 }
 
 Result write (const juce::File& target, const juce::MemoryBlock& bytes)

@@ -75,6 +75,19 @@ void setReadOverrideForTesting (ReadOverride readOverride);
 using BeforeReplace = std::function<void (const juce::File& target)>;
 void setBeforeReplaceForTesting (BeforeReplace hook);
 
+/** "<what> "<path>": <the system's reason>", the form of every failure these files report. */
+juce::String describeError (const juce::String& what, const juce::File& file, int error);
+
+/** Writes every byte to the descriptor, going on after interruptions; false with error set (ENOSPC
+    for a write that wrote nothing) when it could not.
+*/
+bool writeAll (int fd, const void* data, size_t size, int& error);
+
+/** Syncs the folder itself, so that names made, renamed or removed in it reach the disk. A
+    failure loses nothing written, and is not reported.
+*/
+void syncFolder (const juce::File& folder);
+
 /** Removes the temporary files of this helper in the folder whose writing process has ended.
     Called by every write; public for tests and for callers that clean up at start.
 */

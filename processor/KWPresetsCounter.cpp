@@ -1,23 +1,16 @@
 #include "processor/KWPresetsCounter.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <limits>
 #include <string_view>
-#include <thread>
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/KWFileLock.h"
 
 namespace
 {
-juce::String counterError (const juce::String& what, const juce::File& file, int error)
-{
-    return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
-}
-
 juce::int64 decimalValue (std::string_view digits)
 {
     juce::int64 value = 0;
@@ -85,47 +78,18 @@ KWPresetsCounter::KWPresetsCounter (const juce::File& presetsFile)
 
 KWAtomicFile::Result KWPresetsCounter::locked (const std::function<KWAtomicFile::Result (int fd)>& fn) const
 {
-    const auto folder = file.getParentDirectory();
+    // Held by others only for a few small writes.
+    const KWFileLock lock (file, lockTimeoutMs, "presets counter");
 
-    if (const auto created = KWAtomicFile::createFolder (folder); ! created)
-        return created;
+    if (lock.getStatus() == KWFileLock::Status::busy)
+        return KWAtomicFile::Result::failure ("The presets counter \"" + file.getFullPathName() + "\" stays locked.");
 
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (! lock.isHeld())
+        return KWAtomicFile::Result::failure (lock.getError());
 
-    if (fd < 0)
-        return KWAtomicFile::Result::failure (counterError ("Cannot open the presets counter", file, errno));
-
-    struct stat info;
-
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        ::close (fd);
-        return KWAtomicFile::Result::failure ("The presets counter \"" + file.getFullPathName() + "\" is not a file.");
-    }
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (lockTimeoutMs);
-
-    for (;;)
-    {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            break;
-
-        const auto reason = errno;
-
-        if ((reason != EWOULDBLOCK && reason != EINTR) || std::chrono::steady_clock::now() >= end)
-        {
-            ::close (fd);
-            return KWAtomicFile::Result::failure (reason == EWOULDBLOCK ? "The presets counter \"" + file.getFullPathName() + "\" stays locked."
-                                                                        : counterError ("Cannot lock the presets counter", file, reason));
-        }
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-    heldFd = fd;
-    auto result = fn (fd);
+    heldFd = lock.getDescriptor();
+    auto result = fn (heldFd);
     heldFd = -1;
-    ::close (fd);
     return result;
 }
 
@@ -156,7 +120,7 @@ KWAtomicFile::Result KWPresetsCounter::take (int count, const std::function<KWAt
         const auto before = last (fd);
 
         if (! store (fd, before + count))
-            return KWAtomicFile::Result::failure (counterError ("Cannot write the presets counter", file, errno));
+            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write the presets counter", file, errno));
 
         auto written = write (before + 1);
 

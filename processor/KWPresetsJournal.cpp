@@ -69,33 +69,6 @@ const char* operationName (KWPresetsJournal::Entry::Operation operation)
     return "add";
 }
 
-bool writeAll (int fd, const char* data, size_t size, int& error)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written <= 0)
-        {
-            error = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-
-        data += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
-juce::String describe (const juce::String& what, const juce::File& file, int error)
-{
-    return what + " \"" + file.getFullPathName() + "\": " + juce::String::fromUTF8 (std::strerror (error));
-}
-
 /** Reads a journal. What in it cannot be decoded stays with the user: when keepDamage is set, a
     journal holding damage has its bytes kept aside before its whole entries are merged and it is
     removed, and when they cannot be kept nothing of it is merged.
@@ -164,22 +137,13 @@ juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries
     return bytes;
 }
 
-void syncFolder (const juce::File& folder)
-{
-    if (const auto dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
-    {
-        ::fsync (dir);
-        ::close (dir);
-    }
-}
-
 bool renameTo (KWPresetsJournal::Claimed& journal, const juce::File& target)
 {
     if (target.exists() || ::rename (journal.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return false;
 
     journal.file = target;
-    syncFolder (target.getParentDirectory());
+    KWAtomicFile::syncFolder (target.getParentDirectory());
     return true;
 }
 
@@ -268,27 +232,27 @@ KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries
         const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
 
         if (fd < 0)
-            return KWAtomicFile::Result::failure (describe ("Cannot write", file, errno));
+            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, errno));
 
         struct stat before;
         const auto size = ::fstat (fd, &before) == 0 ? before.st_size : (off_t) 0;
         int error = 0;
 
-        if (! writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize(), error) || ::fsync (fd) != 0)
+        if (! KWAtomicFile::writeAll (fd, bytes.getData(), bytes.getSize(), error) || ::fsync (fd) != 0)
         {
             // Nothing half written stays: the entries before are whole, and the next append
             // follows them directly.
             error = error != 0 ? error : errno;
             (void) ::ftruncate (fd, size);
             ::close (fd);
-            return KWAtomicFile::Result::failure (describe ("Cannot write", file, error));
+            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, error));
         }
 
         ::close (fd);
 
         // A new journal's name reaches the disk with its folder.
         if (size == 0)
-            syncFolder (folder);
+            KWAtomicFile::syncFolder (folder);
 
         return KWAtomicFile::Result::success(); });
 }
@@ -520,7 +484,7 @@ void KWPresetsJournal::removeClaimed (const std::vector<Claimed>& journals, cons
     }
 
     if (removed && ! journals.empty())
-        syncFolder (journals.front().file.getParentDirectory());
+        KWAtomicFile::syncFolder (journals.front().file.getParentDirectory());
 }
 
 void KWPresetsJournal::setClockForTesting (std::function<juce::int64()> clock)
