@@ -18,13 +18,27 @@ bool sameRhythm (const KWRhythmicPreset& a, const KWRhythmicPreset& b)
     return a.name == b.name && a.stepsCount == b.stepsCount && a.steps == b.steps;
 }
 
-template <typename List, typename Match>
-void eraseFirst (List& list, Match&& match)
+/** A change that appends the preset to one of the lists. */
+template <typename Preset>
+KWPresetsChanges::Change appendTo (std::vector<Preset> KWPresetsContents::*list, const Preset& preset)
 {
-    auto it = std::find_if (list.begin(), list.end(), match);
+    return [list, preset] (KWPresetsContents& c)
+    { (c.*list).push_back (preset); };
+}
 
-    if (it != list.end())
-        list.erase (it);
+/** A change that removes the list's first preset the same as this one. */
+template <typename Preset, typename Same>
+KWPresetsChanges::Change eraseFrom (std::vector<Preset> KWPresetsContents::*list, const Preset& preset, Same same)
+{
+    return [list, preset, same] (KWPresetsContents& c)
+    {
+        auto& presets = c.*list;
+        auto it = std::find_if (presets.begin(), presets.end(), [&] (const Preset& p)
+                                { return same (p, preset); });
+
+        if (it != presets.end())
+            presets.erase (it);
+    };
 }
 
 KWPresetsJournal::Entry makeEntry (KWPresetsJournal::Entry::Operation operation, const char* section, juce::XmlElement* preset)
@@ -48,28 +62,22 @@ bool KWPresetsChanges::sameBody (const std::shared_ptr<juce::XmlElement>& a, con
 
 KWPresetsChanges::Change KWPresetsChanges::addSession (const KWSessionPreset& preset)
 {
-    return [preset] (Contents& c)
-    { c.sessions.push_back (preset); };
+    return appendTo (&Contents::sessions, preset);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::removeSession (const KWSessionPreset& preset)
 {
-    return [preset] (Contents& c)
-    { eraseFirst (c.sessions, [&] (const KWSessionPreset& p)
-                  { return samePreset (p, preset); }); };
+    return eraseFrom (&Contents::sessions, preset, samePreset<KWSessionPreset>);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::addSequencer (const KWSequencerPreset& preset)
 {
-    return [preset] (Contents& c)
-    { c.sequencers.push_back (preset); };
+    return appendTo (&Contents::sequencers, preset);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::removeSequencer (const KWSequencerPreset& preset)
 {
-    return [preset] (Contents& c)
-    { eraseFirst (c.sequencers, [&] (const KWSequencerPreset& p)
-                  { return samePreset (p, preset); }); };
+    return eraseFrom (&Contents::sequencers, preset, samePreset<KWSequencerPreset>);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::setSequencerPadIndex (const KWSequencerPreset& preset, int padIndex)
@@ -89,28 +97,22 @@ KWPresetsChanges::Change KWPresetsChanges::setSequencerPadIndex (const KWSequenc
 
 KWPresetsChanges::Change KWPresetsChanges::addPads (const KWPadsPreset& preset)
 {
-    return [preset] (Contents& c)
-    { c.pads.push_back (preset); };
+    return appendTo (&Contents::pads, preset);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::removePads (const KWPadsPreset& preset)
 {
-    return [preset] (Contents& c)
-    { eraseFirst (c.pads, [&] (const KWPadsPreset& p)
-                  { return samePreset (p, preset); }); };
+    return eraseFrom (&Contents::pads, preset, samePreset<KWPadsPreset>);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::addRhythm (const KWRhythmicPreset& preset)
 {
-    return [preset] (Contents& c)
-    { c.rhythms.push_back (preset); };
+    return appendTo (&Contents::rhythms, preset);
 }
 
 KWPresetsChanges::Change KWPresetsChanges::removeRhythm (const KWRhythmicPreset& preset)
 {
-    return [preset] (Contents& c)
-    { eraseFirst (c.rhythms, [&] (const KWRhythmicPreset& p)
-                  { return sameRhythm (p, preset); }); };
+    return eraseFrom (&Contents::rhythms, preset, sameRhythm);
 }
 
 //==================================================================================================

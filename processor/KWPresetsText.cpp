@@ -61,6 +61,18 @@ void forEachPreset (const juce::XmlElement& root, const char* sectionTag, Fn&& f
             fn (*preset);
 }
 
+/** Reads a section whose presets are a name and a body; one without its body is dropped. */
+template <typename Preset>
+void readNamedBodies (const juce::XmlElement& root, const char* sectionTag, const char* bodyTag, std::vector<Preset>& list, bool& dropped)
+{
+    forEachPreset (root, sectionTag, [&] (const juce::XmlElement& preset)
+                   {
+        if (auto body = copyBody (preset, bodyTag))
+            list.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
+        else
+            dropped = true; });
+}
+
 /** Adds the presets to a section in list order. Each is put first, the last preset first:
     juce::XmlElement appends by walking its whole list of children, which would make a large
     file quadratic to build.
@@ -560,19 +572,13 @@ std::unique_ptr<juce::XmlElement> KWPresetsText::createTree (const Contents& con
     if (merged > 0)
         root->setAttribute (KWPresetsCounter::recordAttribute, juce::String (merged));
 
-    auto* sessions = root->createNewChildElement (tagOf (Section::sessions));
-    fillSection (*sessions, contents.sessions, [] (const KWSessionPreset& p)
-                 { return bodyPreset (p.name, p.data); });
+    const auto element = [] (const auto& preset)
+    { return presetElement (preset); };
 
-    auto* sequencers = root->createNewChildElement (tagOf (Section::sequencers));
-    fillSection (*sequencers, contents.sequencers, sequencerPresetElement);
-
-    auto* pads = root->createNewChildElement (tagOf (Section::pads));
-    fillSection (*pads, contents.pads, [] (const KWPadsPreset& p)
-                 { return bodyPreset (p.name, p.data); });
-
-    auto* rhythms = root->createNewChildElement (tagOf (Section::rhythms));
-    fillSection (*rhythms, contents.rhythms, rhythmPresetElement);
+    fillSection (*root->createNewChildElement (tagOf (Section::sessions)), contents.sessions, element);
+    fillSection (*root->createNewChildElement (tagOf (Section::sequencers)), contents.sequencers, element);
+    fillSection (*root->createNewChildElement (tagOf (Section::pads)), contents.pads, element);
+    fillSection (*root->createNewChildElement (tagOf (Section::rhythms)), contents.rhythms, element);
 
     return root;
 }
@@ -583,12 +589,7 @@ KWPresetsText::Contents KWPresetsText::readTree (const juce::XmlElement& root, b
     bool dropped = false;
 
     // A "Preset" without its body holds nothing to load and is skipped.
-    forEachPreset (root, tagOf (Section::sessions), [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, "SessionPreset"))
-            c.sessions.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
-        else
-            dropped = true; });
+    readNamedBodies (root, tagOf (Section::sessions), "SessionPreset", c.sessions, dropped);
 
     forEachPreset (root, tagOf (Section::sequencers), [&] (const juce::XmlElement& preset)
                    {
@@ -608,12 +609,7 @@ KWPresetsText::Contents KWPresetsText::readTree (const juce::XmlElement& root, b
             dropped = true;
         } });
 
-    forEachPreset (root, tagOf (Section::pads), [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, "PadPreset"))
-            c.pads.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
-        else
-            dropped = true; });
+    readNamedBodies (root, tagOf (Section::pads), "PadPreset", c.pads, dropped);
 
     forEachPreset (root, tagOf (Section::rhythms), [&] (const juce::XmlElement& preset)
                    { c.rhythms.push_back (readRhythm (preset, &dropped)); });
