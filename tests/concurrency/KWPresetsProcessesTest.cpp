@@ -8,16 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "helpers/ChildProcess.h"
 #include "helpers/PresetsFolder.h"
+#include "helpers/PresetsLockHolder.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsJournal.h"
-#include "processor/KWPresetsLock.h"
 #include "processor/KWProcessor.h"
 
 namespace KWPresetsProcessesTests
@@ -430,19 +429,8 @@ TEST (PresetsProcessesInConflict, TheFileEndsAsTheChangesAppliedInTheOrderMade)
     seed.sequencers = { { false, KWSequencerPreset::noPad, "s", std::make_shared<juce::XmlElement> ("SequencerPreset") } };
     ASSERT_TRUE (file.write (seed));
 
-    int toHolder[2], fromHolder[2];
-    ASSERT_EQ (::pipe (toHolder), 0);
-    ASSERT_EQ (::pipe (fromHolder), 0);
-    const auto holder = ChildProcess::start ([&]
-                                             {
-        const KWPresetsLock lock (file.getFile(), 1000);
-        if (! lock.isHeld())
-            return 1;
-        (void) ::write (fromHolder[1], "h", 1);
-        struct pollfd told = { toHolder[0], POLLIN, 0 };
-        return ::poll (&told, 1, 120000) == 1 ? 0 : 3; });
-    char byte = 0;
-    ASSERT_EQ (::read (fromHolder[0], &byte, 1), 1);
+    PresetsLockHolder holder (file.getFile());
+    ASSERT_TRUE (holder.isHolding());
 
     Commanded a ("a", home.folder()), b ("b", home.folder()), c ("c", home.folder());
 
@@ -471,10 +459,7 @@ TEST (PresetsProcessesInConflict, TheFileEndsAsTheChangesAppliedInTheOrderMade)
         EXPECT_EQ (step.who->send (step.command), "ok") << step.command;
 
     EXPECT_EQ (namesOf (file.read().sessions), std::multiset<juce::String> { "x" }) << "nothing written while the lock was held";
-    EXPECT_EQ (::write (toHolder[1], "g", 1), 1);
-    EXPECT_EQ (ChildProcess::wait (holder, 60000), 0);
-    for (auto fd : { toHolder[0], toHolder[1], fromHolder[0], fromHolder[1] })
-        ::close (fd);
+    EXPECT_EQ (holder.letGo(), 0);
 
     for (auto* each : { &a, &b, &c })
     {

@@ -10,9 +10,9 @@
 #include "core/KWSafeXml.h"
 #include "helpers/ChildProcess.h"
 #include "helpers/PresetsFolder.h"
+#include "helpers/PresetsLockHolder.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
-#include "processor/KWPresetsLock.h"
 
 namespace KWPresetsFileTests
 {
@@ -565,19 +565,8 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     const auto before = file.getFile().loadFileAsString();
 
     // Another process holds the presets lock for a while.
-    int pipeEnds[2];
-    ASSERT_EQ (::pipe (pipeEnds), 0);
-    const auto holder = ChildProcess::start ([&]
-                                             {
-        const KWPresetsLock lock (file.getFile(), 1000);
-        if (! lock.isHeld())
-            return 1;
-        const char held = 1;
-        (void) ::write (pipeEnds[1], &held, 1);
-        juce::Thread::sleep (600);
-        return 0; });
-    char byte = 0;
-    ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
+    PresetsLockHolder holder (file.getFile());
+    ASSERT_TRUE (holder.isHolding());
 
     // Had the update waited for the holder, it would have taken the lock and succeeded.
     const auto outcome = file.update (KWPresetsChanges::addSession (session ("late", 1)), nullptr, 50);
@@ -585,9 +574,7 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     EXPECT_TRUE (outcome.lockBusy);
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
 
-    EXPECT_EQ (ChildProcess::wait (holder), 0);
-    ::close (pipeEnds[0]);
-    ::close (pipeEnds[1]);
+    EXPECT_EQ (holder.letGo(), 0);
     EXPECT_TRUE (file.update (KWPresetsChanges::addSession (session ("late", 1)), nullptr, 50));
 }
 

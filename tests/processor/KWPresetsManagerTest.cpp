@@ -4,13 +4,13 @@
 #include <memory>
 #include <thread>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include "core/KWAtomicFile.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/ChildProcess.h"
 #include "helpers/MessagePump.h"
+#include "helpers/PresetsLockHolder.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
@@ -501,21 +501,9 @@ TEST_F (PresetsManager, SaveIntoAFileThatCannotBeReadKeepsTheListsAndTheFile)
 TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBlocking)
 {
     const auto file = presets.presetsFile;
-    int pipeEnds[2];
-    ASSERT_EQ (::pipe (pipeEnds), 0);
-
-    // Another process holds the presets lock for longer than a save waits.
-    const auto holder = ChildProcess::start ([&]
-                                             {
-        const KWPresetsLock lock (file, 1000);
-        if (! lock.isHeld())
-            return 1;
-        const char held = 1;
-        (void) ::write (pipeEnds[1], &held, 1);
-        juce::Thread::sleep (800);
-        return 0; });
-    char byte = 0;
-    ASSERT_EQ (::read (pipeEnds[0], &byte, 1), 1);
+    // Another process holds the presets lock until it is told to let go.
+    PresetsLockHolder holder (file);
+    ASSERT_TRUE (holder.isHolding());
 
     // The save returns with the preset listed and the file not yet written: it did not wait
     // for the holder, which would have let it write.
@@ -523,11 +511,9 @@ TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBloc
     EXPECT_EQ (presets.sessionPresets.getValue().size(), 1u);
     EXPECT_FALSE (file.existsAsFile());
 
+    EXPECT_EQ (holder.letGo(), 0);
     EXPECT_TRUE (MessagePump::runUntil ([&]
                                         { return KWPresetsFile (file).read().sessions.size() == 1; }));
-    EXPECT_EQ (ChildProcess::wait (holder), 0);
-    ::close (pipeEnds[0]);
-    ::close (pipeEnds[1]);
 }
 
 TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrittenOnceTheLockIsFree)
@@ -543,22 +529,9 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.who);
-        int toHolder[2], fromHolder[2];
-        ASSERT_EQ (::pipe (toHolder), 0);
-        ASSERT_EQ (::pipe (fromHolder), 0);
-
-        // Another process holds the presets lock until it is told to let go: exit code 0 only
-        // when it was told, 3 when it gave up waiting first.
-        const auto holder = ChildProcess::start ([&]
-                                                 {
-            const KWPresetsLock lock (file, 1000);
-            if (! lock.isHeld())
-                return 1;
-            (void) ::write (fromHolder[1], "h", 1);
-            struct pollfd told = { toHolder[0], POLLIN, 0 };
-            return ::poll (&told, 1, 60000) == 1 ? 0 : 3; });
-        char byte = 0;
-        ASSERT_EQ (::read (fromHolder[0], &byte, 1), 1);
+        // Another process holds the presets lock until it is told to let go.
+        PresetsLockHolder holder (file, 60000);
+        ASSERT_TRUE (holder.isHolding());
 
         {
             auto ending = another();
@@ -574,10 +547,7 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
         // not have the changes yet.
         EXPECT_EQ (namesOf (KWPresetsFile (file).read().sessions).size(), 0);
         EXPECT_FALSE (KWPresetsJournal::findJournals (file).isEmpty());
-        EXPECT_EQ (::write (toHolder[1], "g", 1), 1);
-        EXPECT_EQ (ChildProcess::wait (holder), 0) << "the lock was held until the instance had ended";
-        for (auto fd : { toHolder[0], toHolder[1], fromHolder[0], fromHolder[1] })
-            ::close (fd);
+        EXPECT_EQ (holder.letGo(), 0) << "the lock was held until the instance had ended";
 
         if (c.byLoad)
             another();
