@@ -11,6 +11,7 @@
 #include "helpers/ChildProcess.h"
 #include "helpers/PresetsFolder.h"
 #include "helpers/PresetsLockHolder.h"
+#include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
 
@@ -360,25 +361,6 @@ juce::StringArray sessionNames (const KWPresetsFile::Contents& c)
 
     return result;
 }
-
-/** Every read of the one file fails as an unreadable file's would; other files read as usual. */
-struct ScopedReadFailure
-{
-    explicit ScopedReadFailure (const juce::File& failing)
-    {
-        KWAtomicFile::setReadOverrideForTesting ([failing] (const juce::File& f, juce::MemoryBlock& bytes)
-                                                 {
-            if (f == failing)
-                return KWAtomicFile::ReadStatus::unreadable;
-
-            bytes.reset();
-            if (! f.exists())
-                return KWAtomicFile::ReadStatus::absent;
-            return f.loadFileAsData (bytes) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::unreadable; });
-    }
-
-    ~ScopedReadFailure() { KWAtomicFile::setReadOverrideForTesting (nullptr); }
-};
 
 /** Saves one session preset, trying again while another process holds the lock. */
 bool saveRetrying (const KWPresetsFile& file, const juce::String& name)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/PresetsFolder.h"
+#include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWPresetsFile.h"
 #include "processor/KWPresetsJournal.h"
@@ -305,24 +306,6 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
     }
 }
 
-/** Every read of a file whose name starts so fails as an unreadable file's would. */
-struct ScopedUnreadable
-{
-    explicit ScopedUnreadable (const juce::String& namePrefix)
-    {
-        KWAtomicFile::setReadOverrideForTesting ([namePrefix] (const juce::File& f, juce::MemoryBlock& bytes)
-                                                 {
-            bytes.reset();
-            if (f.getFileName().startsWith (namePrefix))
-                return KWAtomicFile::ReadStatus::unreadable;
-            if (! f.exists())
-                return KWAtomicFile::ReadStatus::absent;
-            return f.loadFileAsData (bytes) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::unreadable; });
-    }
-
-    ~ScopedUnreadable() { KWAtomicFile::setReadOverrideForTesting (nullptr); }
-};
-
 TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenItCanBe)
 {
     ScopedTempHome home;
@@ -336,7 +319,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenI
     KWPresetsJournal other (file.getFile());
 
     {
-        const ScopedUnreadable failing (stem);
+        const auto failing = ScopedReadFailure::ofNamesStartingWith (stem);
 
         for (const auto* name : { "merged", "merged later" })
         {

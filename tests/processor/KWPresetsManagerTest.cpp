@@ -11,6 +11,7 @@
 #include "helpers/ChildProcess.h"
 #include "helpers/MessagePump.h"
 #include "helpers/PresetsLockHolder.h"
+#include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
 #include "processor/KWPresetBodies.h"
@@ -477,12 +478,7 @@ TEST_F (PresetsManager, SaveIntoAFileThatCannotBeReadKeepsTheListsAndTheFile)
     presets.saveSessionPreset ("second");
     const auto before = presets.presetsFile.loadFileAsString();
 
-    const auto failing = presets.presetsFile;
-    KWAtomicFile::setReadOverrideForTesting ([failing] (const juce::File& f, juce::MemoryBlock& bytes)
-                                             {
-        if (f == failing)
-            return KWAtomicFile::ReadStatus::unreadable;
-        return f.exists() && f.loadFileAsData (bytes) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::absent; });
+    auto failing = std::make_unique<ScopedReadFailure> (presets.presetsFile);
 
     presets.saveSessionPreset ("third");
     const auto lists = presets.sessionPresets.getValue();
@@ -492,7 +488,7 @@ TEST_F (PresetsManager, SaveIntoAFileThatCannotBeReadKeepsTheListsAndTheFile)
     EXPECT_EQ (presets.presetsFile.loadFileAsString(), before);
 
     // Once the file reads again, the kept save reaches it with the next one.
-    KWAtomicFile::setReadOverrideForTesting (nullptr);
+    failing.reset();
     EXPECT_TRUE (presets.save());
     EXPECT_TRUE (presets.saveError.getValue().isEmpty());
     EXPECT_EQ (KWPresetsFile (presets.presetsFile).read().sessions.size(), 3u);
@@ -649,12 +645,8 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
     ASSERT_TRUE (unreadable.append ({ KWPresetsChanges::entry (KWPresetsChanges::Operation::add, KWSessionPreset { "held", std::make_shared<juce::XmlElement> ("SessionPreset") }) }));
     const auto stem = unreadable.getFile().getFileNameWithoutExtension() + ".";
 
-    KWAtomicFile::setReadOverrideForTesting ([stem] (const juce::File& f, juce::MemoryBlock& read)
-                                             {
-        read.reset();
-        if (f.getFileName().startsWith (stem))
-            return KWAtomicFile::ReadStatus::unreadable;
-        return f.exists() && f.loadFileAsData (read) ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::absent; });
+    auto failing = std::make_unique<ScopedReadFailure> ([stem] (const juce::File& f)
+                                                        { return f.getFileName().startsWith (stem); });
 
     presets.saveSessionPreset ("after");
     EXPECT_TRUE (presets.saveError.getValue().startsWith ("Some preset changes could not be read")) << presets.saveError.getValue();
@@ -666,7 +658,7 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
 
     // Once it reads, the next write brings its change in, late (after the change journaled for
     // that write), and the line clears.
-    KWAtomicFile::setReadOverrideForTesting (nullptr);
+    failing.reset();
     presets.saveSessionPreset ("last");
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
     EXPECT_EQ (namesOf (fileContents().sessions).joinIntoString (","), juce::String ("before,after,last,held"));
