@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "processor/KWMidiManager.h"
-#include "processor/KWPresetsFile.h"
+#include "processor/presets/KWPresetsFile.h"
 
 namespace
 {

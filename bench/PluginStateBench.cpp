@@ -4,8 +4,8 @@
 
 #include "core/KWScopedDeferNotifications.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetBodies.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetBodies.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWPresetsFile.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsFile.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "engine/KWEngine.h"
 #include "engine/KWScaleRecognizer.h"
 #include "processor/KWMidiManager.h"
-#include "processor/KWPresetsManager.h"
+#include "processor/presets/KWPresetsManager.h"
 
 class KWProcessor;
 class KWStandaloneServices;

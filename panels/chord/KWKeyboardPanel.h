@@ -7,7 +7,7 @@
 
 #include "core/KWListener.h"
 #include "panels/chord/KWBottomPresetSelector.h"
-#include "processor/KWSequencerPreset.h"
+#include "processor/presets/KWSequencerPreset.h"
 #include "uikit/KWExternalDrag.h"
 #include "uikit/lookandfeel/KWDragButtonLAF.h"
 #include "uikit/lookandfeel/KWTransportToggleLAF.h"

@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "panels/overlays/KWSequencerItem.h"
-#include "processor/KWSequencerPresetContents.h"
+#include "processor/presets/KWSequencerPresetContents.h"
 
 class KWManager;
 class KWPresetsManager;

@@ -16,8 +16,8 @@
 #include "helpers/PresetsFolder.h"
 #include "helpers/PresetsLockHolder.h"
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWPresetsJournal.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsJournal.h"
 
 namespace KWPresetsProcessesTests
 {

@@ -39,8 +39,8 @@
 
 #include "core/KWAtomicFile.h"
 #include "helpers/MessagePump.h"
-#include "processor/KWPresetsFile.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsFile.h"
 
 namespace
 {

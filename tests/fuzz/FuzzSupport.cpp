@@ -6,7 +6,7 @@
 #include "core/KWChordAttributes.h"
 #include "core/KWSafeXml.h"
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWPresetBodies.h"
+#include "processor/presets/KWPresetBodies.h"
 
 namespace FuzzSupport
 {

@@ -6,8 +6,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "processor/KWPresetsFile.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsFile.h"
 
 // libFuzzer's entry points, defined by each target.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);

@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/KWPresetsCounter.h"
-#include "processor/KWPresetsLock.h"
+#include "processor/presets/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsLock.h"
 
 /** The names of the files beside a presets file, other than its lock and its counter (which stay
     for good): what a write or a merge left there.

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "helpers/ChildProcess.h"
-#include "processor/KWPresetsLock.h"
+#include "processor/presets/KWPresetsLock.h"
 
 PresetsLockHolder::PresetsLockHolder (const juce::File& presetsFile, int patienceMs)
 {

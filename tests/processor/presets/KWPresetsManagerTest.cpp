@@ -14,10 +14,10 @@
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetBodies.h"
-#include "processor/KWPresetsJournal.h"
-#include "processor/KWPresetsLock.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetBodies.h"
+#include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsLock.h"
 
 namespace KWPresetsManagerTests
 {

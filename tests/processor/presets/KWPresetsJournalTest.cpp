@@ -6,9 +6,9 @@
 #include "helpers/PresetsFolder.h"
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWPresetsFile.h"
-#include "processor/KWPresetsJournal.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsJournal.h"
 
 namespace KWPresetsJournalTests
 {

@@ -5,7 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/KWChord.h"
-#include "processor/KWSequencerPresetContents.h"
+#include "processor/presets/KWSequencerPresetContents.h"
 
 class KWSequencerModel;
 

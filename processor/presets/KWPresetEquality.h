@@ -2,9 +2,9 @@
 
 #include "core/KWRhythmicPreset.h"
 #include "core/KWValueEquality.h"
-#include "processor/KWPadsPreset.h"
-#include "processor/KWSequencerPreset.h"
-#include "processor/KWSessionPreset.h"
+#include "processor/presets/KWPadsPreset.h"
+#include "processor/presets/KWSequencerPreset.h"
+#include "processor/presets/KWSessionPreset.h"
 
 // Session, sequencer and pads presets never compare equal as values, so every store of a
 // non-empty list of them notifies; rhythms compare by content.

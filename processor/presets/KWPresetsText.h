@@ -7,7 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/KWPresetsContents.h"
+#include "processor/presets/KWPresetsContents.h"
 
 /** The presets file's text: the reader and the writer of its element tree and of the text the
     XML writer writes for it, root "Presets" with the sections "SessionPresets",

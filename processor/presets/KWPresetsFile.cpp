@@ -1,10 +1,10 @@
-#include "processor/KWPresetsFile.h"
+#include "processor/presets/KWPresetsFile.h"
 
 #include <mutex>
 
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
-#include "processor/KWPresetsLock.h"
+#include "processor/presets/KWPresetsLock.h"
 
 namespace
 {

@@ -11,14 +11,14 @@
 #include <juce_core/juce_core.h>
 
 #include "core/KWRhythmicPreset.h"
-#include "processor/KWPadsPreset.h"
-#include "processor/KWPresetsCache.h"
-#include "processor/KWPresetsChanges.h"
-#include "processor/KWPresetsContents.h"
-#include "processor/KWPresetsJournal.h"
-#include "processor/KWPresetsText.h"
-#include "processor/KWSequencerPreset.h"
-#include "processor/KWSessionPreset.h"
+#include "processor/presets/KWPadsPreset.h"
+#include "processor/presets/KWPresetsCache.h"
+#include "processor/presets/KWPresetsChanges.h"
+#include "processor/presets/KWPresetsContents.h"
+#include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsText.h"
+#include "processor/presets/KWSequencerPreset.h"
+#include "processor/presets/KWSessionPreset.h"
 
 /** The user's presets file, shared by every deliverable and every running instance: "presets.xml"
     in the user application-data folder under "Kestrelwave"/"Tonewisp", root "Presets" with the

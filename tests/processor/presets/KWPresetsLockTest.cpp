@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWPresetsFile.h"
-#include "processor/KWPresetsLock.h"
+#include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsLock.h"
 
 namespace KWPresetsLockTests
 {

@@ -6,8 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/KWPresetsContents.h"
-#include "processor/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsContents.h"
+#include "processor/presets/KWPresetsJournal.h"
 
 /** The changes one instance makes to the presets file's lists: one save, delete or slot binding
     of one preset, as a function on the lists, and as the journal entry that stands for it.

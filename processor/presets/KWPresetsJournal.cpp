@@ -1,4 +1,4 @@
-#include "processor/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsJournal.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,7 @@
 
 #include "core/KWFileBackup.h"
 #include "core/KWSafeXml.h"
-#include "processor/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsCounter.h"
 
 namespace
 {

@@ -13,13 +13,13 @@
 #include "core/KWRhythmicPreset.h"
 #include "core/KWSignal.h"
 #include "core/KWValue.h"
-#include "processor/KWPadsPreset.h"
-#include "processor/KWPresetEquality.h"
-#include "processor/KWPresetsFile.h"
-#include "processor/KWPresetsJournal.h"
-#include "processor/KWSequencerPreset.h"
-#include "processor/KWSequencerPresetContents.h"
-#include "processor/KWSessionPreset.h"
+#include "processor/presets/KWPadsPreset.h"
+#include "processor/presets/KWPresetEquality.h"
+#include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWSequencerPreset.h"
+#include "processor/presets/KWSequencerPresetContents.h"
+#include "processor/presets/KWSessionPreset.h"
 
 class KWManager;
 class KWSequencerModel;

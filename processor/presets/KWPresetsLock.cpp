@@ -1,4 +1,4 @@
-#include "processor/KWPresetsLock.h"
+#include "processor/presets/KWPresetsLock.h"
 
 juce::File KWPresetsLock::fileFor (const juce::File& presetsFile)
 {

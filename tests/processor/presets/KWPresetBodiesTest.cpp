@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KWSequencerModel.h"
-#include "processor/KWPresetBodies.h"
+#include "processor/presets/KWPresetBodies.h"
 
 namespace KWPresetBodiesTests
 {

@@ -1,4 +1,4 @@
-#include "processor/KWPresetsText.h"
+#include "processor/presets/KWPresetsText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "core/KWSafeXml.h"
 #include "core/KWStepSequence.h"
 #include "core/KWValueCodecs.h"
-#include "processor/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsCounter.h"
 
 namespace
 {

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/KWRhythmicPreset.h"
-#include "processor/KWPadsPreset.h"
-#include "processor/KWSequencerPreset.h"
-#include "processor/KWSessionPreset.h"
+#include "processor/presets/KWPadsPreset.h"
+#include "processor/presets/KWSequencerPreset.h"
+#include "processor/presets/KWSessionPreset.h"
 
 /** The four lists of the presets file, in list order. */
 struct KWPresetsContents

@@ -1,4 +1,4 @@
-#include "processor/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsCounter.h"
 
 #include <cerrno>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "processor/KWPresetsManager.h"
+#include "processor/presets/KWPresetsManager.h"
 
 #include <bitset>
 #include <set>
@@ -9,9 +9,9 @@
 #include "core/KWSequencerModel.h"
 #include "core/KWStepSequence.h"
 #include "processor/KWManager.h"
-#include "processor/KWPresetBodies.h"
-#include "processor/KWPresetsLock.h"
 #include "processor/KWStateBody.h"
+#include "processor/presets/KWPresetBodies.h"
+#include "processor/presets/KWPresetsLock.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "helpers/PresetsLockHolder.h"
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
-#include "processor/KWPresetsFile.h"
+#include "processor/presets/KWPresetsFile.h"
 
 namespace KWPresetsFileTests
 {

@@ -1,4 +1,4 @@
-#include "processor/KWPresetBodies.h"
+#include "processor/presets/KWPresetBodies.h"
 
 #include "core/KWChordAttributes.h"
 #include "core/KWFactoryTables.h"

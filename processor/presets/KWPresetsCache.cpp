@@ -1,4 +1,4 @@
-#include "processor/KWPresetsCache.h"
+#include "processor/presets/KWPresetsCache.h"
 
 #include <functional>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/KWPresetsContents.h"
+#include "processor/presets/KWPresetsContents.h"
 
 /** The presets file as one object last wrote (or read) it: its bytes (their size and a 64-bit hash
     of every byte), the lists they hold and the number they record as merged. The lists are reused

@@ -1,9 +1,9 @@
-#include "processor/KWPresetsChanges.h"
+#include "processor/presets/KWPresetsChanges.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "processor/KWPresetsText.h"
+#include "processor/presets/KWPresetsText.h"
 
 namespace
 {
