@@ -177,6 +177,10 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
     if (target.isDirectory())
         return Result::failure ("Cannot write \"" + target.getFullPathName() + "\": a folder of that name is in the way.");
 
+    // Nothing but a regular file is ever replaced: a fifo or a device planted at the name stays.
+    if (struct stat there; ::stat (target.getFullPathName().toRawUTF8(), &there) == 0 && ! S_ISREG (there.st_mode))
+        return Result::failure ("Cannot write \"" + target.getFullPathName() + "\": not a regular file.");
+
     const auto folder = target.getParentDirectory();
 
     if (const auto created = createFolder (folder); ! created)
@@ -327,9 +331,12 @@ Result writeText (const juce::File& target, const juce::String& text)
 }
 
 //==================================================================================================
-ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes)
+ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String* reason)
 {
     bytes.reset();
+
+    if (reason != nullptr)
+        reason->clear();
 
     {
         const std::lock_guard<std::mutex> guard (overrideLock());
@@ -338,16 +345,71 @@ ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes)
             return function (file, bytes);
     }
 
-    // A dangling link names nothing that could be read or lost; a write goes to where it points.
-    if (! file.exists())
-        return ReadStatus::absent;
-
-    if (file.isDirectory() || ! file.loadFileAsData (bytes))
+    const auto unreadable = [&] (const juce::String& why)
     {
         bytes.reset();
+
+        if (reason != nullptr)
+            *reason = why;
+
         return ReadStatus::unreadable;
+    };
+
+    // Opened without waiting: a fifo (or a device) at the name must never block the reader, and
+    // only a regular file is read. A link to a regular file reads as that file.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+    if (fd < 0)
+    {
+        const auto error = errno;
+
+        // A dangling link names nothing that could be read or lost; a write goes to where it
+        // points.
+        if (error == ENOENT || error == ENOTDIR)
+            return ReadStatus::absent;
+
+        return unreadable (juce::String::fromUTF8 (std::strerror (error)));
     }
 
+    struct stat info;
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        const auto isFolder = S_ISDIR (info.st_mode);
+        ::close (fd);
+        return unreadable (isFolder ? "a folder, not a file" : "not a regular file");
+    }
+
+    std::vector<char> buffer (65536);
+    bytes.ensureSize ((size_t) juce::jmax ((off_t) 0, info.st_size));
+    size_t size = 0;
+
+    for (;;)
+    {
+        const auto got = ::read (fd, buffer.data(), buffer.size());
+
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+
+        if (got < 0)
+        {
+            const auto error = errno;
+            ::close (fd);
+            return unreadable (juce::String::fromUTF8 (std::strerror (error)));
+        }
+
+        if (got == 0)
+            break;
+
+        if (bytes.getSize() < size + (size_t) got)
+            bytes.ensureSize (size + (size_t) got + size / 2);
+
+        std::memcpy (static_cast<char*> (bytes.getData()) + size, buffer.data(), (size_t) got);
+        size += (size_t) got;
+    }
+
+    ::close (fd);
+    bytes.setSize (size);
     return ReadStatus::read;
 }
 

@@ -13,7 +13,8 @@
     and the result says why. Temporary files left by a process that was killed while writing are
     removed by the next write into the same folder; those of a live process are left alone.
 
-    A target that is a folder is never touched: nothing is deleted to make room for a file.
+    A target that is a folder, or anything else but a regular file (a fifo, a device), is never
+    touched: nothing is deleted or renamed over to make room for a file.
 
     Any thread but the audio thread: it touches the disk.
 */
@@ -58,9 +59,11 @@ enum class ReadStatus
 };
 
 /** Reads a whole file. Only a name under which nothing exists reads as absent: a folder, a file
-    without permission or one that fails with an I/O error is unreadable.
+    without permission or one that fails with an I/O error is unreadable, and so is anything that
+    is not a regular file (a fifo, a device), which is never waited for nor read. A link to a
+    regular file reads as that file. reason, when given, says why a file was unreadable.
 */
-ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes);
+ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String* reason = nullptr);
 
 /** Test seam over read(): while set, read() returns what the function returns for every file
     (it may fill the block). Pass nullptr to restore real reads. Not for use by the program.

@@ -20,36 +20,47 @@ KWFileLock::KWFileLock (const juce::File& file, int timeoutMs, const juce::Strin
         return;
     }
 
-    // Never through a link: a lock planted elsewhere is no lock of ours.
-    fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
-
-    if (fd < 0)
-    {
-        error = KWAtomicFile::describeError ("cannot open the " + what, file, errno);
-        return;
-    }
-
-    struct stat info;
-
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        error = "cannot use the " + what + " \"" + file.getFullPathName() + "\": not a file";
-        ::close (fd);
-        fd = -1;
-        return;
-    }
-
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, timeoutMs));
+    const auto path = file.getFullPathName().toRawUTF8();
 
     for (;;)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        // Never through a link (a lock planted elsewhere is no lock of ours), and never waiting
+        // to open a fifo planted at the name.
+        fd = ::open (path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0644);
+
+        if (fd < 0)
         {
-            status = Status::held;
+            error = KWAtomicFile::describeError ("cannot open the " + what, file, errno);
             return;
         }
 
-        const auto reason = errno;
+        struct stat info;
+
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            error = "cannot use the " + what + " \"" + file.getFullPathName() + "\": not a file";
+            break;
+        }
+
+        const auto reason = ::flock (fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+
+        if (reason == 0)
+        {
+            // The lock is the file now at the path: one removed or replaced while it was being
+            // taken locks nobody out, and it is taken again on the file that is there.
+            struct stat there;
+
+            if (::lstat (path, &there) == 0 && there.st_dev == info.st_dev && there.st_ino == info.st_ino)
+            {
+                status = Status::held;
+                return;
+            }
+
+            ::close (fd);
+            fd = -1;
+            continue;
+        }
 
         if (reason != EWOULDBLOCK && reason != EINTR)
         {
@@ -57,10 +68,13 @@ KWFileLock::KWFileLock (const juce::File& file, int timeoutMs, const juce::Strin
             break;
         }
 
+        ::close (fd);
+        fd = -1;
+
         if (reason == EWOULDBLOCK && std::chrono::steady_clock::now() >= end)
         {
             status = Status::busy;
-            break;
+            return;
         }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -68,6 +82,13 @@ KWFileLock::KWFileLock (const juce::File& file, int timeoutMs, const juce::Strin
 
     ::close (fd);
     fd = -1;
+}
+
+bool KWFileLock::isStillAtPath (const juce::File& file) const
+{
+    struct stat info, there;
+    return fd >= 0 && ::fstat (fd, &info) == 0 && ::lstat (file.getFullPathName().toRawUTF8(), &there) == 0
+           && there.st_dev == info.st_dev && there.st_ino == info.st_ino;
 }
 
 KWFileLock::~KWFileLock()

@@ -9,7 +9,10 @@
     program's binary in one host included).
 
     The file is never opened through a link and must be a regular file: a lock that cannot be
-    opened or taken is a failure, never a pass. Closing the descriptor lets the lock go.
+    opened or taken is a failure, never a pass. A lock is held only once it is checked to be on
+    the file now at the path (same device and inode): when that file was removed or replaced
+    while the lock was taken, it is taken again on the file there. Closing the descriptor lets
+    the lock go.
 
     Any thread but the audio thread: it touches the disk and may sleep while it waits.
 */
@@ -39,6 +42,9 @@ public:
     const juce::String& getError() const noexcept { return error; }
     /** The locked file's descriptor while held, for reading and writing it; -1 otherwise. */
     int getDescriptor() const noexcept { return fd; }
+
+    /** True while held and the file at the path is still the one locked. */
+    bool isStillAtPath (const juce::File& file) const;
 
 private:
     int fd = -1;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <future>
 #include <string>
+#include <tuple>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/KWAtomicFile.h"
@@ -14,6 +20,7 @@
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsLock.h"
 
 namespace KWPresetsFileTests
 {
@@ -326,6 +333,112 @@ TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
     EXPECT_FALSE (file.write (sampleContents()));
     EXPECT_FALSE (file.update (KWPresetsChanges::addSession (session ("x", 1))));
     EXPECT_TRUE (file.getFile().isDirectory());
+}
+
+// A fifo (or a device) in place of the file would block every instance that loads it, while it
+// holds both locks: it is never waited on, read or replaced, and the failure names the file.
+TEST (PresetsFile, AFifoOrADeviceInPlaceOfTheFileIsNeverWaitedForReadOrReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> plant;
+    };
+    const Case cases[] = {
+        { "fifo", [] (const juce::File& f)
+          { return f.getParentDirectory().createDirectory().wasOk() && ::mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "link to /dev/zero", [] (const juce::File& f)
+          { return f.getParentDirectory().createDirectory().wasOk() && juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        ASSERT_TRUE (c.plant (file.getFile()));
+
+        auto tries = std::async (std::launch::async, [&]
+                                 {
+            juce::String unreadable;
+            const auto read = file.readAndKeep (&unreadable);
+            return std::make_tuple (read.sessions.size(), unreadable, file.update (KWPresetsChanges::addSession (session ("x", 1)))); });
+
+        if (tries.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // Let the blocked reader go before failing, so that the test can end.
+            for (int i = 0; i < 4; ++i)
+                ::close (::open (file.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+
+            tries.wait();
+            FAIL() << "waited on the planted file";
+        }
+
+        const auto [sessions, unreadable, outcome] = tries.get();
+        EXPECT_EQ (sessions, 0u);
+        EXPECT_TRUE (unreadable.contains ("\"presets.xml\"") && unreadable.contains ("not a regular file")) << unreadable;
+        EXPECT_FALSE (outcome);
+        EXPECT_TRUE (outcome.presetsFileUnreadable);
+        EXPECT_TRUE (outcome.error.contains ("\"presets.xml\"") && outcome.error.contains ("not a regular file")) << outcome.error;
+
+        struct stat info;
+        ASSERT_EQ (::lstat (file.getFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (S_ISFIFO (info.st_mode), juce::String (c.name) == "fifo") << "left as it was";
+        EXPECT_EQ (S_ISLNK (info.st_mode), juce::String (c.name) != "fifo") << "left as it was";
+        EXPECT_TRUE (KWFileBackup::findBackups (file.getFile()).isEmpty());
+    }
+}
+
+TEST (PresetsFile, AFileThatIsALinkToARegularFileIsReadAndWrittenThroughIt)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    const auto elsewhere = file.getFile().getSiblingFile ("kept elsewhere.xml");
+    ASSERT_TRUE (file.getFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (KWAtomicFile::write (elsewhere, juce::MemoryBlock()));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (file.getFile(), true));
+
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("first", 1))));
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("second", 2))));
+
+    EXPECT_TRUE (file.getFile().isSymbolicLink());
+    EXPECT_EQ (names (KWPresetsFile (elsewhere).read()), juce::StringArray ("session:first", "session:second"));
+    EXPECT_EQ (names (file.read()), juce::StringArray ("session:first", "session:second"));
+}
+
+// Two holders of the lock: a lock file removed while one instance held it lets a second lock the
+// new file there. The first writes nothing under a lock that is no longer the file at its path.
+TEST (PresetsFile, AMergeWhoseLockFileWasReplacedWritesNothingAndLosesNothing)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("kept", 1))));
+    const auto before = file.getFile().loadFileAsString();
+    KWPresetsJournal journal (file.getFile());
+    ASSERT_TRUE (journal.append ({ KWPresetsChanges::entry (KWPresetsChanges::Operation::add, session ("waiting", 2)) }));
+
+    std::unique_ptr<KWPresetsLock> second;
+    KWPresetsFile::setMergeStepHookForTesting ([&] (KWPresetsFile::MergeStep step)
+                                               {
+        if (step == KWPresetsFile::MergeStep::claimed && second == nullptr)
+        {
+            KWPresetsLock::fileFor (file.getFile()).deleteFile();
+            second = std::make_unique<KWPresetsLock> (file.getFile(), 0);
+        } });
+
+    const auto outcome = file.update (KWPresetsChanges::addSession (session ("mine", 3)));
+    KWPresetsFile::setMergeStepHookForTesting (nullptr);
+
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (second->isHeld()) << second->getError();
+    EXPECT_FALSE (outcome);
+    EXPECT_TRUE (outcome.lockBusy) << "the lock now at the path is held by the second";
+    EXPECT_EQ (file.getFile().loadFileAsString(), before);
+
+    second.reset();
+    ASSERT_TRUE (file.update ({}));
+    EXPECT_EQ (names (file.read()), juce::StringArray ("session:kept", "session:waiting"));
+    EXPECT_FALSE (journal.holdsEntries());
 }
 
 TEST (PresetsFile, HandEditedProcessingInstructionBeforeTextStillReads)

@@ -1,5 +1,11 @@
+#include <chrono>
 #include <functional>
+#include <future>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +13,7 @@
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsJournal.h"
 
@@ -378,6 +385,118 @@ TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
     ASSERT_EQ (journals.size(), 1);
     EXPECT_TRUE (journals[0].isDirectory());
     EXPECT_TRUE (journals[0].getFileName().startsWith ("presets.xml.9-9-bad.")) << journals[0].getFileName();
+}
+
+// The counter file is not the only record of the numbers given: however it was lost, a new change
+// is numbered above every change that waits in a journal, and no waiting change is dropped.
+TEST (PresetsJournal, ACounterResetWhileChangesWaitLosesNoneAndKeepsTheirOrder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> reset;
+    };
+    const Case cases[] = {
+        { "deleted", [] (const juce::File& counter)
+          { return counter.deleteFile(); } },
+        { "emptied", [] (const juce::File& counter)
+          { return counter.replaceWithText (""); } },
+        { "garbage", [] (const juce::File& counter)
+          { return counter.replaceWithText ("x7!\n"); } },
+        { "put back", [] (const juce::File& counter)
+          { return counter.replaceWithText ("1\n"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        ASSERT_TRUE (file.update ({}));
+        KWPresetsJournal first (file.getFile()), second (file.getFile());
+
+        // Two instances' changes wait unmerged, as while another instance held the lock.
+        ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("a1", 1)) }));
+        ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::add, session ("b1", 2)) }));
+        ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("a2", 3)) }));
+
+        ASSERT_TRUE (c.reset (KWPresetsCounter::fileFor (file.getFile())));
+        ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("a1", 1)) }));
+        ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("a3", 4)) }));
+
+        ASSERT_TRUE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("b1", "a2", "a3"));
+        EXPECT_FALSE (first.holdsEntries() || second.holdsEntries());
+    }
+}
+
+TEST (PresetsJournal, TwoChangesThatShareANumberAreBothMergedAndACopyOfOneOnce)
+{
+    auto a = KWPresetsChanges::entry (Operation::add, session ("a", 1));
+    auto b = KWPresetsChanges::entry (Operation::add, session ("b", 2));
+    a.number = b.number = 5;
+    a.time = b.time = 100;
+    const std::vector<KWPresetsJournal::Claimed> journals {
+        { juce::File ("/x/presets.xml.1.claimed"), { a }, false, false, {}, false },
+        { juce::File ("/x/presets.xml.2.claimed"), { b, a }, false, false, {}, false },
+    };
+
+    const auto merged = KWPresetsJournal::inOrder (journals, 4);
+    ASSERT_EQ (merged.size(), 2u);
+    EXPECT_EQ (merged[0].preset->getStringAttribute ("name"), "a");
+    EXPECT_EQ (merged[1].preset->getStringAttribute ("name"), "b");
+}
+
+// A fifo or a device at a journal's name would block the reader for good: it is never opened to
+// be waited on, read, renamed or removed, and the other journals are merged.
+TEST (PresetsJournal, AFifoOrADeviceAtAJournalsNameIsLeftAloneAndTheOthersMerged)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> plant;
+    };
+    const Case cases[] = {
+        { "fifo", [] (const juce::File& f)
+          { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "link to /dev/zero", [] (const juce::File& f)
+          { return juce::File ("/dev/zero").createSymbolicLink (f, true); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        ASSERT_TRUE (file.update ({}));
+        const auto planted = file.getFile().getSiblingFile ("presets.xml.9-9-planted.journal");
+        ASSERT_TRUE (c.plant (planted));
+        KWPresetsJournal good (file.getFile());
+        ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 1)) }));
+
+        auto merge = std::async (std::launch::async, [&]
+                                 { return file.update ({}); });
+
+        if (merge.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // Let the blocked reader go before failing, so that the test can end.
+            const auto fd = ::open (planted.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            ::close (fd);
+            FAIL() << "the merge waited on the planted file";
+        }
+
+        const auto outcome = merge.get();
+        EXPECT_TRUE (outcome) << outcome.error;
+        EXPECT_EQ (outcome.unreadableJournals, 1);
+        EXPECT_TRUE (outcome.journalProblem.contains ("presets.xml.9-9-planted.journal")) << outcome.journalProblem;
+        EXPECT_TRUE (outcome.journalProblem.contains ("not a regular file")) << outcome.journalProblem;
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("merged"));
+        EXPECT_FALSE (good.holdsEntries());
+
+        struct stat info;
+        ASSERT_EQ (::lstat (planted.getFullPathName().toRawUTF8(), &info), 0) << "neither removed nor renamed";
+        EXPECT_FALSE (S_ISREG (info.st_mode));
+    }
 }
 
 } // namespace KWPresetsJournalTests

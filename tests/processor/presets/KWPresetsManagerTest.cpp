@@ -4,9 +4,11 @@
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/KWAtomicFile.h"
+#include "core/KWFileLock.h"
 #include "core/KWScopedDeferNotifications.h"
 #include "helpers/ChildProcess.h"
 #include "helpers/MessagePump.h"
@@ -16,6 +18,7 @@
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
 #include "processor/presets/KWPresetBodies.h"
+#include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsLock.h"
 
@@ -663,6 +666,173 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
     EXPECT_EQ (namesOf (fileContents().sessions).joinIntoString (","), juce::String ("before,after,last,held"));
     EXPECT_TRUE (KWPresetsJournal::findJournals (presets.presetsFile).isEmpty());
+}
+
+// While another instance holds the counter lock, a save is not held up: it returns with the change
+// on disk in the journal, still to be numbered, the list shows it, and it reaches the file by
+// itself once the counter is free.
+TEST_F (PresetsManager, ABusyCounterIsNotWaitedForTheSaveIsOnDiskAndReachesTheFileLater)
+{
+    const auto file = presets.presetsFile;
+    presets.saveSessionPreset ("before");
+    auto counter = std::make_unique<KWFileLock> (KWPresetsCounter::fileFor (file), 0, "presets counter");
+    ASSERT_TRUE (counter->isHeld()) << counter->getError();
+
+    presets.saveSessionPreset ("while counted");
+    presets.savePadsPreset ("pads while counted");
+
+    // On disk before the lock is let go, and listed.
+    const auto waiting = KWPresetsFile (file).readWithJournals();
+    EXPECT_EQ (namesOf (waiting.sessions), juce::StringArray ("before", "while counted"));
+    EXPECT_EQ (namesOf (waiting.pads), juce::StringArray ("pads while counted"));
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while counted"));
+    EXPECT_EQ (namesOf (presets.padsPresets.getValue()), juce::StringArray ("pads while counted"));
+    EXPECT_TRUE (presets.holdsUnwrittenChanges());
+
+    counter.reset();
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! presets.holdsUnwrittenChanges(); }));
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("before", "while counted"));
+    EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("pads while counted"));
+    EXPECT_EQ (presets.saveError.getValue(), juce::String());
+}
+
+// Both locks held by others for longer than the instance lives: its saves stay on disk, and the
+// next instance finds them.
+TEST_F (PresetsManager, AnInstanceEndedWhileBothLocksAreHeldLeavesItsSavesOnDiskForTheNext)
+{
+    const auto file = presets.presetsFile;
+    auto lock = std::make_unique<KWPresetsLock> (file, 0);
+    auto counter = std::make_unique<KWFileLock> (KWPresetsCounter::fileFor (file), 0, "presets counter");
+    ASSERT_TRUE (lock->isHeld() && counter->isHeld());
+
+    {
+        auto ending = another();
+        ending->manager.presetsManager.saveSessionPreset ("one");
+        ending->manager.presetsManager.saveSessionPreset ("two");
+        EXPECT_EQ (namesOf (ending->manager.presetsManager.sessionPresets.getValue()), juce::StringArray ("one", "two"));
+    }
+
+    EXPECT_FALSE (file.existsAsFile());
+    lock.reset();
+    counter.reset();
+
+    EXPECT_EQ (namesOf (another()->manager.presetsManager.sessionPresets.getValue()), juce::StringArray ("one", "two"));
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("one", "two"));
+}
+
+// A merge that cannot claim the journals (the counter is busy) writes a file without this
+// instance's waiting save: the list keeps it all the same, and a retry brings it in.
+TEST_F (PresetsManager, AMergeThatCannotClaimKeepsTheOwnWaitingSaveListedAndBringsItLater)
+{
+    const auto file = presets.presetsFile;
+    presets.saveSessionPreset ("first");
+
+    auto lock = std::make_unique<KWPresetsLock> (file, 0);
+    presets.saveSessionPreset ("waiting");
+    lock.reset();
+
+    auto counter = std::make_unique<KWFileLock> (KWPresetsCounter::fileFor (file), 0, "presets counter");
+    ASSERT_TRUE (counter->isHeld());
+    presets.manager->sequencer.steps.setValue (12, notifyOnly);
+    presets.savePadsPreset ("pads");
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("first", "waiting"));
+    EXPECT_EQ (namesOf (presets.padsPresets.getValue()), juce::StringArray ("pads"));
+    EXPECT_TRUE (presets.holdsUnwrittenChanges());
+
+    counter.reset();
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! presets.holdsUnwrittenChanges(); }));
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("first", "waiting"));
+    EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("pads"));
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("first", "waiting"));
+}
+
+// A counter that cannot be used is said, naming the counter; the change is on disk meanwhile and
+// reaches the file once it can be used.
+TEST_F (PresetsManager, ACounterThatCannotBeUsedIsSaidAndTheChangeStillReachesTheDisk)
+{
+    const auto file = presets.presetsFile;
+    presets.saveSessionPreset ("before");
+    const auto counter = KWPresetsCounter::fileFor (file);
+    ASSERT_TRUE (counter.deleteFile());
+    ASSERT_TRUE (counter.createDirectory());
+
+    presets.saveSessionPreset ("while unusable");
+    EXPECT_TRUE (presets.saveError.getValue().contains ("\"presets.xml.counter\"")) << presets.saveError.getValue();
+    EXPECT_LE (presets.saveError.getValue().length(), 80) << "one short line";
+    EXPECT_EQ (namesOf (KWPresetsFile (file).readWithJournals().sessions), juce::StringArray ("before", "while unusable"));
+    EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while unusable"));
+
+    ASSERT_TRUE (counter.deleteRecursively());
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! presets.holdsUnwrittenChanges() && presets.saveError.getValue().isEmpty(); }));
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("before", "while unusable"));
+}
+
+// A write that failed is tried again by itself; the line names the cause and clears once the
+// change is written.
+TEST_F (PresetsManager, AFailedWriteIsTriedAgainByItselfAndTheLineClears)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::function<void()> (const juce::File&)> fail;
+    };
+    const Case cases[] = {
+        { "unreadable file", [] (const juce::File& f)
+          {
+              auto failing = std::make_shared<ScopedReadFailure> (f);
+              return [failing]() mutable
+              { failing.reset(); };
+          } },
+        { "a folder in its place", [] (const juce::File& f)
+          {
+              f.deleteFile();
+              f.createDirectory();
+              return [f]
+              { f.deleteRecursively(); };
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto name = juce::String ("saved with ") + c.name;
+        auto mend = c.fail (presets.presetsFile);
+        presets.saveSessionPreset (name);
+        EXPECT_TRUE (presets.saveError.getValue().startsWith ("Presets file unreadable: \"presets.xml\"")) << presets.saveError.getValue();
+
+        mend();
+        EXPECT_TRUE (MessagePump::runUntil ([&]
+                                            { return ! presets.holdsUnwrittenChanges() && presets.saveError.getValue().isEmpty(); }));
+        EXPECT_TRUE (namesOf (fileContents().sessions).contains (name));
+    }
+}
+
+// A fifo in place of the presets file: the instance starts and saves without waiting on it, the
+// line names the file, and once it is gone the saves made meanwhile arrive.
+TEST_F (PresetsManager, AFifoInPlaceOfTheFileIsSaidAndTheSavesArriveOnceItIsGone)
+{
+    const auto file = presets.presetsFile;
+    presets.saveSessionPreset ("before");
+    processor.reset();
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+
+    auto instance = another();
+    auto& fresh = instance->manager.presetsManager;
+    EXPECT_TRUE (fresh.saveError.getValue().contains ("\"presets.xml\"")) << fresh.saveError.getValue();
+    EXPECT_TRUE (fresh.saveError.getValue().contains ("not a regular file")) << fresh.saveError.getValue();
+
+    fresh.saveSessionPreset ("during");
+    EXPECT_TRUE (fresh.saveError.getValue().contains ("not a regular file")) << fresh.saveError.getValue();
+    EXPECT_EQ (namesOf (fresh.sessionPresets.getValue()), juce::StringArray ("during"));
+
+    ASSERT_EQ (::unlink (file.getFullPathName().toRawUTF8()), 0);
+    EXPECT_TRUE (MessagePump::runUntil ([&]
+                                        { return ! fresh.holdsUnwrittenChanges() && fresh.saveError.getValue().isEmpty(); }));
+    EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("during"));
 }
 
 } // namespace KWPresetsManagerTests
