@@ -5,9 +5,11 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/KWFileLock.h"
+#include "processor/presets/KWPresetsJournal.h"
 
 namespace
 {
@@ -59,10 +61,17 @@ juce::int64 KWPresetsCounter::recordIn (const char* data, size_t size)
 
 juce::int64 KWPresetsCounter::recordOf (const juce::File& presetsFile)
 {
-    const auto fd = ::open (presetsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never waiting on a fifo, never reading a device: only a regular file holds a record.
+    const auto fd = ::open (presetsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 
     if (fd < 0)
         return 0;
+
+    if (struct stat info; ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return 0;
+    }
 
     // The root's tag comes after the XML declaration, within the first few hundred bytes.
     char head[512];
@@ -76,16 +85,15 @@ KWPresetsCounter::KWPresetsCounter (const juce::File& presetsFile)
 {
 }
 
-KWAtomicFile::Result KWPresetsCounter::locked (const std::function<KWAtomicFile::Result (int fd)>& fn) const
+KWPresetsCounter::Outcome KWPresetsCounter::locked (const std::function<Outcome (int fd)>& fn, int timeoutMs) const
 {
-    // Held by others only for a few small writes.
-    const KWFileLock lock (file, lockTimeoutMs, "presets counter");
+    const KWFileLock lock (file, timeoutMs, "presets counter");
 
     if (lock.getStatus() == KWFileLock::Status::busy)
-        return KWAtomicFile::Result::failure ("The presets counter \"" + file.getFullPathName() + "\" stays locked.");
+        return { Status::busy, "The presets counter \"" + file.getFileName() + "\" is busy." };
 
     if (! lock.isHeld())
-        return KWAtomicFile::Result::failure (lock.getError());
+        return { Status::unusable, lock.getError() };
 
     heldFd = lock.getDescriptor();
     auto result = fn (heldFd);
@@ -97,11 +105,12 @@ juce::int64 KWPresetsCounter::last (int fd) const
 {
     char text[32];
     const auto got = ::pread (fd, text, sizeof (text), 0);
-    auto value = got > 0 ? decimalValue (std::string_view (text, (size_t) got).substr (0, std::string_view (text, (size_t) got).find_first_not_of ("0123456789"))) : 0;
+    const auto read = got > 0 ? std::string_view (text, (size_t) got) : std::string_view();
+    const auto value = decimalValue (read.substr (0, read.find_first_not_of ("0123456789")));
 
-    // Never below what the presets file says was merged: a counter that went back (lost, or a
-    // copy put back) would hand out numbers that look merged already.
-    return juce::jmax (value, recordOf (presets));
+    // The counter file is not the only record of the numbers given: whatever happened to it (lost,
+    // emptied, garbage, a copy put back), no number in use is given again.
+    return juce::jmax (value, recordOf (presets), KWPresetsJournal::highestNumberInUse (presets));
 }
 
 bool KWPresetsCounter::store (int fd, juce::int64 value) const
@@ -109,34 +118,39 @@ bool KWPresetsCounter::store (int fd, juce::int64 value) const
     const auto text = juce::String (value) + "\n";
     const auto size = (size_t) text.getNumBytesAsUTF8();
 
-    // Synced before any change carries the number, so that no number is ever given twice.
+    // Synced before any change carries the number.
     return ::pwrite (fd, text.toRawUTF8(), size, 0) == (ssize_t) size && ::ftruncate (fd, (off_t) size) == 0 && ::fdatasync (fd) == 0;
 }
 
-KWAtomicFile::Result KWPresetsCounter::take (int count, const std::function<KWAtomicFile::Result (juce::int64 first)>& write) const
+KWPresetsCounter::Outcome KWPresetsCounter::take (int count, const std::function<KWAtomicFile::Result (juce::int64 first)>& write, int timeoutMs) const
 {
-    return locked ([&] (int fd)
+    return locked ([&] (int fd) -> Outcome
                    {
         const auto before = last (fd);
 
         if (! store (fd, before + count))
-            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write the presets counter", file, errno));
+            return { Status::failed, KWAtomicFile::describeError ("Cannot write the presets counter", file, errno) };
 
-        auto written = write (before + 1);
+        const auto written = write (before + 1);
 
         // Nobody took a number meanwhile: the ones of a change that was not written are free again.
         if (! written)
+        {
             store (fd, before);
+            return { Status::failed, written.error };
+        }
 
-        return written; });
+        return { Status::done, {} }; },
+                   timeoutMs);
 }
 
-KWAtomicFile::Result KWPresetsCounter::whileLocked (const std::function<void()>& fn) const
+KWPresetsCounter::Outcome KWPresetsCounter::whileLocked (const std::function<void()>& fn, int timeoutMs) const
 {
-    return locked ([&] (int)
+    return locked ([&] (int) -> Outcome
                    {
         fn();
-        return KWAtomicFile::Result::success(); });
+        return { Status::done, {} }; },
+                   timeoutMs);
 }
 
 juce::int64 KWPresetsCounter::takeWhileLocked (int count) const

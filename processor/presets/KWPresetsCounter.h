@@ -14,10 +14,14 @@
     merger claims the journals while holding it too: numbers follow the order in which changes
     were made, whatever the clocks say, and a claim never finds a change half written.
 
-    The counter never gives a number at or below the one the presets file records as merged, so a
-    counter file that was lost or put back never numbers a new change as one merged before.
+    The counter file is never the only record: a number handed out is always above every number in
+    use, the one the presets file records as merged and those of every journal's entries (held and
+    claimed ones included). A counter file that was deleted, emptied, filled with garbage or put
+    back never numbers a new change as one made before.
 
-    Any thread but the audio thread: it touches the disk. The lock is held for a few small writes.
+    Any thread but the audio thread: it touches the disk. The lock is held for a few small writes
+    and is waited for only a few milliseconds: one that stays busy, or cannot be used at all,
+    leaves the change to be numbered later (KWPresetsJournal).
 */
 class KWPresetsCounter
 {
@@ -26,9 +30,30 @@ public:
     static juce::File fileFor (const juce::File& presetsFile);
 
     /** How long a change or a claim waits for the counter lock, held by others only for a
-        moment.
+        moment: short enough for the message thread.
     */
-    static constexpr int lockTimeoutMs = 2000;
+    static constexpr int lockTimeoutMs = 5;
+
+    /** How a use of the counter ended. */
+    enum class Status
+    {
+        /** Numbers taken (or the function run) under the lock. */
+        done,
+        /** Another instance held the counter lock for the whole wait. */
+        busy,
+        /** The counter cannot be used (a folder, a link, a fifo, a file of another account). */
+        unusable,
+        /** The lock was held, but the numbers or what they number could not be written. */
+        failed
+    };
+
+    struct Outcome
+    {
+        Status status = Status::failed;
+        juce::String error;
+
+        explicit operator bool() const noexcept { return status == Status::done; }
+    };
 
     /** The attribute of the presets file's root that records the highest number merged. */
     static constexpr const char* recordAttribute = "merged";
@@ -44,16 +69,16 @@ public:
     /** Under the counter lock: takes count numbers and calls write with the first of them, which
         stores the changes so numbered. When write fails the numbers are given back.
     */
-    KWAtomicFile::Result take (int count, const std::function<KWAtomicFile::Result (juce::int64 first)>& write) const;
+    Outcome take (int count, const std::function<KWAtomicFile::Result (juce::int64 first)>& write, int timeoutMs = lockTimeoutMs) const;
 
-    /** Calls fn while the counter lock is held: no change is numbered or written meanwhile. */
-    KWAtomicFile::Result whileLocked (const std::function<void()>& fn) const;
+    /** Calls fn while the counter lock is held: no change is numbered meanwhile. */
+    Outcome whileLocked (const std::function<void()>& fn, int timeoutMs = lockTimeoutMs) const;
 
     /** Under the counter lock, as take(): numbers for changes that were journaled without one. */
     juce::int64 takeWhileLocked (int count) const;
 
 private:
-    KWAtomicFile::Result locked (const std::function<KWAtomicFile::Result (int fd)>& fn) const;
+    Outcome locked (const std::function<Outcome (int fd)>& fn, int timeoutMs) const;
     juce::int64 last (int fd) const;
     bool store (int fd, juce::int64 value) const;
 

@@ -1,5 +1,6 @@
 #include "processor/presets/KWPresetsFile.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/KWAtomicFile.h"
@@ -69,7 +70,7 @@ KWPresetsFile::Contents KWPresetsFile::read() const
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readAndKeep() const
+KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable) const
 {
     const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
@@ -78,20 +79,29 @@ KWPresetsFile::Contents KWPresetsFile::readAndKeep() const
 
     // Kept with the very bytes read: the next update reuses the lists only if the file still
     // holds them.
-    if (readExisting (&contents, bytes, true, &merged) == Existing::presets)
+    juce::String reason;
+    const auto existing = readExisting (&contents, bytes, true, &merged, &reason);
+
+    if (existing == Existing::presets)
         cache.keep (bytes.getData(), bytes.getSize(), contents, merged);
     else
         cache.forget();
 
+    if (unreadable != nullptr)
+        *unreadable = existing == Existing::unreadable ? unreadableError (reason) : juce::String();
+
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readWithJournals() const
+KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable) const
 {
     Contents contents;
     juce::MemoryBlock bytes;
     juce::int64 merged = 0;
-    readExisting (&contents, bytes, false, &merged);
+    juce::String reason;
+
+    if (readExisting (&contents, bytes, false, &merged, &reason) == Existing::unreadable && unreadable != nullptr)
+        *unreadable = unreadableError (reason);
 
     for (const auto& each : KWPresetsJournal::peekAll (file, merged))
         if (const auto change = KWPresetsChanges::changeFor (each))
@@ -117,29 +127,47 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
 {
     const std::lock_guard<std::mutex> lock (guard);
 
-    // Without the lock nothing is written: the caller keeps the change and tries again.
-    const KWPresetsLock presetsLock (file, lockTimeoutMs);
+    for (int attempt = 0;; ++attempt)
+    {
+        // Without the lock nothing is written: the caller keeps the change and tries again.
+        const KWPresetsLock presetsLock (file, lockTimeoutMs);
 
-    if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
-        return failure ("Another instance is saving presets.", true);
+        if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
+            return failure ("Another instance is saving presets.", true);
 
-    if (! presetsLock.isHeld())
-        return failure ("The presets file was not written: " + presetsLock.getError(), false, true);
+        if (! presetsLock.isHeld())
+            return failure ("The presets file was not written: " + presetsLock.getError(), false, true);
 
+        auto outcome = mergeLocked (change, merged, presetsLock);
+
+        // The lock file was removed or replaced while held: whoever locks the file now at its
+        // path may be writing too. Nothing was written; the merge starts again under that lock.
+        if (! outcome.lockLost || attempt >= 2)
+            return outcome;
+    }
+}
+
+KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const
+{
     Contents contents;
     juce::MemoryBlock bytes;
     juce::int64 record = 0;
     auto existing = Existing::presets;
-    const auto status = KWAtomicFile::read (file, bytes);
+    juce::String reason;
+    const auto status = KWAtomicFile::read (file, bytes, &reason);
 
     // The lists this object wrote last, while the file holds the very bytes it wrote.
     if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
-        existing = readExisting (&contents, bytes, true, &record);
+        existing = readExisting (&contents, bytes, true, &record, &reason);
 
     cache.forget();
 
     if (existing == Existing::unreadable)
-        return failure ("The presets file \"" + file.getFullPathName() + "\" cannot be read; it was left as it is and nothing was saved.");
+    {
+        auto outcome = failure (unreadableError (reason));
+        outcome.presetsFileUnreadable = true;
+        return outcome;
+    }
 
     // What the reader could not take as it stands is kept before it is replaced; if it cannot be
     // kept, it stays.
@@ -149,10 +177,37 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
 
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
-    const auto journals = KWPresetsJournal::claimAll (file, record);
+    KWPresetsCounter::Outcome counter;
+    const auto journals = KWPresetsJournal::claimAll (file, record, &counter);
     reach (MergeStep::claimed);
 
-    for (const auto& each : KWPresetsJournal::inOrder (journals, record))
+    Outcome outcome;
+    outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
+    outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
+
+    for (const auto& journal : journals)
+    {
+        if (journal.unreadable || journal.damaged)
+        {
+            ++outcome.unreadableJournals;
+
+            if (outcome.journalProblem.isEmpty())
+                outcome.journalProblem = "\"" + journal.file.getFileName() + "\": " + (journal.unreadable ? journal.reason : juce::String ("damaged, kept aside"));
+        }
+    }
+
+    // Without the counter, changes that wait for numbers stay where they are: a write with
+    // nothing else to merge would only hide that they wait.
+    const auto entries = KWPresetsJournal::inOrder (journals, record);
+
+    if (! counter && ! change && entries.empty())
+    {
+        outcome.error = outcome.counterBusy ? "The presets counter is busy." : counter.error;
+        outcome.record = record;
+        return outcome;
+    }
+
+    for (const auto& each : entries)
         if (const auto journaled = KWPresetsChanges::changeFor (each))
             journaled (contents);
 
@@ -165,14 +220,18 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
     if (merged != nullptr)
         *merged = contents;
 
-    const auto written = KWAtomicFile::write (file, bytesToWrite.data(), bytesToWrite.size());
+    outcome.record = newRecord;
 
-    Outcome outcome;
+    if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
+    {
+        outcome.lockLost = true;
+        outcome.error = "The presets lock was replaced while it was held.";
+        return outcome;
+    }
+
+    const auto written = KWAtomicFile::write (file, bytesToWrite.data(), bytesToWrite.size());
     outcome.written = written.ok;
     outcome.error = written.error;
-
-    for (const auto& journal : journals)
-        outcome.unreadableJournals += journal.unreadable || journal.damaged ? 1 : 0;
 
     if (written.ok)
     {
@@ -185,12 +244,12 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
     return outcome;
 }
 
-KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick, juce::int64* merged) const
+KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick, juce::int64* merged, juce::String* reason) const
 {
     if (merged != nullptr)
         *merged = 0;
 
-    const auto status = KWAtomicFile::read (file, bytes);
+    const auto status = KWAtomicFile::read (file, bytes, reason);
 
     if (status == KWAtomicFile::ReadStatus::absent)
         return Existing::none;
@@ -199,6 +258,11 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
         return Existing::unreadable;
 
     return text.read (bytes, contents, merged, quick);
+}
+
+juce::String KWPresetsFile::unreadableError (const juce::String& reason) const
+{
+    return "The presets file \"" + file.getFileName() + "\" cannot be read" + (reason.isNotEmpty() ? ": " + reason : juce::String());
 }
 
 void KWPresetsFile::adoptBodies (const Contents& adopted) const

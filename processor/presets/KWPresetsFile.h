@@ -16,6 +16,7 @@
 #include "processor/presets/KWPresetsChanges.h"
 #include "processor/presets/KWPresetsContents.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsLock.h"
 #include "processor/presets/KWPresetsText.h"
 #include "processor/presets/KWSequencerPreset.h"
 #include "processor/presets/KWSessionPreset.h"
@@ -58,7 +59,19 @@ public:
         bool written = false;
         bool lockBusy = false;
         bool lockFailed = false;
+        /** The lock file was removed or replaced while it was held: nothing was written. */
+        bool lockLost = false;
+        /** The presets file exists but cannot be read (the error says why): nothing was written. */
+        bool presetsFileUnreadable = false;
+        /** The counter lock was busy: the journals waiting were not claimed (none was merged). */
+        bool counterBusy = false;
+        /** Why the counter could not be used; empty when it could. */
+        juce::String counterError;
         int unreadableJournals = 0;
+        /** The first journal that could not be read whole, named, and why. */
+        juce::String journalProblem;
+        /** The number the lists given back record as merged. */
+        juce::int64 record = 0;
         juce::String error;
 
         explicit operator bool() const noexcept { return written; }
@@ -97,13 +110,14 @@ public:
 
     /** The same, kept by this object so that its next update needs to read only what changed
         in the file since. Waits for this process's other writers, never for the presets lock.
+        unreadable, when given, says why a file that exists could not be read (empty otherwise).
     */
-    Contents readAndKeep() const;
+    Contents readAndKeep (juce::String* unreadable = nullptr) const;
 
     /** What the file holds with the changes of every journal beside it applied, for an instance
         that loads while it cannot have the lock. Nothing is written.
     */
-    Contents readWithJournals() const;
+    Contents readWithJournals (juce::String* unreadable = nullptr) const;
 
     /** Rewrites the whole file from the lists, replacing whatever other instances saved since
         they were read: an instance saving or deleting one preset calls update() instead.
@@ -131,8 +145,11 @@ public:
 private:
     using Existing = KWPresetsText::Existing;
 
-    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr) const;
+    Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
     Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
+    /** "The presets file "presets.xml" cannot be read: <reason>". */
+    juce::String unreadableError (const juce::String& reason) const;
+    Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;
 
     juce::File file;
 

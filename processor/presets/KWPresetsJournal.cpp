@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -69,18 +70,28 @@ const char* operationName (KWPresetsJournal::Entry::Operation operation)
     return "add";
 }
 
+/** True for a regular file at the name itself (never through a link). */
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 /** Reads a journal. What in it cannot be decoded stays with the user: when keepDamage is set, a
     journal holding damage has its bytes kept aside before its whole entries are merged and it is
     removed, and when they cannot be kept nothing of it is merged.
 */
 KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamage = true)
 {
-    KWPresetsJournal::Claimed read { journal, {}, false, false };
+    KWPresetsJournal::Claimed read { journal, {}, false, false, {}, false };
     juce::MemoryBlock bytes;
 
-    if (KWAtomicFile::read (journal, bytes) != KWAtomicFile::ReadStatus::read)
+    // Never waits on a fifo nor reads a device: only a regular file is read.
+    if (KWAtomicFile::read (journal, bytes, &read.reason) != KWAtomicFile::ReadStatus::read)
     {
         read.unreadable = true;
+        read.notAFile = ! isRegularFile (journal);
+        read.reason = read.reason.isNotEmpty() ? read.reason : juce::String ("cannot be read");
         return read;
     }
 
@@ -105,7 +116,7 @@ juce::int64 heldAbove (const juce::File& held)
 }
 
 /** The entries of a held journal that no merge applied, in the order they were made: the numbered
-    ones by number, then those journaled before changes were numbered, by time.
+    ones by number, then those still waiting for a number, in the order the journal holds them.
 */
 std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claimed& held)
 {
@@ -120,8 +131,14 @@ std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claime
                       {
         if ((a.number <= 0) != (b.number <= 0))
             return b.number <= 0;
-        return a.number <= 0 ? a.time < b.time : a.number < b.number; });
+        return a.number > 0 && a.number < b.number; });
     return late;
+}
+
+/** True when both entries are one change: everything they record is the same. */
+bool sameChange (const KWPresetsJournal::Entry& a, const KWPresetsJournal::Entry& b)
+{
+    return KWPresetsJournal::encode (a) == KWPresetsJournal::encode (b);
 }
 
 juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries)
@@ -152,7 +169,8 @@ bool renameTo (KWPresetsJournal::Claimed& journal, const juce::File& target)
 */
 void hold (KWPresetsJournal::Claimed& journal, juce::int64 merged)
 {
-    if (isHeld (journal.file))
+    // What is not a regular file is never renamed (nor read, nor removed): it stays as it is.
+    if (isHeld (journal.file) || journal.notAFile)
         return;
 
     auto stem = journal.file.getFileName();
@@ -190,6 +208,30 @@ bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& number
     return true;
 }
 
+/** The inode at the name itself (never through a link); 0 when there is none. */
+ino_t inodeOf (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+}
+
+/** An exclusive flock of the descriptor, waited for a few milliseconds at most. */
+bool lockBriefly (int fd)
+{
+    for (int tries = 0; tries < 5; ++tries)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return false;
+}
+
 juce::String uniqueId()
 {
     static std::atomic<unsigned int> counter { 0 };
@@ -202,40 +244,134 @@ juce::String uniqueId()
 KWPresetsJournal::KWPresetsJournal (const juce::File& presetsFile)
     : presets (presetsFile), file (presetsFile.getSiblingFile (presetsFile.getFileName() + "." + uniqueId() + openSuffix))
 {
+    stems.add (file.getFileNameWithoutExtension() + ".");
 }
 
-KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries)
+void KWPresetsJournal::renew()
 {
+    file = presets.getSiblingFile (presets.getFileName() + "." + uniqueId() + openSuffix);
+    stems.add (file.getFileNameWithoutExtension() + ".");
+    waitingAt = 0;
+}
+
+bool KWPresetsJournal::isOwn (const juce::File& journal) const
+{
+    if (journal == file)
+        return true;
+
+    for (const auto& stem : stems)
+        if (journal.getFileName().startsWith (stem) && ! isHeld (journal))
+            return true;
+
+    return false;
+}
+
+KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& entries, int counterTimeoutMs)
+{
+    Appended appended;
+
     if (entries.empty())
-        return KWAtomicFile::Result::success();
+    {
+        appended.written = true;
+        return appended;
+    }
+
+    if (const auto created = KWAtomicFile::createFolder (file.getParentDirectory()); ! created)
+    {
+        appended.error = created.error;
+        return appended;
+    }
+
+    // Entries waiting for numbers are numbered by a merger in the order this journal holds them:
+    // while some wait here, the ones after them wait too, so that they keep their order.
+    if (waitingAt != 0 && inodeOf (file) != waitingAt)
+        waitingAt = 0;
+
+    if (waitingAt == 0)
+    {
+        // Numbered and written under the counter lock.
+        const auto numbered = KWPresetsCounter (presets).take (
+            (int) entries.size(), [&] (juce::int64 first)
+            { return writeFrames (entries, first); },
+            counterTimeoutMs);
+
+        if (numbered)
+        {
+            appended.written = appended.numbered = true;
+            return appended;
+        }
+
+        if (numbered.status == KWPresetsCounter::Status::failed)
+        {
+            appended.error = numbered.error;
+            return appended;
+        }
+
+        // The counter is busy or cannot be used: the change is written now all the same, to be
+        // numbered by the next merger that has the counter.
+        appended.counterBusy = numbered.status == KWPresetsCounter::Status::busy;
+        appended.counterError = numbered.status == KWPresetsCounter::Status::unusable ? numbered.error : juce::String();
+    }
+
+    if (const auto written = writeFrames (entries, 0); ! written)
+    {
+        appended.error = written.error;
+        return appended;
+    }
+
+    waitingAt = inodeOf (file);
+    appended.written = true;
+    return appended;
+}
+
+KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& entries, juce::int64 first)
+{
+    juce::MemoryBlock bytes;
+    auto number = first;
+
+    for (auto entry : entries)
+    {
+        entry.number = first > 0 ? number++ : 0;
+        entry.time = now();
+        const auto frame = encode (entry);
+        bytes.append (frame.getData(), frame.getSize());
+    }
 
     const auto folder = file.getParentDirectory();
 
-    if (const auto created = KWAtomicFile::createFolder (folder); ! created)
-        return created;
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        // Never through a link, never waiting on a fifo planted at the name.
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+        struct stat before;
 
-    // Numbered and written under the counter lock: a merger claims journals under it too, so it
-    // never takes this journal between the two, nor finds an entry half written.
-    return KWPresetsCounter (presets).take ((int) entries.size(), [&] (juce::int64 first)
-                                            {
-        juce::MemoryBlock bytes;
-        auto number = first;
-
-        for (auto entry : entries)
+        if (fd < 0 || ::fstat (fd, &before) != 0 || ! S_ISREG (before.st_mode))
         {
-            entry.number = number++;
-            entry.time = now();
-            const auto frame = encode (entry);
-            bytes.append (frame.getData(), frame.getSize());
+            if (fd >= 0)
+                ::close (fd);
+
+            // Something else took this journal's name: a new journal of a new name takes the
+            // entries; what is at the old name is left alone.
+            renew();
+            continue;
         }
 
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // A merger takes a journal over under its flock, and the entries go to the file that is
+        // still at the journal's name: never into one a merger has read already. A merger holds
+        // it for a moment only; one that holds it longer leaves the entries to a new journal.
+        if (! lockBriefly (fd))
+        {
+            ::close (fd);
+            renew();
+            continue;
+        }
 
-        if (fd < 0)
-            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, errno));
+        if (inodeOf (file) != before.st_ino)
+        {
+            ::close (fd);
+            continue;
+        }
 
-        struct stat before;
-        const auto size = ::fstat (fd, &before) == 0 ? before.st_size : (off_t) 0;
         int error = 0;
 
         if (! KWAtomicFile::writeAll (fd, bytes.getData(), bytes.getSize(), error) || ::fsync (fd) != 0)
@@ -243,7 +379,7 @@ KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries
             // Nothing half written stays: the entries before are whole, and the next append
             // follows them directly.
             error = error != 0 ? error : errno;
-            (void) ::ftruncate (fd, size);
+            (void) ::ftruncate (fd, before.st_size);
             ::close (fd);
             return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, error));
         }
@@ -251,10 +387,13 @@ KWAtomicFile::Result KWPresetsJournal::append (const std::vector<Entry>& entries
         ::close (fd);
 
         // A new journal's name reaches the disk with its folder.
-        if (size == 0)
+        if (before.st_size == 0)
             KWAtomicFile::syncFolder (folder);
 
-        return KWAtomicFile::Result::success(); });
+        return KWAtomicFile::Result::success();
+    }
+
+    return KWAtomicFile::Result::failure ("Cannot write \"" + file.getFullPathName() + "\": its name keeps being taken.");
 }
 
 bool KWPresetsJournal::holdsEntries() const
@@ -263,13 +402,34 @@ bool KWPresetsJournal::holdsEntries() const
         return true;
 
     // Taken over by a merger that has not finished (or never did).
-    const auto prefix = file.getFileNameWithoutExtension() + ".";
-
     for (const auto& each : findJournals (presets))
-        if (each.getFileName().startsWith (prefix) && ! isHeld (each))
+        if (isOwn (each))
             return true;
 
     return false;
+}
+
+std::vector<KWPresetsJournal::Entry> KWPresetsJournal::waitingEntries (juce::int64 merged) const
+{
+    std::vector<Claimed> own;
+    std::vector<Entry> unnumbered;
+    for (const auto& each : findJournals (presets))
+    {
+        if (! isOwn (each))
+            continue;
+
+        auto read = readJournal (each, false);
+
+        for (const auto& entry : read.entries)
+            if (entry.number <= 0)
+                unnumbered.push_back (entry);
+
+        own.push_back (std::move (read));
+    }
+
+    auto entries = inOrder (own, merged);
+    entries.insert (entries.end(), unnumbered.begin(), unnumbered.end());
+    return entries;
 }
 
 //==================================================================================================
@@ -295,10 +455,12 @@ juce::Array<juce::File> KWPresetsJournal::findJournals (const juce::File& preset
     return journals;
 }
 
-std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::File& presetsFile, juce::int64 merged)
+std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::File& presetsFile, juce::int64 merged, KWPresetsCounter::Outcome* counter)
 {
     std::vector<Claimed> claimed;
-    static std::atomic<unsigned int> counter { 0 };
+
+    if (counter != nullptr)
+        *counter = { KWPresetsCounter::Status::done, {} };
 
     // Nothing to claim: the counter is left alone (a journal made from now on waits for the next
     // merge, as one made after the claim would).
@@ -306,96 +468,173 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
         return claimed;
 
     const KWPresetsCounter numbers (presetsFile);
-
     const auto locked = numbers.whileLocked ([&]
-                                             {
-        for (const auto& journal : findJournals (presetsFile))
-        {
-            // Taken over before by a merger that did not finish, or held: nobody appends to it
-            // any more.
-            if (journal.getFileName().endsWith (claimedSuffix) || isHeld (journal))
-            {
-                claimed.push_back (readJournal (journal));
-                continue;
-            }
+                                             { claimed = claimWith (presetsFile, merged, &numbers); });
 
-            // Nobody appends while the counter lock is held: the journal is whole. An append
-            // that comes after starts a new journal.
-            const auto stem = journal.getFileName().dropLastCharacters ((int) std::strlen (openSuffix));
-            const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
-                                                       + juce::String (counter.fetch_add (1) + 1) + claimedSuffix);
+    if (counter != nullptr)
+        *counter = locked;
 
-            if (! aside.exists() && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
-                claimed.push_back (readJournal (aside));
-        }
-
-        for (auto& journal : claimed)
-        {
-            if (journal.unreadable)
-                hold (journal, merged);
-            else if (isHeld (journal.file) && ! release (journal, numbers))
-                journal.unreadable = true;
-        }
-
-        // Journals written before changes were numbered: numbered now, in the order of their times
-        // (then of their names), and stored so before anything is merged, so that they too are
-        // applied once whatever happens next.
-        struct Unnumbered
-        {
-            size_t journal, entry;
-        };
-        std::vector<Unnumbered> unnumbered;
-
-        for (size_t j = 0; j < claimed.size(); ++j)
-            if (! claimed[j].unreadable)
-                for (size_t e = 0; e < claimed[j].entries.size(); ++e)
-                    if (claimed[j].entries[e].number <= 0)
-                        unnumbered.push_back ({ j, e });
-
-        if (unnumbered.empty())
-            return;
-
-        std::stable_sort (unnumbered.begin(), unnumbered.end(), [&] (const Unnumbered& a, const Unnumbered& b)
-                          { return claimed[a.journal].entries[a.entry].time < claimed[b.journal].entries[b.entry].time; });
-
-        auto next = numbers.takeWhileLocked ((int) unnumbered.size());
-
-        for (const auto& each : unnumbered)
-            claimed[each.journal].entries[each.entry].number = next > 0 ? next++ : 0;
-
-        std::vector<bool> renumbered (claimed.size(), false);
-
-        for (const auto& each : unnumbered)
-            renumbered[each.journal] = true;
-
-        for (size_t j = 0; j < claimed.size(); ++j)
-        {
-            auto& journal = claimed[j];
-
-            // Not stored with its numbers: not merged now, so never merged twice.
-            if (renumbered[j] && (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries))))
-                journal.unreadable = true;
-        } });
-
-    // Without the counter lock nothing is claimed: what was claimed before is still merged, and
-    // what of it cannot be read is held.
+    // Without the counter the journals are claimed all the same, but what needs a number (entries
+    // waiting for one, held journals) waits for a merger that has it.
     if (! locked)
+        claimed = claimWith (presetsFile, merged, nullptr);
+
+    return claimed;
+}
+
+std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::File& presetsFile, juce::int64 merged, const KWPresetsCounter* numbers)
+{
+    std::vector<Claimed> claimed;
+    static std::atomic<unsigned int> counterOfClaims { 0 };
+
+    const auto holdsWaiting = [] (const Claimed& journal)
     {
-        for (const auto& journal : findJournals (presetsFile))
+        return std::any_of (journal.entries.begin(), journal.entries.end(), [] (const Entry& e)
+                            { return e.number <= 0; });
+    };
+
+    // Read where it is, never taken over: its numbered entries are merged, and since the file
+    // then records them, they are never applied again when it is claimed later.
+    const auto peek = [&] (const juce::File& journal)
+    {
+        auto read = readJournal (journal, false);
+        read.peeked = true;
+        read.damaged = false;
+
+        if (! read.unreadable)
+            claimed.push_back (std::move (read));
+    };
+
+    for (const auto& journal : findJournals (presetsFile))
+    {
+        // Taken over before by a merger that did not finish, or held: nobody appends to it any
+        // more.
+        if (journal.getFileName().endsWith (claimedSuffix) || isHeld (journal))
         {
-            if (! journal.getFileName().endsWith (claimedSuffix))
+            if (numbers == nullptr && isHeld (journal))
                 continue;
 
             auto read = readJournal (journal);
 
-            if (read.unreadable)
-                hold (read, merged);
+            if (numbers == nullptr && ! read.unreadable && holdsWaiting (read))
+                read.peeked = true;
 
             claimed.push_back (std::move (read));
+            continue;
+        }
+
+        // Opened without waiting and only when it is a regular file: what else is at a journal's
+        // name is never read, renamed or removed.
+        const auto fd = ::open (journal.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+        struct stat info;
+
+        if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            if (fd >= 0)
+                ::close (fd);
+
+            claimed.push_back ({ journal, {}, true, false, "not a regular file", true });
+            continue;
+        }
+
+        // Its instance appends under the journal's flock: one being appended to now is read where
+        // it is (its last entry, half written, is left for later). Once renamed, an append finds
+        // another file at the name and starts a new journal.
+        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (fd);
+            peek (journal);
+            continue;
+        }
+
+        // Entries waiting for a number keep their journal where it is until a merger with the
+        // counter numbers them: the instance appends after them, in order.
+        if (numbers == nullptr)
+        {
+            auto read = readJournal (journal, false);
+
+            if (! read.unreadable && holdsWaiting (read))
+            {
+                ::close (fd);
+                peek (journal);
+                continue;
+            }
+        }
+
+        const auto stem = journal.getFileName().dropLastCharacters ((int) std::strlen (openSuffix));
+        const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
+                                                   + juce::String (counterOfClaims.fetch_add (1) + 1) + claimedSuffix);
+
+        if (! aside.exists() && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+            claimed.push_back (readJournal (aside));
+
+        ::close (fd);
+    }
+
+    for (auto& journal : claimed)
+    {
+        if (journal.unreadable)
+            hold (journal, merged);
+        else if (isHeld (journal.file) && (numbers == nullptr || ! release (journal, *numbers)))
+            journal.unreadable = true;
+    }
+
+    if (numbers == nullptr)
+        return claimed;
+
+    // Entries written while the counter could not be had: numbered now, journal by journal in
+    // the order each holds them, and stored so before anything is merged, so that they too are
+    // applied once whatever happens next.
+    int waiting = 0;
+
+    for (const auto& journal : claimed)
+        if (! journal.unreadable && ! journal.peeked)
+            for (const auto& entry : journal.entries)
+                waiting += entry.number <= 0 ? 1 : 0;
+
+    if (waiting == 0)
+        return claimed;
+
+    auto next = numbers->takeWhileLocked (waiting);
+
+    for (auto& journal : claimed)
+    {
+        if (journal.unreadable || journal.peeked || ! holdsWaiting (journal))
+            continue;
+
+        for (auto& entry : journal.entries)
+            if (entry.number <= 0)
+                entry.number = next > 0 ? next++ : 0;
+
+        // Not stored with its numbers: not merged now, so never merged twice.
+        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries)))
+        {
+            journal.unreadable = true;
+            journal.reason = "its changes could not be numbered";
         }
     }
 
     return claimed;
+}
+
+juce::int64 KWPresetsJournal::highestNumberInUse (const juce::File& presetsFile)
+{
+    juce::int64 highest = 0;
+
+    for (const auto& journal : findJournals (presetsFile))
+    {
+        const auto read = readJournal (journal, false);
+
+        for (const auto& entry : read.entries)
+            highest = juce::jmax (highest, entry.number);
+
+        // A held journal's entries above its mark get new numbers when it is released, but those
+        // it holds are in use until then.
+        if (isHeld (journal))
+            highest = juce::jmax (highest, heldAbove (journal));
+    }
+
+    return highest;
 }
 
 std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File& presetsFile, juce::int64 merged)
@@ -427,10 +666,9 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File
     }
 
     // What a merge would do: the numbered entries in order, then those numbered at the claim:
-    // held ones first, then those journaled before changes were numbered.
+    // held ones first, then those still waiting for a number, in the order their journals hold
+    // them.
     auto entries = inOrder (journals, merged);
-    std::stable_sort (unnumbered.begin(), unnumbered.end(), [] (const Entry& a, const Entry& b)
-                      { return a.time < b.time; });
     entries.insert (entries.end(), late.begin(), late.end());
     entries.insert (entries.end(), unnumbered.begin(), unnumbered.end());
     return entries;
@@ -449,11 +687,22 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::inOrder (const std::vecto
     std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
                       { return a.number < b.number; });
 
-    // A number is one change: should a journal's copy turn up twice, it is applied once.
-    entries.erase (std::unique (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                { return a.number == b.number; }),
-                   entries.end());
-    return entries;
+    // Should a journal's copy of a change turn up twice, it is applied once; but two changes that
+    // share a number (a counter put back, a lock file removed while held) are both applied.
+    std::vector<Entry> once;
+    size_t group = 0;
+
+    for (auto& entry : entries)
+    {
+        if (once.empty() || once.back().number != entry.number)
+            group = once.size();
+
+        if (std::none_of (once.begin() + (std::ptrdiff_t) group, once.end(), [&] (const Entry& e)
+                          { return sameChange (e, entry); }))
+            once.push_back (std::move (entry));
+    }
+
+    return once;
 }
 
 juce::int64 KWPresetsJournal::highestNumber (const std::vector<Claimed>& journals, juce::int64 merged)
@@ -474,7 +723,7 @@ void KWPresetsJournal::removeClaimed (const std::vector<Claimed>& journals, cons
 
     for (const auto& journal : journals)
     {
-        if (journal.unreadable)
+        if (journal.unreadable || journal.peeked)
             continue;
 
         removed = journal.file.deleteFile() || removed;

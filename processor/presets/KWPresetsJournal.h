@@ -6,7 +6,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
+
 #include "core/KWAtomicFile.h"
+#include "processor/presets/KWPresetsCounter.h"
 
 /** One instance's journal of preset changes, a small file of its own beside the presets file
     ("presets.xml.<instance>.journal"). A save, delete or slot binding is appended here first,
@@ -72,6 +75,33 @@ public:
         bool unreadable = false;
         /** It holds damage: its bytes were kept aside, its whole entries are merged. */
         bool damaged = false;
+        /** Why it could not be read. */
+        juce::String reason;
+        /** Not a regular file (a folder, a fifo, a device): never read, renamed or removed. */
+        bool notAFile = false;
+        /** Read where it is, not taken over (its instance was appending, or entries in it wait
+            for numbers that the merger could not give): its numbered entries are merged, and it
+            stays.
+        */
+        bool peeked = false;
+    };
+
+    /** How an append ended: written (numbered, or waiting for a number), or why not. */
+    struct Appended
+    {
+        bool written = false;
+        /** Numbered at once; otherwise the entries wait in the journal for the next merger that
+            has the counter.
+        */
+        bool numbered = false;
+        /** The counter lock was busy for the whole (short) wait. */
+        bool counterBusy = false;
+        /** Why the counter could not be used at all; empty when it could. */
+        juce::String counterError;
+        /** Why the journal could not be written; empty when it was. */
+        juce::String error;
+
+        explicit operator bool() const noexcept { return written; }
     };
 
     /** A journal of a new name of its own beside the presets file. Nothing is written yet. */
@@ -80,14 +110,23 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
     /** Numbers the entries and appends them to this journal (created when missing), both under
-        the counter lock; on failure nothing of them stays in the file.
+        the counter lock, waiting for it counterTimeoutMs at most. When the counter is busy or
+        cannot be used, the entries are appended all the same, waiting for numbers that the next
+        merger with the counter gives them (entries after them wait too, to keep their order).
+        On failure nothing of them stays in the file. Never waits on a fifo at the journal's
+        name: a name taken by anything but this journal's own file moves it to a new name.
     */
-    KWAtomicFile::Result append (const std::vector<Entry>& entries);
+    Appended append (const std::vector<Entry>& entries, int counterTimeoutMs = KWPresetsCounter::lockTimeoutMs);
 
     /** True while entries of this journal are on disk and not yet merged by anyone; a held
         journal waits to be readable, not for the lock, and does not count.
     */
     bool holdsEntries() const;
+
+    /** The entries of this journal (and of its claimed copies) that no merge applied yet, merged
+        being the number the presets file records: in the order a merge would apply them.
+    */
+    std::vector<Entry> waitingEntries (juce::int64 merged) const;
 
     //==============================================================================================
     /** The journals beside the presets file, in name order. */
@@ -97,14 +136,20 @@ public:
     static bool isJournalName (const juce::File& presetsFile, const juce::String& fileName);
 
     /** For whoever holds the presets lock, merged being the number the presets file records:
-        under the counter lock, takes every journal over (renamed aside, so that its instance
-        starts a new one) and reads every claimed journal, those of mergers that did not finish
-        included. A journal that cannot be read is held with merged in its name; a held one that
-        can be read again, and the entries of journals written before changes were numbered (in
-        the order of their times), get new numbers, stored in the claimed journal before it is
-        merged.
+        takes every journal over (renamed aside, so that its instance starts a new one) and reads
+        every claimed journal, those of mergers that did not finish included. A journal that its
+        instance is appending to at that moment is read where it is. A journal that cannot be
+        read is held with merged in its name. Under the counter lock (when it can be had at once;
+        counter tells how that went), a held journal that can be read again and entries that
+        wait for numbers get them, stored in the claimed journal before it is merged; without it,
+        those wait where they are for the next merger.
     */
-    static std::vector<Claimed> claimAll (const juce::File& presetsFile, juce::int64 merged);
+    static std::vector<Claimed> claimAll (const juce::File& presetsFile, juce::int64 merged, KWPresetsCounter::Outcome* counter = nullptr);
+
+    /** The highest number that any journal beside the presets file holds (held and claimed ones
+        included); 0 when none does.
+    */
+    static juce::int64 highestNumberInUse (const juce::File& presetsFile);
 
     /** The entries of every journal above the number recorded as merged, read without taking
         any over, in the order a merge would apply them: what a reader that cannot have the
@@ -142,8 +187,20 @@ public:
     static std::vector<Entry> decode (const void* data, size_t size, bool* damaged = nullptr);
 
 private:
+    KWAtomicFile::Result writeFrames (const std::vector<Entry>& entries, juce::int64 first);
+    /** Moves the journal to a new name of its own, its earlier names still its own. */
+    void renew();
+    /** True for this journal's file and for the claimed copies of any of its names. */
+    bool isOwn (const juce::File& journal) const;
+
+    static std::vector<Claimed> claimWith (const juce::File& presetsFile, juce::int64 merged, const KWPresetsCounter* numbers);
+
     juce::File presets;
     juce::File file;
+    // The journal's inode while it holds entries waiting for numbers; 0 when none wait.
+    ino_t waitingAt = 0;
+    // The start of every name this journal had ("presets.xml.<id>."), for its claimed copies.
+    juce::StringArray stems;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsJournal)
 };

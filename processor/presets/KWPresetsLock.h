@@ -35,6 +35,8 @@ public:
     bool isHeld() const noexcept { return lock.isHeld(); }
     /** Why the lock could not be had; empty when held or busy. */
     const juce::String& getError() const noexcept { return lock.getError(); }
+    /** True while held and the lock file at its path is still the one locked. */
+    bool isStillAtPath (const juce::File& lockFile) const { return lock.isStillAtPath (lockFile); }
 
 private:
     KWFileLock lock;

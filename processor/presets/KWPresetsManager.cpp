@@ -111,7 +111,7 @@ KWPresetsManager::~KWPresetsManager()
     if (! last.empty() || ! unjournaled.empty())
         journal (std::move (last));
 
-    if (! unjournaled.empty() || changes.holdsEntries())
+    if (holdsUnwrittenChanges())
         file.update (unjournaledChanges(), nullptr, endLockTimeoutMs);
 }
 
@@ -119,24 +119,29 @@ KWPresetsManager::~KWPresetsManager()
 void KWPresetsManager::load()
 {
     KWPresetsFile::Contents contents;
+    juce::String unreadable;
 
     // Changes that instances journaled and nobody merged yet are merged now; while another
-    // instance holds the lock they are read from the journals, and merged later.
+    // instance holds the lock (or the counter) they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
     {
-        contents = file.readAndKeep();
+        contents = file.readAndKeep (&unreadable);
     }
     else
     {
         const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
 
         if (! outcome)
-            contents = file.readWithJournals();
+            contents = file.readWithJournals (&unreadable);
 
-        // Only what the user should know of: a lock that cannot be used, journals not read.
-        if (outcome.lockFailed || outcome.unreadableJournals > 0)
-            reportOutcome (outcome, true);
+        // Only what the user should know of: a lock or a counter that cannot be used, journals
+        // not read, a presets file that cannot be read.
+        if (outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable)
+            reportOutcome (outcome);
     }
+
+    if (unreadable.isNotEmpty() && saveError.getValue().isEmpty())
+        saveError.setValue (unreadableFileLine (unreadable), notifyOnly);
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
@@ -187,8 +192,9 @@ bool KWPresetsManager::journal (std::vector<KWPresetsJournal::Entry> entries)
 {
     auto all = unjournaled;
     all.insert (all.end(), entries.begin(), entries.end());
+    lastAppend = changes.append (all);
 
-    if (changes.append (all))
+    if (lastAppend)
     {
         unjournaled.clear();
         return true;
@@ -216,43 +222,89 @@ KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
     };
 }
 
-void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome, bool journaled)
+juce::String KWPresetsManager::unreadableFileLine (const juce::String& error)
 {
-    if (outcome.written)
+    // "The presets file "presets.xml" cannot be read: not a regular file" gives
+    // "Presets file unreadable: "presets.xml": not a regular file; changes kept".
+    const auto name = error.fromFirstOccurrenceOf ("\"", true, false).upToLastOccurrenceOf ("\"", true, false);
+    const auto why = error.fromFirstOccurrenceOf ("cannot be read: ", false, false);
+    return "Presets file unreadable: " + name + (why.isNotEmpty() ? ": " + why : juce::String()) + "; changes kept";
+}
+
+void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome)
+{
+    const auto reason = [] (const juce::String& error)
     {
-        busyTries = 0;
-        saveError.setValue (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String(),
-                            notifyOnly);
+        const auto why = error.fromLastOccurrenceOf (": ", false, false);
+        return why.isNotEmpty() ? why : error;
+    };
+    const auto counterName = "\"" + KWPresetsCounter::fileFor (presetsFile).getFileName() + "\"";
+    const auto say = [this] (const juce::String& line)
+    { saveError.setValue (line, notifyOnly); };
+
+    // Whatever is still unwritten is tried again: soon while another instance holds a lock for a
+    // moment, every second once it lasts or something cannot be used.
+    const auto retry = [this] (bool busy)
+    { retryTimer.startTimer (busy && ++busyTries < busyRetries ? retryIntervalMs : slowRetryIntervalMs); };
+
+    if (! lastAppend)
+    {
+        retry (false);
+        say ("Presets not saved: " + reason (lastAppend.error));
         return;
     }
 
-    const auto reason = outcome.error.fromLastOccurrenceOf (": ", false, false);
+    const auto counterError = lastAppend.counterError.isNotEmpty() ? lastAppend.counterError : outcome.counterError;
+    const auto counterBusy = lastAppend.counterBusy || outcome.counterBusy;
 
-    if (outcome.lockBusy)
+    if (outcome.written && ! holdsUnwrittenChanges())
     {
-        // Kept in the journal and tried again; said only once it lasts.
-        retryTimer.startTimer (++busyTries < busyRetries ? retryIntervalMs : slowRetryIntervalMs);
+        busyTries = 0;
 
-        if (busyTries >= busyRetries || ! journaled)
-            saveError.setValue (journaled ? "Presets file busy: changes kept, written later"
-                                          : "Presets not saved: " + (reason.isNotEmpty() ? reason : juce::String ("file busy")),
-                                notifyOnly);
+        if (outcome.journalProblem.isNotEmpty() && outcome.journalProblem.contains ("not a regular file"))
+            say ("Presets change file " + outcome.journalProblem.upToLastOccurrenceOf (": ", false, false) + " is not a regular file: left alone");
+        else
+            say (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String());
+
         return;
     }
 
     if (outcome.lockFailed)
     {
         // Never written without the lock; tried again in case it becomes usable.
-        retryTimer.startTimer (slowRetryIntervalMs);
+        retry (false);
         const auto lockName = KWPresetsLock::fileFor (presetsFile).getFileName();
-        saveError.setValue ((journaled ? "Cannot lock \"" : "Not saved, cannot lock \"") + lockName + "\": " + reason, notifyOnly);
+        say ("Cannot lock \"" + lockName + "\": " + reason (outcome.error));
         return;
     }
 
-    if (outcome.error.contains ("cannot be read"))
-        saveError.setValue ("Presets file unreadable: changes kept, not written", notifyOnly);
-    else
-        saveError.setValue ("Presets not written: " + (reason.isNotEmpty() ? reason : outcome.error), notifyOnly);
+    if (counterError.isNotEmpty())
+    {
+        retry (false);
+        say ("Cannot use the counter " + counterName + ": " + reason (counterError));
+        return;
+    }
+
+    if (outcome.presetsFileUnreadable)
+    {
+        retry (false);
+        say (unreadableFileLine (outcome.error));
+        return;
+    }
+
+    if (outcome.lockBusy || outcome.lockLost || counterBusy || outcome.written)
+    {
+        // Kept in the journal and tried again; said only once it lasts.
+        retry (true);
+
+        if (busyTries >= busyRetries)
+            say (outcome.lockBusy || outcome.lockLost ? "Presets file busy: changes kept, written later"
+                                                      : "Presets counter busy: changes kept, written later");
+        return;
+    }
+
+    retry (false);
+    say ("Presets not written: " + reason (outcome.error));
 }
 
 void KWPresetsManager::RetryTimer::timerCallback()
@@ -260,7 +312,7 @@ void KWPresetsManager::RetryTimer::timerCallback()
     stopTimer();
 
     // Another instance may have merged this one's journal meanwhile: nothing is left to write.
-    if (owner.unjournaled.empty() && ! owner.changes.holdsEntries())
+    if (! owner.holdsUnwrittenChanges())
     {
         owner.busyTries = 0;
         owner.saveError.setValue ({}, notifyOnly);
@@ -317,11 +369,22 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
         change (local);
 
     if (written)
+    {
         unjournaled.clear();
-    else
-        contents = local;
 
-    reportOutcome (outcome, journaled);
+        // The file may have been written without this instance's own changes (the journals could
+        // not be claimed): the list shows them all the same, as they will be once merged.
+        if (journaled)
+            for (const auto& each : changes.waitingEntries (outcome.record))
+                if (const auto waiting = KWPresetsChanges::changeFor (each))
+                    waiting (contents);
+    }
+    else
+    {
+        contents = local;
+    }
+
+    reportOutcome (outcome);
 
     const auto keepBody = [] (auto& fresh, const auto& held)
     { fresh.data = held.data; };

@@ -89,10 +89,10 @@ public:
     */
     static constexpr int saveLockTimeoutMs = 0;
     static constexpr int loadLockTimeoutMs = 0;
-    /** How long the destructor waits for it: with the write, the host's thread waits at most
-        about two seconds. Whatever is still unwritten then stays in the journal.
+    /** How long the destructor waits for it: with the merge, the host's thread waits well under
+        a second. Whatever is still unwritten then stays in the journal for the next instance.
     */
-    static constexpr int endLockTimeoutMs = 1000;
+    static constexpr int endLockTimeoutMs = 500;
     /** Pause before a save that found the file locked is tried again. */
     static constexpr int retryIntervalMs = 200;
     /** Tries after which a file still locked is said to be so; later tries come more slowly, as
@@ -222,7 +222,11 @@ private:
     */
     bool journal (std::vector<KWPresetsJournal::Entry> entries);
     KWPresetsFile::Change unjournaledChanges() const;
-    void reportOutcome (const KWPresetsFile::Outcome& outcome, bool journaled);
+    /** Says why the last write left changes unwritten (or clears the line), and schedules the
+        next try for whatever is still unwritten.
+    */
+    void reportOutcome (const KWPresetsFile::Outcome& outcome);
+    static juce::String unreadableFileLine (const juce::String& error);
     void prepare();
     void markLoaded (const juce::XmlElement* body);
     void applyPendingLoadedMark();
@@ -243,6 +247,8 @@ private:
     // Changes that not even the journal could take (a full disk): kept here until a write
     // succeeds. Message thread.
     std::vector<KWPresetsJournal::Entry> unjournaled;
+    // How the last append to the journal ended (numbered, waiting for a number, or not written).
+    KWPresetsJournal::Appended lastAppend { true, true, false, {}, {} };
     // The slot of each sequencer preset (by body) as the file has it, or will once the journal
     // is merged: what a slot chosen in the list is compared with.
     std::unordered_map<const juce::XmlElement*, int> fileSlots;
