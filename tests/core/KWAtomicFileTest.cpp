@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/KWAtomicFile.h"
@@ -125,6 +126,44 @@ TEST (AtomicFile, ReadTellsAbsentFromUnreadable)
     EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::unreadable);
     KWAtomicFile::setReadOverrideForTesting (nullptr);
     EXPECT_EQ (KWAtomicFile::read (home.folder().getChildFile ("other"), bytes), KWAtomicFile::ReadStatus::absent);
+}
+
+// A fifo or a device at a name is never waited on, read or replaced: reading it is a failure that
+// says why, at once, and writing leaves it as it is. A link to a regular file reads as the file.
+TEST (AtomicFile, AFifoOrADeviceIsNeitherWaitedOnNorReadNorReplaced)
+{
+    ScopedTempHome home;
+    const auto fifo = home.folder().getChildFile ("fifo");
+    const auto device = home.folder().getChildFile ("zeros");
+    const auto regular = home.folder().getChildFile ("regular");
+    const auto link = home.folder().getChildFile ("link");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (device, true));
+    ASSERT_TRUE (KWAtomicFile::writeText (regular, "bytes"));
+    ASSERT_TRUE (regular.createSymbolicLink (link, true));
+
+    for (const auto& planted : { fifo, device })
+    {
+        SCOPED_TRACE (planted.getFileName());
+        juce::MemoryBlock bytes;
+        juce::String reason;
+        EXPECT_EQ (KWAtomicFile::read (planted, bytes, &reason), KWAtomicFile::ReadStatus::unreadable);
+        EXPECT_EQ (reason, "not a regular file");
+        EXPECT_TRUE (bytes.isEmpty());
+
+        const auto written = KWAtomicFile::writeText (planted, "over it");
+        EXPECT_FALSE (written);
+        EXPECT_TRUE (written.error.contains ("not a regular file")) << written.error;
+    }
+
+    struct stat info;
+    ASSERT_EQ (::lstat (fifo.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "left as it was";
+    EXPECT_TRUE (device.isSymbolicLink()) << "left as it was";
+
+    juce::MemoryBlock bytes;
+    EXPECT_EQ (KWAtomicFile::read (link, bytes), KWAtomicFile::ReadStatus::read);
+    EXPECT_EQ (bytes.toString(), "bytes");
 }
 
 TEST (AtomicFile, FoldersCreatedByProcessesAtOnceAreThereForEveryOne)

@@ -31,7 +31,9 @@ TEST (FileLock, ALockWhoseFileWasRemovedOrReplacedIsNoLongerTheLockAtItsPath)
         ASSERT_TRUE (file.deleteFile());
 
         if (c.replaced)
+        {
             ASSERT_TRUE (file.replaceWithText (""));
+        }
 
         EXPECT_FALSE (first.isStillAtPath (file));
 
