@@ -72,14 +72,31 @@ KWPresetsFile::Contents KWPresetsFile::read() const
 
 KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable) const
 {
+    juce::int64 merged = 0;
+    return readKept (merged, unreadable);
+}
+
+KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable) const
+{
+    juce::int64 merged = 0;
+    auto contents = readKept (merged, unreadable);
+
+    for (const auto& each : KWPresetsJournal::peekAll (file, merged))
+        if (const auto change = KWPresetsChanges::changeFor (each))
+            change (contents);
+
+    return contents;
+}
+
+KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable) const
+{
     const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
     juce::MemoryBlock bytes;
-    juce::int64 merged = 0;
-
-    // Kept with the very bytes read: the next update reuses the lists only if the file still
-    // holds them.
     juce::String reason;
+
+    // Kept with the very bytes read: the next update reuses the lists (and each preset's text)
+    // only if the file still holds them, so the first save after a start reads nothing again.
     const auto existing = readExisting (&contents, bytes, true, &merged, &reason);
 
     if (existing == Existing::presets)
@@ -89,23 +106,6 @@ KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable) co
 
     if (unreadable != nullptr)
         *unreadable = existing == Existing::unreadable ? unreadableError (reason) : juce::String();
-
-    return contents;
-}
-
-KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable) const
-{
-    Contents contents;
-    juce::MemoryBlock bytes;
-    juce::int64 merged = 0;
-    juce::String reason;
-
-    if (readExisting (&contents, bytes, false, &merged, &reason) == Existing::unreadable && unreadable != nullptr)
-        *unreadable = unreadableError (reason);
-
-    for (const auto& each : KWPresetsJournal::peekAll (file, merged))
-        if (const auto change = KWPresetsChanges::changeFor (each))
-            change (contents);
 
     return contents;
 }

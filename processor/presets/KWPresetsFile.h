@@ -115,7 +115,8 @@ public:
     Contents readAndKeep (juce::String* unreadable = nullptr) const;
 
     /** What the file holds with the changes of every journal beside it applied, for an instance
-        that loads while it cannot have the lock. Nothing is written.
+        that loads while it cannot have the lock. Nothing is written; what the file holds is kept
+        as readAndKeep() keeps it.
     */
     Contents readWithJournals (juce::String* unreadable = nullptr) const;
 
@@ -145,6 +146,7 @@ public:
 private:
     using Existing = KWPresetsText::Existing;
 
+    Contents readKept (juce::int64& merged, juce::String* unreadable) const;
     Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
     Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
     /** "The presets file "presets.xml" cannot be read: <reason>". */
