@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "processor/presets/KWPresetsText.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace
 {
@@ -118,24 +118,24 @@ KWPresetsChanges::Change KWPresetsChanges::removeRhythm (const KWRhythmicPreset&
 //==================================================================================================
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSessionPreset& preset)
 {
-    return makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::sessions), KWPresetsText::presetElement (preset));
+    return makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::sessions), KWPresetsXml::presetElement (preset));
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
 {
-    auto result = makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::sequencers), KWPresetsText::presetElement (preset));
+    auto result = makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::sequencers), KWPresetsXml::presetElement (preset));
     result.padIndex = padIndex;
     return result;
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWPadsPreset& preset)
 {
-    return makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::pads), KWPresetsText::presetElement (preset));
+    return makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::pads), KWPresetsXml::presetElement (preset));
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWRhythmicPreset& preset)
 {
-    return makeEntry (operation, KWPresetsText::tagOf (KWPresetsText::Section::rhythms), KWPresetsText::presetElement (preset));
+    return makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::rhythms), KWPresetsXml::presetElement (preset));
 }
 
 KWPresetsChanges::Change KWPresetsChanges::changeFor (const KWPresetsJournal::Entry& entry)
@@ -146,7 +146,7 @@ KWPresetsChanges::Change KWPresetsChanges::changeFor (const KWPresetsJournal::En
     // The preset is read as the file's reader would read it in its section.
     juce::XmlElement root ("Presets");
     root.createNewChildElement (entry.section)->addChildElement (new juce::XmlElement (*entry.preset));
-    const auto c = KWPresetsText::readTree (root);
+    const auto c = KWPresetsXml::readTree (root);
     const auto add = entry.operation == Operation::add;
     const auto remove = entry.operation == Operation::remove;
 

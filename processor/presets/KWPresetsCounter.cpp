@@ -10,6 +10,7 @@
 
 #include "core/KWFileLock.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace
 {
@@ -34,31 +35,6 @@ juce::File KWPresetsCounter::fileFor (const juce::File& presetsFile)
     return presetsFile.getSiblingFile (presetsFile.getFileName() + ".counter");
 }
 
-juce::int64 KWPresetsCounter::recordIn (const char* data, size_t size)
-{
-    const std::string_view text (data, size);
-    const auto root = text.find ("<Presets");
-
-    if (root == std::string_view::npos)
-        return 0;
-
-    const auto end = text.find ('>', root);
-    const auto tag = text.substr (root, end == std::string_view::npos ? std::string_view::npos : end - root);
-    const auto name = std::string (" ") + recordAttribute + "=\"";
-    const auto at = tag.find (name);
-
-    if (at == std::string_view::npos)
-        return 0;
-
-    const auto from = at + name.size();
-    const auto close = tag.find ('"', from);
-
-    if (close == std::string_view::npos)
-        return 0;
-
-    return juce::jmax ((juce::int64) 0, decimalValue (tag.substr (from, close - from)));
-}
-
 juce::int64 KWPresetsCounter::recordOf (const juce::File& presetsFile)
 {
     // Never waiting on a fifo, never reading a device: only a regular file holds a record.
@@ -77,7 +53,7 @@ juce::int64 KWPresetsCounter::recordOf (const juce::File& presetsFile)
     char head[512];
     const auto got = ::pread (fd, head, sizeof (head), 0);
     ::close (fd);
-    return got > 0 ? recordIn (head, (size_t) got) : 0;
+    return got > 0 ? KWPresetsXml::recordIn (head, (size_t) got) : 0;
 }
 
 KWPresetsCounter::KWPresetsCounter (const juce::File& presetsFile)

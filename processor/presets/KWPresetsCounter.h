@@ -55,13 +55,9 @@ public:
         explicit operator bool() const noexcept { return status == Status::done; }
     };
 
-    /** The attribute of the presets file's root that records the highest number merged. */
-    static constexpr const char* recordAttribute = "merged";
-
-    /** The highest number the presets file's text records as merged; 0 when it records none (a
-        file written before changes were numbered, or no file). Reads only the start of the text.
+    /** The highest number the presets file records as merged (KWPresetsXml::recordIn of its first
+        bytes); 0 when it records none, or is no regular file.
     */
-    static juce::int64 recordIn (const char* text, size_t size);
     static juce::int64 recordOf (const juce::File& presetsFile);
 
     explicit KWPresetsCounter (const juce::File& presetsFile);

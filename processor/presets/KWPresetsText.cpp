@@ -6,122 +6,10 @@
 #include <unordered_map>
 
 #include "core/KWSafeXml.h"
-#include "core/KWStepSequence.h"
-#include "core/KWValueCodecs.h"
-#include "processor/presets/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsXml.h"
 
-namespace
-{
-const char* const sectionTags[] = { "SessionPresets", "SequencerPresets", "PadPresets", "RhythmicPresets" };
-
-/** True when the tree holds elements the reader does not know, which a rewrite would drop. */
-bool holdsUnknownElements (const juce::XmlElement& root)
-{
-    int seen[std::size (sectionTags)] = {};
-
-    for (auto* child : root.getChildIterator())
-    {
-        if (child->isTextElement())
-            continue;
-
-        const auto known = std::find_if (std::begin (sectionTags), std::end (sectionTags), [child] (const char* tag)
-                                         { return child->getTagName() == tag; });
-
-        // The reader takes the first of each section only.
-        if (known == std::end (sectionTags) || ++seen[known - std::begin (sectionTags)] > 1)
-            return true;
-
-        for (auto* preset : child->getChildIterator())
-            if (! preset->isTextElement() && preset->getTagName() != "Preset")
-                return true;
-    }
-
-    return false;
-}
-
-/** True when an attribute that is present does not read back as the text it holds. */
-bool rewritten (const juce::XmlElement& element, const char* name, const juce::String& writtenAs)
-{
-    return element.hasAttribute (name) && element.getStringAttribute (name) != writtenAs;
-}
-
-std::shared_ptr<juce::XmlElement> copyBody (const juce::XmlElement& preset, const char* tag)
-{
-    if (auto* body = preset.getChildByName (tag))
-        return std::make_shared<juce::XmlElement> (*body);
-
-    return nullptr;
-}
-
-template <typename Fn>
-void forEachPreset (const juce::XmlElement& root, const char* sectionTag, Fn&& fn)
-{
-    if (auto* section = root.getChildByName (sectionTag))
-        for (auto* preset : section->getChildWithTagNameIterator ("Preset"))
-            fn (*preset);
-}
-
-/** Reads a section whose presets are a name and a body; one without its body is dropped. */
-template <typename Preset>
-void readNamedBodies (const juce::XmlElement& root, const char* sectionTag, const char* bodyTag, std::vector<Preset>& list, bool& dropped)
-{
-    forEachPreset (root, sectionTag, [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, bodyTag))
-            list.push_back ({ preset.getStringAttribute ("name"), std::move (body) });
-        else
-            dropped = true; });
-}
-
-/** Adds the presets to a section in list order. Each is put first, the last preset first:
-    juce::XmlElement appends by walking its whole list of children, which would make a large
-    file quadratic to build.
-*/
-template <typename List, typename Make>
-void fillSection (juce::XmlElement& section, const List& list, Make&& make)
-{
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        section.prependChildElement (make (*it));
-}
-
-juce::XmlElement* bodyPreset (const juce::String& name, const std::shared_ptr<juce::XmlElement>& data)
-{
-    auto* preset = new juce::XmlElement ("Preset");
-    preset->setAttribute ("name", name);
-
-    if (data != nullptr)
-        preset->addChildElement (new juce::XmlElement (*data));
-
-    return preset;
-}
-
-juce::XmlElement* sequencerPresetElement (const KWSequencerPreset& p)
-{
-    auto* preset = new juce::XmlElement ("Preset");
-    preset->setAttribute ("padIndex", (int) p.padIndex);
-    preset->setAttribute ("name", p.name);
-
-    if (p.data != nullptr)
-        preset->addChildElement (new juce::XmlElement (*p.data));
-
-    return preset;
-}
-
-juce::XmlElement* rhythmPresetElement (const KWRhythmicPreset& r)
-{
-    auto* preset = new juce::XmlElement ("Preset");
-    preset->setAttribute ("name", r.name);
-    preset->setAttribute ("steps_count", (int) r.stepsCount);
-    preset->setAttribute ("steps", KWPresetsText::stepsToString (r));
-    return preset;
-}
-
-} // namespace
-
-juce::XmlElement* KWPresetsText::presetElement (const KWSessionPreset& preset) { return bodyPreset (preset.name, preset.data); }
-juce::XmlElement* KWPresetsText::presetElement (const KWSequencerPreset& preset) { return sequencerPresetElement (preset); }
-juce::XmlElement* KWPresetsText::presetElement (const KWPadsPreset& preset) { return bodyPreset (preset.name, preset.data); }
-juce::XmlElement* KWPresetsText::presetElement (const KWRhythmicPreset& preset) { return rhythmPresetElement (preset); }
+using KWPresetsXml::Section;
+using KWPresetsXml::tagOf;
 
 KWPresetsText::Existing KWPresetsText::read (const juce::MemoryBlock& bytes, Contents* contents, juce::int64* merged, bool quick)
 {
@@ -145,7 +33,7 @@ KWPresetsText::Existing KWPresetsText::read (const juce::MemoryBlock& bytes, Con
         return Existing::foreign;
 
     bool changed = false;
-    auto read = readTree (*root, &changed);
+    auto read = KWPresetsXml::readTree (*root, &changed);
 
     if (contents != nullptr)
         *contents = std::move (read);
@@ -153,10 +41,9 @@ KWPresetsText::Existing KWPresetsText::read (const juce::MemoryBlock& bytes, Con
     if (! root->hasTagName ("Presets"))
         return Existing::foreign;
 
-    const auto recordTag = "<Presets " + juce::String (KWPresetsCounter::recordAttribute) + "=\"" + root->getStringAttribute (KWPresetsCounter::recordAttribute) + "\">";
-    record = KWPresetsCounter::recordIn (recordTag.toRawUTF8(), recordTag.getNumBytesAsUTF8());
+    record = KWPresetsXml::recordIn (static_cast<const char*> (bytes.getData()), bytes.getSize());
 
-    return changed || holdsUnknownElements (*root) ? Existing::normalised : Existing::presets;
+    return changed || ! KWPresetsXml::holdsOnlyWhatIsRead (*root) ? Existing::normalised : Existing::presets;
 }
 
 namespace
@@ -203,12 +90,12 @@ const Skeleton& skeleton()
     static const Skeleton built = []
     {
         Skeleton k;
-        const auto text = KWPresetsText::createTree ({})->toString (juce::XmlElement::TextFormat()).toStdString();
+        const auto text = KWPresetsXml::createTree ({})->toString (juce::XmlElement::TextFormat()).toStdString();
         size_t end = 0;
 
-        for (size_t i = 0; i < std::size (sectionTags); ++i)
+        for (int i = 0; i < KWPresetsXml::numSections; ++i)
         {
-            const auto tag = std::string ("<") + sectionTags[i] + "/>";
+            const auto tag = std::string ("<") + tagOf ((Section) i) + "/>";
             const auto at = text.find (tag);
             const auto lineStart = text.rfind ('\n', at) + 1;
 
@@ -218,7 +105,7 @@ const Skeleton& skeleton()
             end = text.find ('\n', at) + 1;
             k.empty[i] = text.substr (lineStart, end - lineStart);
 
-            const auto one = sectionText (sectionTags[i], new juce::XmlElement ("Preset"));
+            const auto one = sectionText (tagOf ((Section) i), new juce::XmlElement ("Preset"));
             k.open[i] = one.open;
             k.close[i] = one.close;
         }
@@ -233,17 +120,7 @@ const Skeleton& skeleton()
     return built;
 }
 
-/** The root's attribute recording the highest change merged, as the XML writer writes it. */
-std::string recordText (juce::int64 merged)
-{
-    return merged > 0 ? std::string (" ") + KWPresetsCounter::recordAttribute + "=\"" + std::to_string (merged) + "\"" : std::string();
-}
 } // namespace
-
-const char* KWPresetsText::tagOf (Section section)
-{
-    return sectionTags[(int) section];
-}
 
 void KWPresetsText::rememberPiece (Section section, const std::string& text, const Contents& from, size_t index)
 {
@@ -283,25 +160,15 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
 
     if (! at (position, k.headAfterRoot))
     {
-        const auto recordStart = std::string (" ") + KWPresetsCounter::recordAttribute + "=\"";
-
-        if (! at (position, recordStart))
-            return false;
-
-        const auto digits = position + recordStart.size();
-        const auto close = text.find ('"', digits);
-
-        if (close == std::string_view::npos || close == digits || close - digits > 18)
-            return false;
-
-        for (auto i = digits; i < close && record >= 0; ++i)
-            record = text[i] >= '0' && text[i] <= '9' ? record * 10 + (text[i] - '0') : -1;
-
-        position = close + 1;
-
         // Read back only as the writer writes it: decimal digits of a number above 0.
-        if (record <= 0 || recordText (record) != std::string (text.substr (k.headToRoot.size(), position - k.headToRoot.size())))
+        const auto tagEnd = text.find ('>', position);
+        record = KWPresetsXml::recordIn (text.data(), tagEnd == std::string_view::npos ? text.size() : tagEnd);
+        const auto written = KWPresetsXml::recordText (record);
+
+        if (record <= 0 || ! at (position, written))
             return false;
+
+        position += written.size();
     }
 
     if (! at (position, k.headAfterRoot))
@@ -309,10 +176,10 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
 
     position += k.headAfterRoot.size();
     Contents read;
-    KnownTexts seen[numSections];
+    KnownTexts seen[KWPresetsXml::numSections];
     Pieces foundPieces;
 
-    for (int index = 0; index < numSections; ++index)
+    for (int index = 0; index < KWPresetsXml::numSections; ++index)
     {
         const auto section = (Section) index;
 
@@ -373,11 +240,11 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
                     return false;
 
                 juce::XmlElement root ("Presets");
-                root.createNewChildElement (sectionTags[index])->addChildElement (new juce::XmlElement (*element));
+                root.createNewChildElement (tagOf (section))->addChildElement (new juce::XmlElement (*element));
                 bool changed = false;
-                auto one = readTree (root, &changed);
+                auto one = KWPresetsXml::readTree (root, &changed);
 
-                if (changed || sectionText (sectionTags[index], new juce::XmlElement (*element)).piece != piece)
+                if (changed || sectionText (tagOf (section), new juce::XmlElement (*element)).piece != piece)
                     return false;
 
                 entry = std::make_shared<Known>();
@@ -424,7 +291,7 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
     if (text.substr (position) != k.tail)
         return false;
 
-    for (int index = 0; index < numSections; ++index)
+    for (int index = 0; index < KWPresetsXml::numSections; ++index)
         known[index].swap (seen[index]);
 
     pieces.swap (foundPieces);
@@ -439,7 +306,7 @@ std::string KWPresetsText::createText (const Contents& contents, juce::int64 mer
     std::string text;
     // Grown once: appending piece by piece to a text of megabytes would copy it again and again.
     text.reserve (lastTextSize + lastTextSize / 8 + 4096);
-    text += k.headToRoot + recordText (merged) + k.headAfterRoot;
+    text += k.headToRoot + KWPresetsXml::recordText (merged) + k.headAfterRoot;
     Pieces used;
 
     // A preset's piece is made once and kept while the file holds that preset.
@@ -487,15 +354,15 @@ std::string KWPresetsText::createText (const Contents& contents, juce::int64 mer
 
     section (Section::sessions, contents.sessions, [&] (const KWSessionPreset& p) -> const std::string&
              { return pieceOf (p.data, p.name, 0, tagOf (Section::sessions), [&]
-                               { return bodyPreset (p.name, p.data); }); });
+                               { return KWPresetsXml::presetElement (p); }); });
     section (Section::sequencers, contents.sequencers, [&] (const KWSequencerPreset& p) -> const std::string&
              { return pieceOf (p.data, p.name, p.padIndex, tagOf (Section::sequencers), [&]
-                               { return sequencerPresetElement (p); }); });
+                               { return KWPresetsXml::presetElement (p); }); });
     section (Section::pads, contents.pads, [&] (const KWPadsPreset& p) -> const std::string&
              { return pieceOf (p.data, p.name, 0, tagOf (Section::pads), [&]
-                               { return bodyPreset (p.name, p.data); }); });
+                               { return KWPresetsXml::presetElement (p); }); });
     section (Section::rhythms, contents.rhythms, [&] (const KWRhythmicPreset& r)
-             { return sectionText (tagOf (Section::rhythms), rhythmPresetElement (r)).piece; });
+             { return sectionText (tagOf (Section::rhythms), KWPresetsXml::presetElement (r)).piece; });
 
     text += k.tail;
 
@@ -563,101 +430,4 @@ void KWPresetsText::adoptBodies (Contents& lists, const Contents& adopted)
                     *data = it->second;
         }
     }
-}
-
-std::unique_ptr<juce::XmlElement> KWPresetsText::createTree (const Contents& contents, juce::int64 merged)
-{
-    auto root = std::make_unique<juce::XmlElement> ("Presets");
-
-    if (merged > 0)
-        root->setAttribute (KWPresetsCounter::recordAttribute, juce::String (merged));
-
-    const auto element = [] (const auto& preset)
-    { return presetElement (preset); };
-
-    fillSection (*root->createNewChildElement (tagOf (Section::sessions)), contents.sessions, element);
-    fillSection (*root->createNewChildElement (tagOf (Section::sequencers)), contents.sequencers, element);
-    fillSection (*root->createNewChildElement (tagOf (Section::pads)), contents.pads, element);
-    fillSection (*root->createNewChildElement (tagOf (Section::rhythms)), contents.rhythms, element);
-
-    return root;
-}
-
-KWPresetsText::Contents KWPresetsText::readTree (const juce::XmlElement& root, bool* changed)
-{
-    Contents c;
-    bool dropped = false;
-
-    // A "Preset" without its body holds nothing to load and is skipped.
-    readNamedBodies (root, tagOf (Section::sessions), "SessionPreset", c.sessions, dropped);
-
-    forEachPreset (root, tagOf (Section::sequencers), [&] (const juce::XmlElement& preset)
-                   {
-        if (auto body = copyBody (preset, "SequencerPreset"))
-        {
-            KWSequencerPreset p;
-            const auto padIndex = preset.hasAttribute ("padIndex") ? parseInteger (preset.getStringAttribute ("padIndex"))
-                                                                   : KWSequencerPreset::noPad;
-            p.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
-            dropped = dropped || rewritten (preset, "padIndex", juce::String ((int) p.padIndex));
-            p.name = preset.getStringAttribute ("name");
-            p.data = std::move (body);
-            c.sequencers.push_back (std::move (p));
-        }
-        else
-        {
-            dropped = true;
-        } });
-
-    readNamedBodies (root, tagOf (Section::pads), "PadPreset", c.pads, dropped);
-
-    forEachPreset (root, tagOf (Section::rhythms), [&] (const juce::XmlElement& preset)
-                   { c.rhythms.push_back (readRhythm (preset, &dropped)); });
-
-    if (changed != nullptr)
-        *changed = dropped;
-
-    return c;
-}
-
-juce::String KWPresetsText::stepsToString (const KWRhythmicPreset& rhythm)
-{
-    std::vector<int> values;
-    values.reserve (rhythm.steps.size() * 2);
-
-    for (const auto& [first, length] : rhythm.steps)
-    {
-        values.push_back (first);
-        values.push_back (length);
-    }
-
-    return intListToString (values);
-}
-
-KWRhythmicPreset KWPresetsText::readRhythm (const juce::XmlElement& preset, bool* changed)
-{
-    KWRhythmicPreset r;
-    r.name = preset.getStringAttribute ("name");
-
-    const auto count = preset.hasAttribute ("steps_count") ? parseInteger (preset.getStringAttribute ("steps_count")) & 0xff : 32;
-    const auto values = intListFromString (preset.getStringAttribute ("steps"));
-
-    // An odd value at the end has no length and is dropped.
-    for (size_t i = 0; i + 1 < values.size(); i += 2)
-    {
-        const auto first = values[i] & 0xff;
-        const auto length = values[i + 1] & 0xff;
-
-        if (first < KWStepSequence::numSteps)
-            r.steps.insert ({ (std::uint8_t) first, (std::uint8_t) juce::jmin (length, KWStepSequence::numSteps - first) });
-    }
-
-    // The generation scales the rhythm by the step count, so one with steps needs a usable count.
-    r.stepsCount = (std::uint8_t) (count >= 1 && count <= KWStepSequence::numSteps ? count : (r.steps.empty() ? count : 32));
-
-    if (changed != nullptr && ! *changed)
-        *changed = rewritten (preset, "steps_count", juce::String ((int) r.stepsCount))
-                   || rewritten (preset, "steps", stepsToString (r));
-
-    return r;
 }

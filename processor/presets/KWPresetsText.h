@@ -8,11 +8,10 @@
 #include <juce_core/juce_core.h>
 
 #include "processor/presets/KWPresetsContents.h"
+#include "processor/presets/KWPresetsXml.h"
 
-/** The presets file's text: the reader and the writer of its element tree and of the text the
-    XML writer writes for it, root "Presets" with the sections "SessionPresets",
-    "SequencerPresets", "PadPresets" and "RhythmicPresets", and on the root the "merged" record of
-    the journaled changes applied.
+/** The presets file's text, as the XML writer writes the element tree of KWPresetsXml, and the
+    pieces of it kept from one write or read to the next.
 
     Each preset's piece of text is kept from one write or read to the next: a file laid out as the
     writer writes it is read piece by piece, parsing only presets not seen before, and a write
@@ -56,52 +55,13 @@ public:
     */
     void adoptBodies (Contents& lists, const Contents& adopted);
 
-    //==============================================================================================
-    /** The file's element tree for the lists, recording merged when above 0. */
-    static std::unique_ptr<juce::XmlElement> createTree (const Contents& contents, juce::int64 merged = 0);
-
-    /** The lists held in a parsed tree; the root's tag is not checked. When changed is given it
-        is set when anything read had to be dropped or repaired (a preset without its body, a
-        step out of range, a slot or step count that is not one), so that writing the lists
-        back would not give the same presets.
-    */
-    static Contents readTree (const juce::XmlElement& root, bool* changed = nullptr);
-
-    /** The "Preset" element the file holds for a preset (the caller owns it). */
-    static juce::XmlElement* presetElement (const KWSessionPreset& preset);
-    static juce::XmlElement* presetElement (const KWSequencerPreset& preset);
-    static juce::XmlElement* presetElement (const KWPadsPreset& preset);
-    static juce::XmlElement* presetElement (const KWRhythmicPreset& preset);
-
-    /** The text a rhythm's steps are saved as: "first;length;first;length..." */
-    static juce::String stepsToString (const KWRhythmicPreset& rhythm);
-
-    /** The rhythm read from a rhythmic "Preset" element; steps that do not fit a sequence of 64
-        steps are dropped, a step count outside 1..64 reads as 32 when there are steps.
-    */
-    static KWRhythmicPreset readRhythm (const juce::XmlElement& preset, bool* changed = nullptr);
-
-    /** The sections of the file, in the order written; the numbers index the lists kept per
-        section.
-    */
-    enum class Section
-    {
-        sessions = 0,
-        sequencers = 1,
-        pads = 2,
-        rhythms = 3
-    };
-
-    static constexpr int numSections = 4;
-
-    /** The element name of a section in the file and in journal entries ("SessionPresets", ...). */
-    static const char* tagOf (Section section);
-
 private:
     /** The lists of a file as the writer writes it, from its presets' pieces of text: a piece
         seen before is not parsed again. False when the text is laid out any other way.
     */
     bool readPieces (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& merged);
+    using Section = KWPresetsXml::Section;
+
     void rememberPiece (Section section, const std::string& text, const Contents& from, size_t index);
 
     /** A preset's text in the file, with the body it was made from (kept alive, so that its
@@ -145,6 +105,6 @@ private:
     using KnownTexts = std::unordered_map<std::string_view, std::shared_ptr<Known>>;
 
     Pieces pieces;
-    KnownTexts known[numSections];
+    KnownTexts known[KWPresetsXml::numSections];
     size_t lastTextSize = 0;
 };

@@ -10,7 +10,7 @@ namespace
 // as it is, and its parser reads every "\r\n" and lone "\r" of a text element as "\n".
 juce::String treeText (const KWPresetsFile::Contents& contents)
 {
-    return KWPresetsText::createTree (contents)->toString().replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
+    return KWPresetsXml::createTree (contents)->toString().replace ("\r\n", "\n").replaceCharacter ('\r', '\n');
 }
 
 std::size_t countOf (const KWPresetsFile::Contents& contents)

@@ -20,6 +20,7 @@
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsXml.h"
 #include "processor/presets/KWPresetsLock.h"
 
 namespace KWPresetsFileTests
@@ -129,8 +130,8 @@ TEST (PresetsFile, LongLinesAreWrappedAtSixtyColumns)
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";
     const auto text = file.getFile().loadFileAsString();
-    EXPECT_EQ (text, KWPresetsText::createTree (c)->toString (format));
-    EXPECT_NE (text, KWPresetsText::createTree (c)->toString (format.withoutHeader().singleLine()));
+    EXPECT_EQ (text, KWPresetsXml::createTree (c)->toString (format));
+    EXPECT_NE (text, KWPresetsXml::createTree (c)->toString (format.withoutHeader().singleLine()));
     EXPECT_TRUE (text.contains ("\"4\"\r\n                     attribute5"));
 
     EXPECT_TRUE (file.read().sessions[0].data->isEquivalentTo (sessionBody.get(), false));
@@ -218,7 +219,7 @@ TEST (PresetsFile, MalformedFilesLoadWithoutLosingThePresetsAlreadyThere)
 TEST (PresetsFile, DamagedRhythmStepsAreRepaired)
 {
     auto parse = [] (const char* xml)
-    { return KWPresetsText::readRhythm (*juce::parseXML (xml)); };
+    { return KWPresetsXml::readRhythm (*juce::parseXML (xml)); };
 
     EXPECT_EQ (parse (R"(<Preset steps="1;2;3"/>)").steps, (std::set<KWRhythmicPreset::Step> { { 1, 2 } }));
     EXPECT_EQ (parse (R"(<Preset steps="300;4;-1;2;60;10"/>)").steps, (std::set<KWRhythmicPreset::Step> { { 44, 4 }, { 60, 4 } }));
@@ -508,20 +509,20 @@ TEST (PresetsFile, TextPutTogetherFromPiecesIsWhatTheXmlWriterWritesAndReadsBack
         SCOPED_TRACE (names (c).joinIntoString (","));
         const KWPresetsFile writer, other;
         ASSERT_TRUE (writer.write (c));
-        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsText::createTree (c)->toString (juce::XmlElement::TextFormat()));
+        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsXml::createTree (c)->toString (juce::XmlElement::TextFormat()));
 
         // Another object's update reads the pieces it has not seen and writes the same text back
         // with its change; the writer then reads only that change as new.
         ASSERT_TRUE (other.update (KWPresetsChanges::addSession (session ("added", 7))));
         auto expected = c;
         expected.sessions.push_back (session ("added", 7));
-        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsText::createTree (expected)->toString (juce::XmlElement::TextFormat()));
+        EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsXml::createTree (expected)->toString (juce::XmlElement::TextFormat()));
 
         KWPresetsFile::Contents merged;
         ASSERT_TRUE (writer.update ({}, &merged));
         EXPECT_EQ (names (merged), names (expected));
-        EXPECT_EQ (KWPresetsText::createTree (merged)->toString (juce::XmlElement::TextFormat()),
-                   KWPresetsText::createTree (expected)->toString (juce::XmlElement::TextFormat()));
+        EXPECT_EQ (KWPresetsXml::createTree (merged)->toString (juce::XmlElement::TextFormat()),
+                   KWPresetsXml::createTree (expected)->toString (juce::XmlElement::TextFormat()));
     }
 }
 

@@ -94,7 +94,7 @@ TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
     const auto rhythms = loaded.rhythmicPresets.getValue();
     ASSERT_EQ (rhythms.size(), 1u);
     EXPECT_EQ (rhythms[0].stepsCount, 24);
-    EXPECT_EQ (KWPresetsText::stepsToString (rhythms[0]), "0;4;4;4");
+    EXPECT_EQ (KWPresetsXml::stepsToString (rhythms[0]), "0;4;4;4");
 
     // A session's body is a state body, applied as a whole.
     fresh->manager.sequencer.steps.setValue (8, notifyOnly);
