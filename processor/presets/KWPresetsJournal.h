@@ -19,9 +19,16 @@
     removes the journals it merged; so does every instance when it loads.
 
     Every entry carries a number from the counter all instances share (KWPresetsCounter), taken
-    and written while the counter lock is held; a merger claims journals under that same lock. The
-    presets file records the highest number merged, and a merge applies only the entries above
-    it, in number order: a merge repeated after a crash, in part or whole, changes nothing more.
+    and written while the counter lock is held. One written while the counter was busy (or could
+    not be used) waits in the journal without one, with the entries after it, and the next merger
+    that has the counter numbers them in the order the journal holds them. The presets file
+    records the highest number merged, and a merge applies only the entries above it, in number
+    order: a merge repeated after a crash, in part or whole, changes nothing more.
+
+    An instance appends under its journal's own flock, to the file still at the journal's name: a
+    merger takes a journal over (renames it aside) under that flock, so it never takes one half
+    written, and reads one that is being appended to where it is. Nothing but a regular file at a
+    journal's name is ever read, renamed or removed.
 
     Each entry is framed by its size and a checksum, so that a journal cut short by a crash loses
     at most the entry being written, and a damaged entry never hides the ones after it. A journal
@@ -40,7 +47,7 @@ class KWPresetsJournal
 {
 public:
     /** One change: the "Preset" element as the presets file holds it, what happens to it, its
-        number from the shared counter (0 in journals written before changes were numbered), and
+        number from the shared counter (0 while it waits for one: the counter was busy), and
         when it was made by the wall clock (never used for order).
     */
     struct Entry

@@ -20,8 +20,8 @@
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/presets/KWPresetsFile.h"
-#include "processor/presets/KWPresetsXml.h"
 #include "processor/presets/KWPresetsLock.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace KWPresetsFileTests
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/KWFileLock.h"
 #include "helpers/PresetsFolder.h"
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
@@ -233,26 +234,39 @@ TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
     EXPECT_NE (file.getFile().loadFileAsString(), merged);
 }
 
-TEST (PresetsJournal, JournalsWrittenBeforeChangesWereNumberedAreAppliedOnceInTheOrderOfTheirTimes)
+// Changes journaled while the counter was busy wait for their numbers: the next merger with the
+// counter gives them, in the order the journal holds them, and stores them before anything is
+// merged, so that a merge stopped after the claim applies none of them twice.
+TEST (PresetsJournal, ChangesJournaledWhileTheCounterWasBusyAreNumberedInTheirOrderAndAppliedOnce)
 {
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("kept", 1))));
+    KWPresetsJournal journal (file.getFile());
 
-    // Entries as journals held them before they carried numbers: times only.
-    const auto old = [] (KWPresetsJournal::Entry entry, juce::int64 time)
     {
-        entry.time = time;
-        return entry;
-    };
-    const auto older = bytesOf ({ old (KWPresetsChanges::entry (Operation::add, session ("x", 1)), 100),
-                                  old (KWPresetsChanges::entry (Operation::add, session ("y", 1)), 300) });
-    const auto newer = bytesOf ({ old (KWPresetsChanges::entry (Operation::remove, session ("x", 1)), 200) });
-    const auto folder = file.getFile().getParentDirectory();
-    ASSERT_TRUE (folder.getChildFile ("presets.xml.1-1-a.journal").replaceWithData (older.getData(), older.getSize()));
-    ASSERT_TRUE (folder.getChildFile ("presets.xml.2-1-b.journal").replaceWithData (newer.getData(), newer.getSize()));
+        const KWFileLock counter (KWPresetsCounter::fileFor (file.getFile()), 0, "presets counter");
+        ASSERT_TRUE (counter.isHeld());
 
-    // The merge ends before the file is replaced; the next one applies each change once.
+        for (const auto& change : { KWPresetsChanges::entry (Operation::add, session ("x", 1)),
+                                    KWPresetsChanges::entry (Operation::add, session ("y", 1)),
+                                    KWPresetsChanges::entry (Operation::remove, session ("x", 1)) })
+        {
+            const auto appended = journal.append ({ change });
+            ASSERT_TRUE (appended) << appended.error;
+            EXPECT_FALSE (appended.numbered);
+        }
+
+        // A merger without the counter leaves them where they are.
+        ASSERT_FALSE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept"));
+        EXPECT_TRUE (journal.holdsEntries());
+    }
+
+    // Numbered once the counter is free, even when the merge then stops after the claim.
+    const auto later = journal.append ({ KWPresetsChanges::entry (Operation::add, session ("z", 1)) });
+    EXPECT_FALSE (later.numbered) << "after changes that wait, a change waits too, to keep their order";
+
     KWPresetsFile::setMergeStepHookForTesting ([] (KWPresetsFile::MergeStep step)
                                                {
         if (step == KWPresetsFile::MergeStep::claimed)
@@ -262,7 +276,8 @@ TEST (PresetsJournal, JournalsWrittenBeforeChangesWereNumberedAreAppliedOnceInTh
 
     ASSERT_TRUE (file.update ({}));
     ASSERT_TRUE (file.update ({}));
-    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "y"));
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "y", "z"));
+    EXPECT_FALSE (journal.holdsEntries());
     EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
 }
 
