@@ -118,19 +118,24 @@ KWPresetsChanges::Change KWPresetsChanges::removeRhythm (const KWRhythmicPreset&
 //==================================================================================================
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSessionPreset& preset)
 {
-    return makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::sessions), KWPresetsXml::presetElement (preset));
+    auto result = makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::sessions), KWPresetsXml::presetElement (preset));
+    result.body = preset.data;
+    return result;
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWSequencerPreset& preset, int padIndex)
 {
     auto result = makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::sequencers), KWPresetsXml::presetElement (preset));
     result.padIndex = padIndex;
+    result.body = preset.data;
     return result;
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWPadsPreset& preset)
 {
-    return makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::pads), KWPresetsXml::presetElement (preset));
+    auto result = makeEntry (operation, KWPresetsXml::tagOf (KWPresetsXml::Section::pads), KWPresetsXml::presetElement (preset));
+    result.body = preset.data;
+    return result;
 }
 
 KWPresetsJournal::Entry KWPresetsChanges::entry (Operation operation, const KWRhythmicPreset& preset)
@@ -146,7 +151,14 @@ KWPresetsChanges::Change KWPresetsChanges::changeFor (const KWPresetsJournal::En
     // The preset is read as the file's reader would read it in its section.
     juce::XmlElement root ("Presets");
     root.createNewChildElement (entry.section)->addChildElement (new juce::XmlElement (*entry.preset));
-    const auto c = KWPresetsXml::readTree (root);
+    auto c = KWPresetsXml::readTree (root);
+
+    // The instance that made the change keeps its own body in its own lists.
+    if (entry.body != nullptr)
+        for (auto* data : { c.sessions.empty() ? nullptr : &c.sessions[0].data, c.sequencers.empty() ? nullptr : &c.sequencers[0].data, c.pads.empty() ? nullptr : &c.pads[0].data })
+            if (data != nullptr)
+                *data = entry.body;
+
     const auto add = entry.operation == Operation::add;
     const auto remove = entry.operation == Operation::remove;
 

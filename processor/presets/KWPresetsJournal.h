@@ -67,6 +67,10 @@ public:
         int padIndex = 16;
         juce::int64 number = 0;
         juce::int64 time = 0;
+        /** The preset's body as the instance that made the change holds it (never journaled):
+            the change made to that instance's own lists keeps it, by identity.
+        */
+        std::shared_ptr<juce::XmlElement> body;
     };
 
     /** The journal a merger took over: its entries, and the file to remove once they are in the

@@ -12,6 +12,7 @@
 #include "processor/KWStateBody.h"
 #include "processor/presets/KWPresetBodies.h"
 #include "processor/presets/KWPresetsLock.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace
 {
@@ -157,7 +158,7 @@ bool KWPresetsManager::holdsUnwrittenChanges() const
 
 bool KWPresetsManager::save()
 {
-    return commit (sequencerList, nullptr, {});
+    return commit (sequencerList, nullptr);
 }
 
 std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
@@ -319,35 +320,15 @@ void KWPresetsManager::RetryTimer::timerCallback()
         return;
     }
 
-    owner.commit (owner.saveErrorList.getValue(), nullptr, {});
+    owner.commit (owner.saveErrorList.getValue(), nullptr);
 }
 
-bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody, const KWRhythmicPreset* newRhythm, int deletedRhythm)
+bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, const KWRhythmicPreset* newRhythm, int deletedRhythm)
 {
-    auto& sequencer = manager->sequencer;
-
-    // The user rhythm selected now, as it will stand once a deleted row is gone.
-    const auto heldRhythms = rhythmicPresets.getValue();
-    const auto selected = sequencer.rhythmicPreset.getValue();
-    std::unique_ptr<KWRhythmicPreset> selectedRhythm;
-    bool selectionLost = selected < 0;
-
-    if (selected >= numFactoryRhythms)
-    {
-        auto remaining = heldRhythms;
-
-        if (isRow (remaining, deletedRhythm))
-            remaining.erase (remaining.begin() + deletedRhythm);
-
-        if (isRow (remaining, selected - numFactoryRhythms))
-            selectedRhythm = std::make_unique<KWRhythmicPreset> (remaining[(size_t) (selected - numFactoryRhythms)]);
-        else
-            selectionLost = true;
-    }
-
-    const auto heldSessions = sessionPresets.getValue();
-    const auto heldSequencers = sequencerPresets.getValue();
-    const auto heldPads = padsPresets.getValue();
+    // Taken before the lists change: the user rhythm selected, as it stands once a deleted row
+    // is gone.
+    const auto selection = selectionWithout (deletedRhythm);
+    KWPresetsFile::Contents local { sessionPresets.getValue(), sequencerPresets.getValue(), padsPresets.getValue(), rhythmicPresets.getValue() };
 
     // The change goes to the journal first, with the slots chosen since the last write; the
     // file then gets every journal's changes, this one's included.
@@ -360,20 +341,19 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
 
     KWPresetsFile::Contents contents;
     const auto outcome = file.update (unjournaledChanges(), &contents, saveLockTimeoutMs);
-    const auto written = outcome.written;
 
-    // What this instance holds, with the change made to its own records.
-    KWPresetsFile::Contents local { heldSessions, heldSequencers, heldPads, heldRhythms };
+    // What this instance holds, with the change made to its own records: the lists while the
+    // file cannot be written.
+    if (entry != nullptr)
+        if (const auto change = KWPresetsChanges::changeFor (*entry))
+            change (local);
 
-    if (change)
-        change (local);
-
-    if (written)
+    if (outcome.written)
     {
         unjournaled.clear();
 
-        // The file may have been written without this instance's own changes (the journals could
-        // not be claimed): the list shows them all the same, as they will be once merged.
+        // The file may have been written without this instance's own changes (they wait for a
+        // number): the list shows them all the same, as they will be once merged.
         if (journaled)
             for (const auto& each : changes.waitingEntries (outcome.record))
                 if (const auto waiting = KWPresetsChanges::changeFor (each))
@@ -386,6 +366,40 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
 
     reportOutcome (outcome);
 
+    const auto savedSequence = entry != nullptr && entry->operation == KWPresetsChanges::Operation::add
+                                       && entry->section == KWPresetsXml::tagOf (KWPresetsXml::Section::sequencers)
+                                   ? entry->body.get()
+                                   : nullptr;
+    show (std::move (contents), local, outcome.written, savedSequence);
+    followRhythmSelection (selection, newRhythm);
+    return outcome.written;
+}
+
+KWPresetsManager::RhythmSelection KWPresetsManager::selectionWithout (int deletedRhythm) const
+{
+    RhythmSelection selection;
+    selection.index = manager->sequencer.rhythmicPreset.getValue();
+    selection.lost = selection.index < 0;
+
+    if (selection.index >= numFactoryRhythms)
+    {
+        auto remaining = rhythmicPresets.getValue();
+
+        if (isRow (remaining, deletedRhythm))
+            remaining.erase (remaining.begin() + deletedRhythm);
+
+        if (isRow (remaining, selection.index - numFactoryRhythms))
+            selection.rhythm = std::make_unique<KWRhythmicPreset> (remaining[(size_t) (selection.index - numFactoryRhythms)]);
+        else
+            selection.lost = true;
+    }
+
+    return selection;
+}
+
+void KWPresetsManager::show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local, bool written, const juce::XmlElement* savedSequence)
+{
+    // The presets this instance holds keep their bodies (and loaded marks) across the refresh.
     const auto keepBody = [] (auto& fresh, const auto& held)
     { fresh.data = held.data; };
     adoptHeld (contents.sessions, local.sessions, keepBody);
@@ -399,19 +413,22 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
     if (written)
         file.adoptBodies (contents);
 
-    if (newSequencerBody != nullptr)
+    if (savedSequence != nullptr)
         for (auto& preset : contents.sequencers)
-            preset.loaded = preset.data.get() == newSequencerBody;
+            preset.loaded = preset.data.get() == savedSequence;
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);
     rhythmicPresets.setValue (contents.rhythms, notifyOnly);
     rememberSlots (contents.sequencers);
+}
 
+void KWPresetsManager::followRhythmSelection (const RhythmSelection& selection, const KWRhythmicPreset* newRhythm)
+{
     // Rows of user rhythms can move when another instance changed the file: the selection follows
     // its rhythm, and one left without a rhythm falls back to the first factory rhythm.
-    const auto& rhythms = contents.rhythms;
+    const auto rhythms = rhythmicPresets.getValue();
     const auto find = [&rhythms] (const KWRhythmicPreset& r, bool last) -> int
     {
         for (size_t k = 0; k < rhythms.size(); ++k)
@@ -425,19 +442,19 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
         return -1;
     };
 
-    auto newSelection = selected;
+    auto newSelection = selection.index;
 
     if (newRhythm != nullptr)
     {
         const auto row = find (*newRhythm, true);
         newSelection = row >= 0 ? numFactoryRhythms + row : (int) rhythms.size() + numFactoryRhythms - 1;
     }
-    else if (selectedRhythm != nullptr)
+    else if (selection.rhythm != nullptr)
     {
-        const auto row = find (*selectedRhythm, false);
+        const auto row = find (*selection.rhythm, false);
         newSelection = row >= 0 ? numFactoryRhythms + row : 0;
     }
-    else if (selectionLost)
+    else if (selection.lost)
     {
         newSelection = 0;
     }
@@ -445,8 +462,7 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
     if (acceptedRhythm (newSelection, (int) rhythms.size()) < 0)
         newSelection = 0;
 
-    sequencer.rhythmicPreset.setValue (newSelection, notifyOnly);
-    return written;
+    manager->sequencer.rhythmicPreset.setValue (newSelection, notifyOnly);
 }
 
 //==================================================================================================
@@ -456,7 +472,7 @@ void KWPresetsManager::saveSessionPreset (const juce::String& name)
     manager->saveState (*body);
     const KWSessionPreset preset { name, std::move (body) };
     const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
-    commit (sessionList, &change, KWPresetsChanges::addSession (preset));
+    commit (sessionList, &change);
 }
 
 void KWPresetsManager::loadSessionPreset (int index)
@@ -479,7 +495,7 @@ void KWPresetsManager::deleteSessionPreset (int index)
     if (isRow (list, index))
     {
         const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
-        commit (sessionList, &change, KWPresetsChanges::removeSession (list[(size_t) index]));
+        commit (sessionList, &change);
     }
 }
 
@@ -492,9 +508,8 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
     preset.name = name;
     preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (manager->sequencer));
 
-    const auto* body = preset.data.get();
     const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
-    commit (sequencerList, &change, KWPresetsChanges::addSequencer (preset), body);
+    commit (sequencerList, &change);
 }
 
 KWSequencerPresetContents KWPresetsManager::readSequencerPreset (int index) const
@@ -562,7 +577,7 @@ void KWPresetsManager::deleteSequencerPreset (int index)
     if (isRow (list, index))
     {
         const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
-        commit (sequencerList, &change, KWPresetsChanges::removeSequencer (list[(size_t) index]));
+        commit (sequencerList, &change);
     }
 }
 
@@ -613,7 +628,7 @@ void KWPresetsManager::savePadsPreset (const juce::String& name)
                                                                               sequencer.padChords.getValue());
     const KWPadsPreset preset { name, std::move (body) };
     const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
-    commit (padsList, &change, KWPresetsChanges::addPads (preset));
+    commit (padsList, &change);
 }
 
 void KWPresetsManager::loadPadsPreset (int index)
@@ -642,7 +657,7 @@ void KWPresetsManager::deletePadsPreset (int index)
     if (isRow (list, index))
     {
         const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
-        commit (padsList, &change, KWPresetsChanges::removePads (list[(size_t) index]));
+        commit (padsList, &change);
     }
 }
 
@@ -655,7 +670,7 @@ void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
     const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());
 
     const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, rhythm);
-    commit (rhythmList, &change, KWPresetsChanges::addRhythm (rhythm), nullptr, &rhythm);
+    commit (rhythmList, &change, &rhythm);
 }
 
 void KWPresetsManager::deleteRhythmicPreset (int userIndex)
@@ -665,7 +680,7 @@ void KWPresetsManager::deleteRhythmicPreset (int userIndex)
     if (isRow (list, userIndex))
     {
         const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) userIndex]);
-        commit (rhythmList, &change, KWPresetsChanges::removeRhythm (list[(size_t) userIndex]), nullptr, nullptr, userIndex);
+        commit (rhythmList, &change, nullptr, userIndex);
     }
 }
 

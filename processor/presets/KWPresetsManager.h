@@ -209,11 +209,25 @@ private:
         std::vector<KWPreparedRhythm> userRhythms;
     };
 
-    /** The entry goes to the journal and the file; change makes the same change to this
-        instance's own records, for the lists when the file cannot be written and for finding
-        them again in what was written.
+    /** The change goes to the journal and the file, and the lists show it: what was written, or
+        this instance's own records with the change when the file could not be written. A
+        sequencer preset added is marked loaded; the rhythm selection follows its rhythm (a new
+        one, newRhythm, is selected; deletedRhythm is the user row going away).
     */
-    bool commit (int list, const KWPresetsJournal::Entry* entry, const KWPresetsFile::Change& change, const juce::XmlElement* newSequencerBody = nullptr, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+    bool commit (int list, const KWPresetsJournal::Entry* entry, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+
+    /** The user rhythm selected, as it stands once the row deletedRhythm is gone. */
+    struct RhythmSelection
+    {
+        int index = 0;
+        std::unique_ptr<KWRhythmicPreset> rhythm;
+        bool lost = false;
+    };
+
+    RhythmSelection selectionWithout (int deletedRhythm) const;
+    /** Shows the lists, their presets keeping the bodies of the ones held in local. */
+    void show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local, bool written, const juce::XmlElement* savedSequence);
+    void followRhythmSelection (const RhythmSelection& selection, const KWRhythmicPreset* newRhythm);
     /** Entries for the slots chosen since the file last saw them. */
     std::vector<KWPresetsJournal::Entry> slotBindings();
     void rememberSlots (const std::vector<KWSequencerPreset>& list);
