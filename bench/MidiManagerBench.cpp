@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "helpers/ReplacingAll.h"
 #include "processor/KWMidiManager.h"
 #include "processor/presets/KWPresetsFile.h"
 
@@ -86,7 +87,7 @@ void PresetsFileUpdate (benchmark::State& state)
         contents.sessions.push_back ({ "Session " + juce::String (i), body });
     }
 
-    file.write (contents);
+    file.update (replacingAll (contents));
     const KWRhythmicPreset rhythm { "Beat", 16, { { 0, 0 }, { 8, 0 } } };
 
     for (auto _ : state)

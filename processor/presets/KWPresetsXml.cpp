@@ -116,7 +116,7 @@ namespace
         return preset;
     }
 
-    juce::int64 decimalValue (std::string_view digits)
+    juce::int64 recordValue (std::string_view digits)
     {
         juce::int64 value = 0;
 
@@ -159,7 +159,7 @@ juce::int64 recordIn (const char* data, size_t size)
     if (close == std::string_view::npos)
         return 0;
 
-    return juce::jmax ((juce::int64) 0, decimalValue (tag.substr (from, close - from)));
+    return juce::jmax ((juce::int64) 0, recordValue (tag.substr (from, close - from)));
 }
 
 std::string recordText (juce::int64 merged)

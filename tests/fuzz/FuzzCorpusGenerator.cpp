@@ -9,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "core/KWChordAttributes.h"
 #include "core/KWValueCodecs.h"
+#include "helpers/ReplacingAll.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ int main (int argc, char** argv)
     {
         const auto file = FuzzSupport::home().getChildFile ("seed-presets.xml");
         KWPresetsFile presets (file);
-        presets.write (FuzzSupport::makeEveryKindOfPreset (defaults));
+        presets.update (replacingAll (FuzzSupport::makeEveryKindOfPreset (defaults)));
         for (const auto* target : { "KWPresetsFileFuzz", "KWPresetsLoadFuzz" })
         {
             writeSeed (corpus.getChildFile (target), "every-kind.xml", file.loadFileAsString());

@@ -2,6 +2,7 @@
 // read again to the same lists, and a save through update() must keep every preset it found.
 
 #include "FuzzSupport.h"
+#include "helpers/ReplacingAll.h"
 
 namespace
 {
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (! unchanged)
         FuzzSupport::fail ("reading changed the presets file");
 
-    if (! presets.write (found))
+    if (! presets.update (replacingAll (found)))
         FuzzSupport::fail ("the lists read could not be written back");
 
     const auto reread = presets.read();

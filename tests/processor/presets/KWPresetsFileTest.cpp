@@ -17,6 +17,7 @@
 #include "helpers/ChildProcess.h"
 #include "helpers/PresetsFolder.h"
 #include "helpers/PresetsLockHolder.h"
+#include "helpers/ReplacingAll.h"
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/presets/KWPresetsFile.h"
@@ -81,7 +82,7 @@ TEST (PresetsFile, EmptyListsWriteTheRootAndFourEmptySectionsWithCrLfLineEnds)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write ({}));
+    ASSERT_TRUE (file.update (replacingAll ({})));
 
     EXPECT_EQ (file.getFile().loadFileAsString(),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Presets>\r\n  <SessionPresets/>\r\n"
@@ -93,7 +94,7 @@ TEST (PresetsFile, EveryKindOfPresetSurvivesAWriteAndARead)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (sampleContents()));
+    ASSERT_TRUE (file.update (replacingAll (sampleContents())));
 
     const auto text = file.getFile().loadFileAsString();
     EXPECT_TRUE (text.contains ("<Preset padIndex=\"16\" name=\"No slot\">"));
@@ -124,7 +125,7 @@ TEST (PresetsFile, LongLinesAreWrappedAtSixtyColumns)
 
     c.sessions.push_back ({ "Wide", sessionBody });
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (c));
+    ASSERT_TRUE (file.update (replacingAll (c)));
 
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
@@ -247,7 +248,7 @@ TEST (PresetsFile, TwoWritersSavingInTurnKeepBothPresets)
 {
     ScopedTempHome home;
     KWPresetsFile first, second; // two instances, each with what it read at start
-    first.write ({});
+    first.update (replacingAll ({}));
     const auto readByFirst = first.read();
     const auto readBySecond = second.read();
     juce::ignoreUnused (readByFirst, readBySecond);
@@ -271,7 +272,7 @@ TEST (PresetsFile, ChangesFindTheFilesCopyOfAPreset)
     KWPresetsFile file;
     auto contents = sampleContents();
     contents.sessions.push_back (session ("Session one", 121)); // same name, other body
-    ASSERT_TRUE (file.write (contents));
+    ASSERT_TRUE (file.update (replacingAll (contents)));
     const auto held = file.read();
 
     ASSERT_TRUE (file.update (KWPresetsChanges::removeSession (contents.sessions[1])));
@@ -318,7 +319,7 @@ TEST (PresetsFile, UnparseableFileIsKeptAsideBeforeItIsRewritten)
         EXPECT_EQ (names (file.read()), juce::StringArray ({ "session:New" }));
 
         // Once the file is sound again, later writes leave the copy alone.
-        ASSERT_TRUE (file.write (file.read()));
+        ASSERT_TRUE (file.update (replacingAll (file.read())));
         EXPECT_EQ (backup.loadFileAsString(), c.text);
         EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray ("presets.xml.bak"));
     }
@@ -331,7 +332,7 @@ TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
     ASSERT_TRUE (file.getFile().createDirectory());
 
     EXPECT_TRUE (names (file.read()).isEmpty());
-    EXPECT_FALSE (file.write (sampleContents()));
+    EXPECT_FALSE (file.update (replacingAll (sampleContents())));
     EXPECT_FALSE (file.update (KWPresetsChanges::addSession (session ("x", 1))));
     EXPECT_TRUE (file.getFile().isDirectory());
 }
@@ -508,7 +509,7 @@ TEST (PresetsFile, TextPutTogetherFromPiecesIsWhatTheXmlWriterWritesAndReadsBack
     {
         SCOPED_TRACE (names (c).joinIntoString (","));
         const KWPresetsFile writer, other;
-        ASSERT_TRUE (writer.write (c));
+        ASSERT_TRUE (writer.update (replacingAll (c)));
         EXPECT_EQ (writer.getFile().loadFileAsString(), KWPresetsXml::createTree (c)->toString (juce::XmlElement::TextFormat()));
 
         // Another object's update reads the pieces it has not seen and writes the same text back
@@ -530,7 +531,7 @@ TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (manySessions (3, "kept ")));
+    ASSERT_TRUE (file.update (replacingAll (manySessions (3, "kept "))));
     const auto before = file.getFile().loadFileAsString();
 
     {
@@ -542,7 +543,7 @@ TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
         EXPECT_FALSE (outcome.lockBusy);
         EXPECT_TRUE (outcome.error.contains ("cannot be read"));
         EXPECT_EQ (sessionNames (merged), juce::StringArray ({ "untouched 0" }));
-        EXPECT_FALSE (file.write (manySessions (1, "x")));
+        EXPECT_FALSE (file.update (replacingAll (manySessions (1, "x"))));
     }
 
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
@@ -553,14 +554,14 @@ TEST (PresetsFile, ShortWriteIsAFailureThatKeepsTheOldFile)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (manySessions (20, "old ")));
+    ASSERT_TRUE (file.update (replacingAll (manySessions (20, "old "))));
     const auto before = file.getFile().loadFileAsString();
 
     const auto code = ChildProcess::run ([&file, &before]
                                          {
         // Room for the old file's size, not for the larger new one.
         ChildProcess::limitFileSize ((long) before.getNumBytesAsUTF8() + 100);
-        const auto outcome = file.write (manySessions (200, "new "));
+        const auto outcome = file.update (replacingAll (manySessions (200, "new ")));
         return outcome ? 1 : (outcome.error.isNotEmpty() ? 0 : 2); });
 
     EXPECT_EQ (code, 0);
@@ -572,7 +573,7 @@ TEST (PresetsFile, KilledWhileSavingTheFileAlwaysParsesAndHoldsEverySavedPreset)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (manySessions (200, "base ")));
+    ASSERT_TRUE (file.update (replacingAll (manySessions (200, "base "))));
 
     for (int round = 0; round < 6; ++round)
     {
@@ -630,7 +631,7 @@ TEST (PresetsFile, SixteenProcessesSavingAtOnceIntoALargeFileLoseNothing)
     ScopedTempHome home;
     KWPresetsFile file;
     constexpr int existing = 2000, processes = 16, savesEach = 2;
-    ASSERT_TRUE (file.write (manySessions (existing, "existing ")));
+    ASSERT_TRUE (file.update (replacingAll (manySessions (existing, "existing "))));
 
     std::vector<pid_t> children;
 
@@ -657,7 +658,7 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (manySessions (2, "kept ")));
+    ASSERT_TRUE (file.update (replacingAll (manySessions (2, "kept "))));
     const auto before = file.getFile().loadFileAsString();
 
     // Another process holds the presets lock for a while.
@@ -711,12 +712,12 @@ TEST (PresetsFile, FilesTheWriterWroteAreNeverKeptAside)
 {
     ScopedTempHome home;
     KWPresetsFile file;
-    ASSERT_TRUE (file.write (sampleContents()));
+    ASSERT_TRUE (file.update (replacingAll (sampleContents())));
     auto edge = sampleContents();
     edge.rhythms.push_back (rhythm ("empty", 0, {}));
     edge.rhythms.push_back (rhythm ("full", 64, { { 0, 64 }, { 63, 1 }, { 0, 0 } }));
     edge.sequencers.push_back ({ false, 0, "slot 1", body ("SequencerPreset", "steps", 1) });
-    ASSERT_TRUE (file.write (edge));
+    ASSERT_TRUE (file.update (replacingAll (edge)));
     ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("x", 1))));
     EXPECT_TRUE (KWFileBackup::findBackups (file.getFile()).isEmpty());
 }

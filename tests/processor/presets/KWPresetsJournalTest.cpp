@@ -11,6 +11,7 @@
 
 #include "core/KWFileLock.h"
 #include "helpers/PresetsFolder.h"
+#include "helpers/ReplacingAll.h"
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
@@ -75,7 +76,7 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
 {
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
     const auto before = file.getFile().loadFileAsString();
 
     const std::vector<KWPresetsJournal::Entry> entries {
@@ -151,7 +152,7 @@ TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
     const KWPresetsFile file;
     const auto seq = [] (const char* name, int padIndex)
     { return KWSequencerPreset { false, padIndex, name, std::make_shared<juce::XmlElement> ("SequencerPreset") }; };
-    ASSERT_TRUE (file.write ({ {}, { seq ("shared", 16), seq ("other", 2) }, {}, {} }));
+    ASSERT_TRUE (file.update (replacingAll ({ {}, { seq ("shared", 16), seq ("other", 2) }, {}, {} })));
 
     KWPresetsJournal first (file.getFile()), second (file.getFile());
     ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::bind, seq ("shared", 16), 3) }));
@@ -174,7 +175,7 @@ TEST (PresetsJournal, ChangesKeepTheirOrderWhenTheClockGoesBack)
 {
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write ({}));
+    ASSERT_TRUE (file.update (replacingAll ({})));
 
     // The clock steps back between the changes (time sync, resume from sleep), and two fall in
     // one millisecond.
@@ -200,7 +201,7 @@ TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
 {
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
     KWPresetsJournal first (file.getFile()), second (file.getFile());
     ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("saved", 2)) }));
     ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("kept", 1)) }));
@@ -308,7 +309,7 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
         SCOPED_TRACE (c.what);
         ScopedTempHome home;
         const KWPresetsFile file;
-        ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+        ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
         ASSERT_TRUE (file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal").replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         KWPresetsJournal good (file.getFile());
         ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
@@ -332,7 +333,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenI
 {
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
 
     KWPresetsJournal unreadable (file.getFile());
     ASSERT_TRUE (unreadable.append ({ KWPresetsChanges::entry (Operation::add, session ("late", 1)),
@@ -382,7 +383,7 @@ TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
 {
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write ({ { session ("kept", 1) }, {}, {}, {} }));
+    ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
     ASSERT_TRUE (file.getFile().getSiblingFile ("presets.xml.9-9-bad.journal").createDirectory().wasOk());
     KWPresetsJournal good (file.getFile());
 
