@@ -129,8 +129,9 @@ KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Content
 
     for (int attempt = 0;; ++attempt)
     {
-        // Without the lock nothing is written: the caller keeps the change and tries again.
-        const KWPresetsLock presetsLock (file, lockTimeoutMs);
+        // Without the lock nothing is written: the caller keeps the change and tries again. A
+        // lock taken again after its file was replaced is not waited for twice.
+        const KWPresetsLock presetsLock (file, attempt == 0 ? lockTimeoutMs : 0);
 
         if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
             return failure ("Another instance is saving presets.", true);

@@ -24,7 +24,7 @@
 /** The user's presets file, shared by every deliverable and every running instance: "presets.xml"
     in the user application-data folder under "Kestrelwave"/"Tonewisp", root "Presets" with the
     sections "SessionPresets", "SequencerPresets", "PadPresets" and "RhythmicPresets" (its text:
-    KWPresetsText; the changes made to it: KWPresetsChanges).
+    KWPresetsXml and KWPresetsText; the changes made to it: KWPresetsChanges).
 
     Writes never lose the file: every write goes through KWAtomicFile, so a failed one leaves the
     file as it was. A file that exists but cannot be read is never written over; one that does not
