@@ -510,27 +510,34 @@ TEST (PresetsMergeCannotClaim, TheOwnSaveStaysListedAndArrivesByItself)
     auto presetsHeld = std::make_unique<PresetsLockHolder> (presetsFile());
     ASSERT_TRUE (presetsHeld->isHolding());
     EXPECT_GE (a.change ("session a 1", hangMs), 0.0);
+    const auto saved = std::chrono::steady_clock::now();
     PresetsLockHolder counterHeld (presetsFile(), 120000, PresetsLockHolder::counterLock);
     ASSERT_TRUE (counterHeld.isHolding());
     EXPECT_EQ (presetsHeld->letGo(), 0);
     presetsHeld.reset();
 
-    // Long enough for several retries to meet the busy counter lock.
+    // Long enough for several retries to meet the busy counter lock. The save may reach the file
+    // meanwhile (a merge may do without the counter) or once the counter is free.
     int looks = 0, missing = 0;
+    double arrivedMs = -1.0;
+    bool arrivedWhileHeld = false;
+    const auto inFile = [&]
+    {
+        if (arrivedMs < 0.0 && PresetsOnDisk::read (presetsFile()).sessions.count ("a 1") == 1)
+            arrivedMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - saved).count();
+        return arrivedMs >= 0.0;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (3000);
     while (std::chrono::steady_clock::now() < until && a.isRunning())
     {
         ++looks;
         missing += a.lists ("a 1", hangMs) ? 0 : 1;
+        arrivedWhileHeld = inFile();
         std::this_thread::sleep_for (std::chrono::milliseconds (50));
     }
 
     EXPECT_EQ (counterHeld.letGo(), 0);
-    const auto freed = std::chrono::steady_clock::now();
-    const auto arrived = waitFor ([]
-                                  { return PresetsOnDisk::read (presetsFile()).sessions.count ("a 1") == 1; },
-                                  15000);
-    const auto arrivedMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - freed).count();
+    const auto arrived = waitFor (inFile, 15000);
     const auto cleared = allWritten ({ &a }, 10000);
 
     Shown shown;
@@ -539,7 +546,7 @@ TEST (PresetsMergeCannotClaim, TheOwnSaveStaysListedAndArrivesByItself)
     shown.count ({ "kept", "a 1" }, PresetsOnDisk::read (presetsFile()).sessions);
     shown.undone = missing > 0 ? 1 : 0;
     shown.print ("merge that cannot claim",
-                 "missing from its own list in " + juce::String (missing) + " of " + juce::String (looks) + " looks, arrived by itself " + (arrived ? "yes, " + juce::String (arrivedMs, 0) + " ms after the counter was free" : juce::String ("no (15 s)")));
+                 "missing from its own list in " + juce::String (missing) + " of " + juce::String (looks) + " looks, arrived by itself " + (arrived ? "yes, " + juce::String (arrivedMs, 1) + " ms after the save" + (arrivedWhileHeld ? " (the counter lock still held)" : " (once the counter lock was free)") : juce::String ("no (15 s)")));
 
     EXPECT_EQ (missing, 0) << "of " << looks << " looks";
     EXPECT_TRUE (arrived);
@@ -669,7 +676,7 @@ TEST (PresetsDiskFull, TheChangeArrivesByItselfOnceThereIsRoomAndTheLineClears)
     a.end (hangMs);
     shown.count ({ "kept", "a 1" }, PresetsOnDisk::read (presetsFile()).sessions);
     shown.print ("full disk, then room",
-                 "save " + juce::String (saveMs, 1) + " ms, line \"" + line + "\", arrived by itself " + (arrived ? "yes, " + juce::String (arrivedMs, 0) + " ms after" : juce::String ("no (15 s)")) + ", line cleared " + (cleared ? "yes" : "no"));
+                 "save " + juce::String (saveMs, 1) + " ms, line \"" + line + "\", arrived by itself " + (arrived ? "yes, " + juce::String (arrivedMs, 1) + " ms after there was room" : juce::String ("no (15 s)")) + ", line cleared " + (cleared ? "yes" : "no"));
 
     EXPECT_FALSE (inFileWhileFull);
     EXPECT_TRUE (line.contains ("space")) << line;
