@@ -6,6 +6,7 @@
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsLock.h"
 
 namespace
 {
@@ -129,24 +130,46 @@ void PresetsManagerSaveIntoLibrary (benchmark::State& state)
 }
 
 /** The first save of an instance that has just started: a presets manager built on the library
-    (not timed), then its first session save. The preset is deleted and the manager ended outside
-    the timing.
+    (not timed), then its first session save. Argument 1: the instance started while another
+    instance's change waited in its journal and that one held the presets lock (it reads the
+    library with the journals, without the lock), which it let go before the save; the save then
+    merges that change too. The presets are deleted and the manager ended outside the timing.
 */
 void PresetsManagerFirstSave (benchmark::State& state)
 {
     const Library library ((int) state.range (0));
+    const auto besideAWaitingChange = state.range (1) != 0;
     KWProcessor processor;
+    auto& other = processor.manager.presetsManager;
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto presets = std::make_unique<KWPresetsManager> (processor.manager);
+        std::unique_ptr<KWPresetsManager> presets;
+
+        if (besideAWaitingChange)
+        {
+            const KWPresetsLock held (KWPresetsFile::getDefaultFile(), 0);
+            other.saveSessionPreset ("Waiting");
+            presets = std::make_unique<KWPresetsManager> (processor.manager);
+        }
+        else
+        {
+            presets = std::make_unique<KWPresetsManager> (processor.manager);
+        }
+
         state.ResumeTiming();
 
         presets->saveSessionPreset ("Saved");
 
         state.PauseTiming();
-        presets->deleteSessionPreset ((int) presets->sessionPresets.getValue().size() - 1);
+        for (const auto* name : { "Saved", "Waiting" })
+        {
+            const auto list = presets->sessionPresets.getValue();
+            for (int i = (int) list.size(); --i >= 0;)
+                if (list[(size_t) i].name == name)
+                    presets->deleteSessionPreset (i);
+        }
         presets.reset();
         state.ResumeTiming();
     }
@@ -175,7 +198,7 @@ void PresetsManagerStartUp (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (PresetsManagerFirstSave)->Arg (100)->Arg (1000)->Arg (4000)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (PresetsManagerFirstSave)->ArgsProduct ({ { 100, 1000, 4000 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (PresetsManagerSaveIntoLibrary)->Arg (100)->Arg (1000)->Arg (4000)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (PresetsManagerStartUp)->Arg (100)->Arg (1000)->Arg (4000)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (DamagedPresetsFileRead)->Args ({ 0, 1 << 18 })->Args ({ 0, 1 << 20 })->Args ({ 1, 1 << 18 })->Args ({ 1, 1 << 20 })->Unit (benchmark::kMillisecond);

@@ -33,19 +33,19 @@ medians = {}
 for b in data["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
-    name, size = b["run_name"].split("/")[0:2]
-    medians[(name, int(size))] = b
+    parts = [part for part in b["run_name"].split("/") if part != "real_time"]
+    medians[(parts[0], int(parts[1]), parts[2] if len(parts) > 2 else "")] = b
 
-def cell(name, size):
-    b = medians.get((name, size))
+def cell(name, size, variant=""):
+    b = medians.get((name, size, variant))
     return "%.1f ms" % b["real_time"] if b else "-"
 
-rows = ["| Presets | File | First save after start | Later save | Start-up |",
-        "|---:|---:|---:|---:|---:|"]
-for size in sorted({size for (_, size) in medians}):
-    b = medians.get(("PresetsManagerSaveIntoLibrary", size)) or medians.get(("PresetsManagerStartUp", size))
-    rows.append("| %d | %.1f MB | %s | %s | %s |" % (
-        size, b["fileMB"], cell("PresetsManagerFirstSave", size),
+rows = ["| Presets | File | First save after start | First save, started beside a waiting change | Later save | Start-up |",
+        "|---:|---:|---:|---:|---:|---:|"]
+for size in sorted({size for (_, size, _) in medians}):
+    b = next(b for (name, s, _), b in medians.items() if s == size)
+    rows.append("| %d | %.1f MB | %s | %s | %s | %s |" % (
+        size, b["fileMB"], cell("PresetsManagerFirstSave", size, "0"), cell("PresetsManagerFirstSave", size, "1"),
         cell("PresetsManagerSaveIntoLibrary", size), cell("PresetsManagerStartUp", size)))
 
 stamp = datetime.date.today().isoformat()
