@@ -36,9 +36,12 @@ for b in data["benchmarks"]:
     parts = [part for part in b["run_name"].split("/") if part != "real_time"]
     medians[(parts[0], int(parts[1]), parts[2] if len(parts) > 2 else "")] = b
 
+def ms(value):
+    return "%.0f" % value if value >= 100 else "%.1f" % value
+
 def cell(name, size, variant=""):
     b = medians.get((name, size, variant))
-    return "%.1f ms" % b["real_time"] if b else "-"
+    return "%s / %s ms" % (ms(b["real_time"]), ms(b["cpu_time"])) if b else "-"
 
 rows = ["| Presets | File | First save after start | First save, started beside a waiting change | Later save | Start-up |",
         "|---:|---:|---:|---:|---:|---:|"]
@@ -50,7 +53,7 @@ for size in sorted({size for (_, size, _) in medians}):
 
 stamp = datetime.date.today().isoformat()
 table = "\n".join(["<!-- presets figures -->",
-                   "Measured %s on %s cores (load average %s while running); medians of three runs, wall time." % (stamp, cores, load),
+                   "Measured %s on %s cores (load average %s while running); medians of three runs, wall / CPU time." % (stamp, cores, load),
                    "", *rows, "<!-- /presets figures -->"])
 
 text = open(readme).read()
