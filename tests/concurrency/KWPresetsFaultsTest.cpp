@@ -404,9 +404,10 @@ TEST_P (PresetsFifoPlanted, TheInstanceStartsAndSavesAndTheLineNamesTheFile)
         c.end (hangMs);
     }
 
-    const auto found = PresetsOnDisk::read (presetsFile());
-    shown.count (expected, found.sessions);
+    // Everything is in the file once the instance wrote again, before any later instance.
+    const auto written = PresetsOnDisk::read (presetsFile()).sessions == expected;
     const auto listed = laterInstanceLists (home.folder(), expected, shown);
+    shown.count (expected, PresetsOnDisk::read (presetsFile()).sessions);
     shown.print (("fifo at " + juce::String (planted.name)).toRawUTF8(),
                  "start " + juce::String (startMs, 1) + " ms, save " + juce::String (saveMs, 1) + " ms, line \"" + line + "\", cleared once gone " + (cleared ? "yes" : "no"));
 
@@ -415,6 +416,7 @@ TEST_P (PresetsFifoPlanted, TheInstanceStartsAndSavesAndTheLineNamesTheFile)
     EXPECT_LT (saveMs, saveBoundMs);
     EXPECT_TRUE (line.contains (fifo.getFileName())) << line;
     EXPECT_TRUE (cleared);
+    EXPECT_TRUE (written);
     EXPECT_EQ (shown.lost, 0);
     EXPECT_EQ (shown.twice, 0);
     EXPECT_TRUE (listed) << "a later instance lists every change";
