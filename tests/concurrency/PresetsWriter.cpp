@@ -16,6 +16,25 @@
 //                                                  <name>", "sequence <name>", "bind <name> <slot>",
 //                                                  "wait" (until its changes are in the file),
 //                                                  "end"
+//   TonewispPresetsWriter <tag> 0 live             the message loop runs all along (retries come
+//                                                  by themselves) while commands are read from
+//                                                  stdin, each answered with one line: "session
+//                                                  <name>", "delete-session <name>", "bind <name>
+//                                                  <slot>" answered "ok <ms>" (the time the change
+//                                                  took on the message thread) or "missing"; "has
+//                                                  <name>" ("yes" or "no": the session is in its
+//                                                  list); "status" ("status <the status line>");
+//                                                  "written" ("yes" once the status line is empty
+//                                                  and no change of its own is unwritten, else
+//                                                  "no"); "longest" ("longest <ms>": the longest
+//                                                  the message thread was busy at once since the
+//                                                  instance was built); "pause-next-replace" ("ok":
+//                                                  the next write that replaces the presets file
+//                                                  says "paused" just before the rename and waits
+//                                                  for a line "resume"); "end" ("ended <ms>", the
+//                                                  time the instance's end took). It writes
+//                                                  "ready <ms>" (the time its construction took)
+//                                                  first.
 //   TonewispPresetsWriter <tag> 0 merge <step>     builds its instance, whose load merges the
 //                                                  journals beside the file, and ends the process
 //                                                  with exit code 9 at that step of the merge:
@@ -29,9 +48,15 @@
 // host would when the project closes, and writes "worst <ms>" (the slowest change) on stdout.
 // Exit code 0, or 2 when a preset it expected was not in its lists.
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -41,6 +66,12 @@
 #include "helpers/MessagePump.h"
 #include "processor/KWProcessor.h"
 #include "processor/presets/KWPresetsFile.h"
+
+namespace juce
+{
+// JUCE's own dispatch step, as the tests' message pump uses it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -146,6 +177,183 @@ int runCommands (KWPresetsManager& presets)
 
     return 0;
 }
+
+/** The lines read from stdin by a thread of their own, so that the message loop runs between
+    them; "resume" lets a paused replace go on at once. The reader, blocked in its read, outlives
+    the instance: it holds the shared state, and the process ends while it waits.
+*/
+class LiveInput
+{
+public:
+    LiveInput()
+    {
+        std::thread ([state = state]
+                     { readAll (*state); })
+            .detach();
+    }
+
+    std::optional<juce::String> next()
+    {
+        const std::lock_guard<std::mutex> guard (state->lock);
+
+        if (state->lines.empty())
+            return std::nullopt;
+
+        auto line = state->lines.front();
+        state->lines.pop_front();
+        return line;
+    }
+
+    void waitForResume()
+    {
+        std::unique_lock<std::mutex> guard (state->lock);
+        state->changed.wait (guard, [this]
+                             { return state->resumes > 0 || state->ended; });
+        state->resumes = juce::jmax (0, state->resumes - 1);
+    }
+
+private:
+    struct State
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::deque<juce::String> lines;
+        int resumes = 0;
+        bool ended = false;
+    };
+
+    static void readAll (State& state)
+    {
+        juce::String line;
+
+        while (readLine (line))
+        {
+            const std::lock_guard<std::mutex> guard (state.lock);
+
+            if (line == "resume")
+                ++state.resumes;
+            else
+                state.lines.push_back (line);
+
+            state.changed.notify_all();
+        }
+
+        const std::lock_guard<std::mutex> guard (state.lock);
+        state.ended = true;
+        state.lines.push_back ("end");
+        state.changed.notify_all();
+    }
+
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+double millisecondsSince (double start)
+{
+    return juce::Time::getMillisecondCounterHiRes() - start;
+}
+
+int runLive (std::unique_ptr<KWProcessor> processor, double constructionMs)
+{
+    auto& presets = processor->manager.presetsManager;
+    LiveInput input;
+    std::atomic<bool> pauseArmed { false };
+    const auto presetsFile = presets.presetsFile;
+
+    KWAtomicFile::setBeforeReplaceForTesting ([&] (const juce::File& target)
+                                              {
+        if (target == presetsFile && pauseArmed.exchange (false))
+        {
+            say ("paused");
+            input.waitForResume();
+        } });
+
+    const auto timedChange = [] (auto&& change)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        change();
+        return "ok " + juce::String (millisecondsSince (start), 1);
+    };
+
+    double longest = 0.0;
+    say ("ready " + juce::String (constructionMs, 1));
+
+    for (;;)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto dispatched = juce::dispatchNextMessageOnSystemQueue (true);
+        longest = juce::jmax (longest, millisecondsSince (start));
+
+        const auto line = input.next();
+
+        if (! line)
+        {
+            if (! dispatched)
+                juce::Thread::sleep (1);
+
+            continue;
+        }
+
+        const auto words = juce::StringArray::fromTokens (*line, " ", "");
+        const auto command = words[0];
+        const auto name = words.size() > 1 ? words.joinIntoString (" ", 1, command == "bind" ? words.size() - 2 : -1) : juce::String();
+        const auto began = juce::Time::getMillisecondCounterHiRes();
+        juce::String answer;
+
+        if (command == "session")
+        {
+            answer = timedChange ([&]
+                                  { presets.saveSessionPreset (name); });
+        }
+        else if (command == "delete-session")
+        {
+            const auto row = lastRowNamed (presets.sessionPresets.getValue(), name);
+            answer = row < 0 ? "missing" : timedChange ([&]
+                                                        { presets.deleteSessionPreset (row); });
+        }
+        else if (command == "bind")
+        {
+            const auto row = lastRowNamed (presets.sequencerPresets.getValue(), name);
+            answer = row < 0 ? "missing" : timedChange ([&]
+                                                        { presets.setSequencerPadIndex (row, words[words.size() - 1].getIntValue()); });
+        }
+        else if (command == "has")
+        {
+            answer = lastRowNamed (presets.sessionPresets.getValue(), name) >= 0 ? "yes" : "no";
+        }
+        else if (command == "status")
+        {
+            answer = "status " + presets.saveError.getValue();
+        }
+        else if (command == "written")
+        {
+            answer = presets.saveError.getValue().isEmpty() && ! presets.holdsUnwrittenChanges() ? "yes" : "no";
+        }
+        else if (command == "longest")
+        {
+            answer = "longest " + juce::String (longest, 1);
+        }
+        else if (command == "pause-next-replace")
+        {
+            pauseArmed = true;
+            answer = "ok";
+        }
+        else if (command == "end")
+        {
+            const auto ending = juce::Time::getMillisecondCounterHiRes();
+            processor.reset();
+            say ("ended " + juce::String (millisecondsSince (ending), 1));
+            KWAtomicFile::setBeforeReplaceForTesting (nullptr);
+            return 0;
+        }
+        else
+        {
+            answer = "unknown " + command;
+        }
+
+        longest = juce::jmax (longest, millisecondsSince (began));
+        say (answer);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -170,7 +378,12 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    const auto constructionStart = juce::Time::getMillisecondCounterHiRes();
     auto processor = std::make_unique<KWProcessor>();
+
+    if (mode == "live")
+        return runLive (std::move (processor), millisecondsSince (constructionStart));
+
     auto& presets = processor->manager.presetsManager;
 
     if (mode == "commands")

@@ -1,12 +1,41 @@
 #include "helpers/PresetsLockHolder.h"
 
+#include <memory>
+
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "helpers/ChildProcess.h"
+#include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsLock.h"
 
-PresetsLockHolder::PresetsLockHolder (const juce::File& presetsFile, int patienceMs)
+namespace
+{
+/** The counter's lock taken as the presets code takes it: an exclusive flock of the file, opened
+    never through a link; the descriptor, or -1 when it was not had within a second.
+*/
+int lockCounter (const juce::File& presetsFile)
+{
+    const auto fd = ::open (KWPresetsCounter::fileFor (presetsFile).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+
+    for (int tries = 0; fd >= 0 && tries < 1000; ++tries)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+
+        ::usleep (1000);
+    }
+
+    if (fd >= 0)
+        ::close (fd);
+
+    return -1;
+}
+} // namespace
+
+PresetsLockHolder::PresetsLockHolder (const juce::File& presetsFile, int patienceMs, Locks locks)
 {
     int told[2], held[2];
 
@@ -22,8 +51,14 @@ PresetsLockHolder::PresetsLockHolder (const juce::File& presetsFile, int patienc
 
     pid = ChildProcess::start ([&]
                                {
-        const KWPresetsLock lock (presetsFile, 1000);
-        if (! lock.isHeld())
+        std::unique_ptr<KWPresetsLock> lock;
+        if ((locks & presetsLock) != 0)
+        {
+            lock = std::make_unique<KWPresetsLock> (presetsFile, 1000);
+            if (! lock->isHeld())
+                return 1;
+        }
+        if ((locks & counterLock) != 0 && lockCounter (presetsFile) < 0)
             return 1;
         (void) ::write (held[1], "h", 1);
         struct pollfd letGo = { told[0], POLLIN, 0 };
@@ -57,6 +92,23 @@ int PresetsLockHolder::letGo (int timeoutMs)
     {
         exitCode = ChildProcess::wait (pid, timeoutMs);
         pid = -1;
+    }
+
+    return exitCode;
+}
+
+int PresetsLockHolder::waitUntilItLetsGo (int timeoutMs)
+{
+    if (pid > 0)
+    {
+        exitCode = ChildProcess::wait (pid, timeoutMs);
+        pid = -1;
+    }
+
+    if (toHolder >= 0)
+    {
+        ::close (toHolder);
+        toHolder = -1;
     }
 
     return exitCode;
