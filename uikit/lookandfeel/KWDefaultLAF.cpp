@@ -75,7 +75,10 @@ void KWDefaultLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
 
 void KWDefaultLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    // The fields of JUCE's own alerts take the alert's background: without an outline they would
+    // not show at all.
+    const auto inAlert = dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr;
+    g.setColour (inAlert ? KWColours::panelDark : editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 0.2f * (float) height);
 }
 

@@ -38,6 +38,9 @@ public:
     int getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
+    /** A rounded field in the editor's background colour; in the program's darkest surface when
+        the editor is a field of an alert window, whose background it would otherwise share.
+    */
     void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
     void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
 
