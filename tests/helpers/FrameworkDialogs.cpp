@@ -59,13 +59,4 @@ juce::AlertWindow* waitForAlert (int timeoutMilliseconds)
                            timeoutMilliseconds);
     return shownAlert();
 }
-
-bool dismissAll (int timeoutMilliseconds)
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    modal.cancelAllModalComponents();
-    return MessagePump::runUntil ([&modal]
-                                  { return modal.getNumModalComponents() == 0 && shownAlert() == nullptr; },
-                                  timeoutMilliseconds);
-}
 } // namespace FrameworkDialogs

@@ -24,7 +24,6 @@ public:
     bool show();
 
     juce::FileChooserDialogBox& box() noexcept { return dialog; }
-    juce::FileBrowserComponent& browser() noexcept { return browserComponent; }
 
 private:
     juce::WildcardFileFilter filter;
@@ -39,7 +38,4 @@ juce::AlertWindow* shownAlert();
 
 /** Runs the message loop until an alert window shows; null when none came in time. */
 juce::AlertWindow* waitForAlert (int timeoutMilliseconds = 10000);
-
-/** Ends every modal window (alerts, dialogs) as their Cancel does; true once none is left. */
-bool dismissAll (int timeoutMilliseconds = 10000);
 } // namespace FrameworkDialogs
