@@ -102,10 +102,53 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
 
     // Positions beyond farthestPosition (over a century at 48 kHz) are held there, so negating
     // them and adding block offsets never overflows.
-    x.samplePosition = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
+    const auto hostTime = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
+    const auto tempoChanged = x.hostBpm != previousBpm;
+    const auto musical = position.hasPpqPosition && std::isfinite (position.ppqPosition);
+    x.samplePosition = hostTime;
 
-    if (x.samplePosition == 0 && position.ppqPosition != 0.0 && std::isfinite (position.ppqPosition))
-        x.samplePosition = (juce::int64) juce::jlimit ((double) -farthestPosition, (double) farthestPosition, std::floor (position.ppqPosition * x.noteLength (KWNoteLength::quarter)));
+    if (! musical)
+    {
+        musicalOffsetHeld = false;
+    }
+    else
+    {
+        // The position is the host's musical one in this tempo's samples: the samples played at
+        // an earlier tempo are not counted again at this one.
+        const auto quarter = x.noteLength (KWNoteLength::quarter);
+        const auto musicalSamples = juce::jlimit ((double) -farthestPosition, (double) farthestPosition, position.ppqPosition * quarter);
+
+        if (hostTime == 0)
+        {
+            // A host that gives no sample time: the musical position alone.
+            if (position.ppqPosition != 0.0)
+                x.samplePosition = (juce::int64) std::floor (musicalSamples);
+
+            musicalOffsetHeld = false;
+        }
+        else
+        {
+            // Taken anew where the host starts, moves or changes tempo, and counted on in samples
+            // while it plays on, so a host's coarser musical clock never makes the steps wander.
+            // With one tempo all through the musical position is the sample time and stays it.
+            if (! (musicalOffsetHeld && wasPlaying && x.isPlaying && ! tempoChanged && hostTime == nextHostTime))
+            {
+                const auto difference = musicalSamples - (double) hostTime;
+                const auto tolerance = juce::jmax (1.0, musicalPositionTolerance * quarter);
+                musicalOffset = std::abs (difference) <= tolerance ? 0 : (juce::int64) std::floor (difference + 1.0e-6);
+                musicalOffsetHeld = true;
+            }
+
+            x.samplePosition = juce::jlimit (-farthestPosition, farthestPosition, hostTime + musicalOffset);
+        }
+    }
+
+    nextHostTime = hostTime + numSamples;
+
+    // Where the musical position carries the count across a change of tempo, the count may differ
+    // by a step from the one the last block counted on at its own tempo.
+    stepClock.takeTempoSwitch (musical && wasPlaying && x.isPlaying && tempoChanged);
+    padsAndNotes.takeTempoSwitch (musical && wasPlaying && x.isPlaying && tempoChanged);
 
     // A loop or a locate while playing moves the host's position other than by the last block's
     // length. Not taken as one: a block whose tempo changed (the standalone's transport rescales
@@ -214,7 +257,10 @@ KWRenderer::Position KWRenderer::readPosition (juce::AudioPlayHead* head)
         position.timeInSamples = *time;
 
     if (const auto ppq = info->getPpqPosition())
+    {
         position.ppqPosition = *ppq;
+        position.hasPpqPosition = true;
+    }
 
     position.isPlaying = info->getIsPlaying();
     return position;
