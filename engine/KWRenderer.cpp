@@ -1,6 +1,8 @@
 #include "engine/KWRenderer.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "core/KWSequencerModel.h"
 
@@ -11,6 +13,23 @@ using KWWriteFlags::notifyOnly;
 
 /** Enough room for every event a block can carry, so adding one never allocates. */
 constexpr int midiBufferBytes = 64 * 1024;
+
+/** A position in samples as its whole sample and the part of a sample past it; a position a
+    rounding error short of a whole sample is on it.
+*/
+std::pair<juce::int64, double> splitSamples (double samples) noexcept
+{
+    auto whole = std::floor (samples);
+    auto fraction = samples - whole;
+
+    if (fraction > 1.0 - 1.0e-6)
+    {
+        whole += 1.0;
+        fraction = 0.0;
+    }
+
+    return { (juce::int64) whole, fraction };
+}
 
 bool isNoteOrController (const juce::uint8* data, int numBytes) noexcept
 {
@@ -106,6 +125,7 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
     const auto tempoChanged = x.hostBpm != previousBpm;
     const auto musical = position.hasPpqPosition && std::isfinite (position.ppqPosition);
     x.samplePosition = hostTime;
+    x.positionFraction = 0.0;
 
     if (! musical)
     {
@@ -122,7 +142,7 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
         {
             // A host that gives no sample time: the musical position alone.
             if (position.ppqPosition != 0.0)
-                x.samplePosition = (juce::int64) std::floor (musicalSamples);
+                std::tie (x.samplePosition, x.positionFraction) = splitSamples (musicalSamples);
 
             musicalOffsetHeld = false;
         }
@@ -135,11 +155,13 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
             {
                 const auto difference = musicalSamples - (double) hostTime;
                 const auto tolerance = juce::jmax (1.0, musicalPositionTolerance * quarter);
-                musicalOffset = std::abs (difference) <= tolerance ? 0 : (juce::int64) std::floor (difference + 1.0e-6);
+                musicalOffset = std::abs (difference) <= tolerance ? 0.0 : difference;
                 musicalOffsetHeld = true;
             }
 
-            x.samplePosition = juce::jlimit (-farthestPosition, farthestPosition, hostTime + musicalOffset);
+            const auto [whole, fraction] = splitSamples (musicalOffset);
+            x.samplePosition = juce::jlimit (-farthestPosition, farthestPosition, hostTime + whole);
+            x.positionFraction = fraction;
         }
     }
 

@@ -202,7 +202,7 @@ private:
         on; held says it is taken. nextHostTime is the host's sample time at the next block's start
         when it plays on.
     */
-    juce::int64 musicalOffset = 0;
+    double musicalOffset = 0.0;
     bool musicalOffsetHeld = false;
     juce::int64 nextHostTime = 0;
 
