@@ -416,6 +416,46 @@ TEST (KWRendererPads, LatchedPadWaitsForTheNextSixteenth)
     EXPECT_EQ (played.front(), (Note { 11025, 0x90, 55 }));
 }
 
+TEST (KWRendererPads, LatchedPadWaitsForTheHostsNextSixteenthAfterATempoChange)
+{
+    const struct
+    {
+        const char* name;
+        TempoMap map;
+        int blockSize;
+        int blocksBeforePress;
+        Note expected;
+    } cases[] = {
+        // Pressed at 48510: the host's sixteenths run 44100 + k * 6615 from its change on.
+        { "120 then 100 bpm from step 8", { 120.0, 100.0, 8 }, 441, 110, { 50715, 0x90, 55 } },
+        // Pressed at 24576, where the old tempo's count had passed the host's step 4 (27562.5).
+        { "slower inside a block, the old tempo a sixteenth ahead", { 120.0, 60.0, 3 }, 8192, 3, { 27563, 0x90, 55 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance f (c.blockSize);
+        f.playUserPattern ({});
+        std::vector<Note> played;
+
+        for (int block = 0; block < c.blocksBeforePress + 20; ++block)
+        {
+            if (block == c.blocksBeforePress)
+                f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
+
+            f.driver.playHead.timeInSamples = f.driver.samplesDone;
+            c.map.report (f.driver.playHead);
+
+            for (const auto& n : notesOf (f.driver.process()))
+                played.push_back (n);
+        }
+
+        ASSERT_FALSE (played.empty());
+        EXPECT_EQ (played.front(), c.expected);
+    }
+}
+
 TEST (KWRendererPads, FreePadStartsAtOnceAndReleaseEndsIt)
 {
     Instance f;

@@ -753,6 +753,99 @@ TEST_F (PluginHostTest, SequencerStepsFollowTheHostsTempoChanges)
     }
 }
 
+TEST_F (PluginHostTest, SequencerFollowsLoopsAndLocatesOverATempoMap)
+{
+    // 120 then 100 bpm from bar 2 at 48 kHz: bar 1 is 96000 samples, every later bar 115200, so
+    // blocks of 1000 split the cycle where a loop of bar 2 or 3 ends.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 1000;
+
+    /** The host plays from one musical position to another (quarter notes), coming there by a
+        locate while stopped or while rolling (a loop's return is one).
+    */
+    struct Span
+    {
+        double from, to;
+        bool stoppedBefore;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::vector<Span> spans;
+    } cases[] = {
+        { "one-bar loop of bar 3 at the new tempo over the two-bar pattern", { { 8.0, 12.0, true }, { 8.0, 12.0, false }, { 8.0, 12.0, false } } },
+        { "two-bar loop over the tempo change", { { 0.0, 8.0, true }, { 0.0, 8.0, false }, { 0.0, 8.0, false } } },
+        { "locates while rolling, across the change both ways", { { 0.0, 6.5, true }, { 9.25, 11.0, false }, { 1.5, 4.75, false } } },
+        { "locates while stopped", { { 13.3, 15.0, true }, { 2.1, 5.0, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        auto state = instrumentState (*instance);
+        ASSERT_NE (state, nullptr);
+        loadStepPerChordPattern (*instance, *state);
+
+        TempoMapPlayHead head (rate, 120.0, 2, 100.0);
+        instance->setPlayHead (&head);
+        instance->prepareToPlay (rate, blockSize);
+
+        for (const auto& span : c.spans)
+        {
+            const auto start = (juce::int64) std::ceil (head.sampleAt (span.from));
+            const auto end = (juce::int64) std::ceil (head.sampleAt (span.to));
+
+            if (span.stoppedBefore)
+            {
+                head.playing = false;
+                head.timeInSamples = start;
+                playBlock (*instance, head, {}, blockSize);
+                head.playing = true;
+            }
+
+            head.timeInSamples = start;
+            std::vector<Onset> onsets;
+
+            // The block that reaches the span's end stops there, as a host splits its cycle at a
+            // loop's end.
+            while (head.timeInSamples < end)
+            {
+                const auto length = (int) juce::jmin ((juce::int64) blockSize, end - head.timeInSamples);
+                const auto blockStart = head.timeInSamples;
+
+                for (const auto& [sample, message] : playBlock (*instance, head, {}, length))
+                    if (message.isNoteOn())
+                        onsets.push_back ({ blockStart + sample, message.getNoteNumber() });
+            }
+
+            // Joined inside a step, its chord starts at once; every later step at its start.
+            const auto first = (int) std::floor (head.quartersAt ((double) start) * 4.0 + 1.0e-9);
+            const auto last = (int) std::ceil (head.quartersAt ((double) end) * 4.0 - 1.0e-9);
+            ASSERT_FALSE (onsets.empty()) << span.from;
+
+            if (head.sampleAt (first / 4.0) < (double) start)
+            {
+                EXPECT_EQ (onsets.front().sample, start) << span.from;
+                EXPECT_EQ (onsets.front().pitch, 40 + first % 32) << span.from;
+                onsets.erase (onsets.begin());
+                EXPECT_EQ (stepsOffTheHostsGrid (onsets, head, first + 1, last).toStdString(), "") << span.from;
+            }
+            else
+            {
+                EXPECT_EQ (stepsOffTheHostsGrid (onsets, head, first, last).toStdString(), "") << span.from;
+            }
+        }
+
+        head.playing = false;
+        playBlock (*instance, head, {}, blockSize);
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+    }
+}
+
 TEST_F (PluginHostTest, OpensAndClosesItsEditorThroughTheWrapper)
 {
     GUI_TEST_REQUIRE_DISPLAY();
