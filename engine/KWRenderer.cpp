@@ -168,14 +168,17 @@ void KWRenderer::updateTransport (int numSamples, const Position& position) noex
     nextHostTime = hostTime + numSamples;
 
     // Where the musical position carries the count across a change of tempo, the count may differ
-    // by a step from the one the last block counted on at its own tempo.
-    stepClock.takeTempoSwitch (musical && wasPlaying && x.isPlaying && tempoChanged);
-    padsAndNotes.takeTempoSwitch (musical && wasPlaying && x.isPlaying && tempoChanged);
+    // by a step from the one the last block counted on at its own tempo (the change fell inside
+    // it, and a host reports the tempo at a block's start).
+    const auto tempoSwitched = musical && wasPlaying && x.isPlaying && tempoChanged;
+    stepClock.takeTempoSwitch (tempoSwitched);
+    padsAndNotes.takeTempoSwitch (tempoSwitched);
 
     // A loop or a locate while playing moves the host's position other than by the last block's
     // length. Not taken as one: a block whose tempo changed (the standalone's transport rescales
-    // its position to keep the beat), a host whose position does not move at all, and the one
-    // sample by which a position derived from the beat may differ.
+    // its position to keep the beat; under a musical position the step clock compares the counts
+    // instead), a host whose position does not move at all, and the one sample by which a
+    // position derived from the beat may differ.
     const auto moved = x.samplePosition != lastBlockPosition && std::abs (x.samplePosition - nextBlockPosition) > 1;
     stepClock.takeHostMove (x.isPlaying, wasPlaying && x.hostBpm == previousBpm && moved);
     lastBlockPosition = x.samplePosition;
