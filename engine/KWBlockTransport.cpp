@@ -9,7 +9,7 @@ int KWBlockTransport::nextClockStep (int t, int limit, double stepLength) const 
     { return std::floor (clockCoordinate (s, stepLength)) != current; };
 
     // The estimate from the next whole step, then moved onto the exact first sample of it.
-    const auto estimate = std::ceil ((current + 1.0) * stepLength - (double) samplePosition);
+    const auto estimate = std::ceil ((current + 1.0) * stepLength - (double) samplePosition - positionFraction);
     auto s = estimate >= (double) limit ? limit : juce::jmax (t + 1, (int) estimate);
 
     while (s > t + 1 && changedAt (s - 1))

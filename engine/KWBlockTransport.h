@@ -14,6 +14,10 @@ struct KWBlockTransport
     bool isPlaying = false;
     double hostBpm = 120.0;
     juce::int64 samplePosition = 0;
+    /** The part of a sample by which a musical position lies past samplePosition, 0 <= it < 1;
+        0 where the sample time is the position.
+    */
+    double positionFraction = 0.0;
     double wholeNoteSamples = 0.0;
     KWNoteScheduler::NoteLengths noteLengths {};
 
@@ -33,7 +37,7 @@ struct KWBlockTransport
     /** The step clock's coordinate of output sample t for a step length. */
     double clockCoordinate (int t, double stepLength) const noexcept
     {
-        return (double) (samplePosition + t) / stepLength;
+        return ((double) (samplePosition + t) + positionFraction) / stepLength;
     }
 
     /** The first sample after t and before limit whose whole clock step (floor of its coordinate)

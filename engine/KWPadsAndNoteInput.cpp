@@ -108,6 +108,14 @@ void KWPadsAndNoteInput::renderPadChordSynced (int t, double sixteenthPosition) 
     const auto n = wholeSixteenths (sixteenthPosition);
     auto held = false;
 
+    if (tempoSwitched)
+    {
+        tempoSwitched = false;
+
+        if ((juce::int64) n == (juce::int64) lastPadSixteenth - 1)
+            lastPadSixteenth = n;
+    }
+
     if (takePadHandOver (held))
     {
         if (held)

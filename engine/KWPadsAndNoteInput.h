@@ -49,6 +49,12 @@ public:
     /** At a block's start: the live chords' arpeggios take the block's note lengths. */
     void followTempo() noexcept;
 
+    /** At a block's start: whether the host plays on at a new tempo with its musical position. A
+        sixteenth the last block counted at its own tempo and the host has not reached is then
+        waited for again by a tempo-locked pad.
+    */
+    void takeTempoSwitch (bool switched) noexcept { tempoSwitched = switched; }
+
     /** The first sample after t, at most limit, at which the live chords may act: a scheduler's
         next note, the sixteenth a waiting tempo-locked pad starts on (lockedToTempo: the pad is
         rendered by renderPadChordSynced), or t + 1 while a hand-over waits.
@@ -92,6 +98,7 @@ private:
     std::atomic<bool> padsChanged { false };
     bool padStarted = false;
     std::int32_t lastPadSixteenth = 0;
+    bool tempoSwitched = false;
 
     std::atomic<bool> playedChordChanged { false };
 

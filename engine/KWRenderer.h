@@ -42,13 +42,15 @@ public:
     {
         double bpm = 0.0;
         juce::int64 timeInSamples = 0;
+        /** The musical position in quarter notes, where hasPpqPosition says the host gave one. */
         double ppqPosition = 0.0;
         bool isPlaying = false;
+        bool hasPpqPosition = false;
     };
 
     /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0
-        (the renderer keeps its last valid tempo), no time leaves 0, no transport is stopped.
-        Audio thread; never allocates.
+        (the renderer keeps its last valid tempo), no time leaves 0, no musical position leaves
+        hasPpqPosition clear, no transport is stopped. Audio thread; never allocates.
     */
     static Position readPosition (juce::AudioPlayHead* head);
 
@@ -58,6 +60,12 @@ public:
 
     /** Host positions, in samples, beyond this distance from 0 are held there. */
     static constexpr juce::int64 farthestPosition = (juce::int64) 1 << 48;
+
+    /** A host's musical position that lies this close to its sample time (in quarter notes, the
+        finest grid hosts commonly keep musical time on; at least a sample) is the sample time,
+        rounded the host's way.
+    */
+    static constexpr double musicalPositionTolerance = 1.0 / 960.0;
 
     /** Message thread; built before the sequencer model (only the undo manager is used here). */
     explicit KWRenderer (KWEngineContext& engineContext);
@@ -188,6 +196,15 @@ private:
     juce::int64 lastBlockPosition = 0;
     juce::int64 nextBlockPosition = 0;
     bool wasPlaying = false;
+
+    /** The host's musical position less its sample time, in the block tempo's samples, taken from
+        the musical position when the host starts, moves or changes tempo and kept while it plays
+        on; held says it is taken. nextHostTime is the host's sample time at the next block's start
+        when it plays on.
+    */
+    double musicalOffset = 0.0;
+    bool musicalOffsetHeld = false;
+    juce::int64 nextHostTime = 0;
 
     KWNoteLedger ledger { context, transport, outputWriter, heldKeys, sequencerChord };
     KWStepClock stepClock { context, transport, ledger, sequencerChord, currentStep, sequencerRunning };

@@ -39,6 +39,8 @@ void KWStepClock::beginSample (int t) noexcept
 
     if (transport.isPlaying && sequencerEnabled)
         runStepClock (t);
+    else
+        awaitingPlayedStep = false;
 
     currentStep.setValue (stepPosition, KWWriteFlags::notifyOnly);
 
@@ -171,11 +173,39 @@ void KWStepClock::runStepClock (int t) noexcept
     const auto n = (std::int32_t) (juce::int64) whole;
     const auto f = c - whole;
 
+    auto crossed = n != lastStepNumber && lastStepFraction > f;
+
+    if (tempoSwitched)
+    {
+        tempoSwitched = false;
+
+        if (running && ! positionJumped)
+        {
+            const auto ahead = (juce::int64) n - (juce::int64) lastStepNumber;
+
+            if (ahead == 1)
+            {
+                crossed = true;
+            }
+            else if (ahead == -1)
+            {
+                crossed = false;
+                awaitingPlayedStep = true;
+                playedStepNumber = lastStepNumber;
+            }
+            else if (ahead != 0)
+            {
+                positionJumped = true;
+            }
+        }
+    }
+
     if (positionJumped)
     {
         // The chords of the step that was playing end at the jump, and the clock joins the new
         // position as at the transport's start (at once, or once the position reaches 0).
         positionJumped = false;
+        awaitingPlayedStep = false;
         releasePatterns (t);
         running = false;
 
@@ -183,7 +213,11 @@ void KWStepClock::runStepClock (int t) noexcept
             sequencerRunning.setValue (false, KWWriteFlags::notifyOnly);
     }
 
-    const auto crossed = n != lastStepNumber && lastStepFraction > f;
+    if (awaitingPlayedStep && crossed)
+    {
+        awaitingPlayedStep = false;
+        crossed = n != playedStepNumber;
+    }
 
     if ((! running && c >= 0.0) || crossed)
     {

@@ -68,6 +68,13 @@ public:
     */
     void takeHostMove (bool playing, bool moved) noexcept { positionJumped = playing && (positionJumped || moved); }
 
+    /** At a block's start: whether the host plays on at a new tempo with its musical position.
+        The count the last block reached at its own tempo may then stand a step off the host's:
+        a step it is ahead of is not played again, one it is behind is played at once, and more
+        than a step is taken as a move.
+    */
+    void takeTempoSwitch (bool switched) noexcept { tempoSwitched = switched; }
+
 private:
     friend struct KWRendererTestAccess;
 
@@ -114,6 +121,13 @@ private:
     std::int32_t infinityCount = 0;
     /** The host moved while playing (a loop or a locate); the step clock has not joined yet. */
     bool positionJumped = false;
+    /** The block's tempo changed under a musical position; the clock has not compared counts yet. */
+    bool tempoSwitched = false;
+    /** After a change of tempo, the step the clock played before the host's count reached it: its
+        boundary, once the count reaches it, starts nothing.
+    */
+    bool awaitingPlayedStep = false;
+    std::int32_t playedStepNumber = 0;
 
     JUCE_DECLARE_NON_COPYABLE (KWStepClock)
 };

@@ -308,14 +308,18 @@ void KWRecognizerPanel::buttonClicked (juce::Button* button)
     {
         chooser = std::make_unique<juce::FileChooser> ("Open",
                                                        juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                                       "*.wav;*.aif;*.aiff",
+                                                       openDialogPatterns,
                                                        true,
                                                        false,
                                                        nullptr);
 
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+        chooserFocus = std::make_unique<KWFileDialogFocus>();
+        chooser->launchAsync (openDialogFlags,
                               [this] (const juce::FileChooser& finished)
-                              { onFileChosen (finished); });
+                              {
+                                  chooserFocus.reset();
+                                  onFileChosen (finished);
+                              });
     }
 }
 

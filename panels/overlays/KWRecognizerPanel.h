@@ -4,6 +4,7 @@
 
 #include "core/KWListener.h"
 #include "engine/KWScaleRecognizer.h"
+#include "uikit/KWFileDialogFocus.h"
 #include "uikit/lookandfeel/KWProgressBarLAF.h"
 #include "uikit/lookandfeel/KWRecognizerButtonLAF.h"
 #include "uikit/widgets/KWRoundDrawableButton.h"
@@ -30,6 +31,10 @@ class KWRecognizerPanel : public juce::Component,
 {
 public:
     using Match = KWScaleRecognizer::Result;
+
+    /** juce::FileBrowserComponent flags and file patterns of the drop area's open dialog. */
+    static constexpr int openDialogFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    static constexpr const char* openDialogPatterns = "*.wav;*.aif;*.aiff";
 
     /** The outcome of a run: a row per best match (three), best on top; a click on a row applies
         its root and scale to the dice and closes the overlay. The view is the look-and-feel of its
@@ -159,6 +164,8 @@ private:
     double progressValue = 0.0;
     juce::ProgressBar progressBar { progressValue };
     std::unique_ptr<juce::FileChooser> chooser;
+    /** Gives the open dialog's name field the keys. */
+    std::unique_ptr<KWFileDialogFocus> chooserFocus;
     std::unique_ptr<DetectionResults> results;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWRecognizerPanel)

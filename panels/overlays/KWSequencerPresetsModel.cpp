@@ -5,33 +5,11 @@
 #include "processor/KWManager.h"
 #include "processor/KWStandaloneServices.h"
 #include "uikit/KWExternalDrag.h"
+#include "uikit/KWFileDialogFocus.h"
 
 namespace
 {
 constexpr int comboNone = 1;
-
-class NameFieldFocus : public juce::FocusChangeListener
-{
-public:
-    NameFieldFocus() { juce::Desktop::getInstance().addFocusChangeListener (this); }
-    ~NameFieldFocus() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
-
-    void globalFocusChanged (juce::Component* focused) override
-    {
-        // The dialog itself holds the focus it is given on opening.
-        if (handedOver || dynamic_cast<juce::FileChooserDialogBox*> (focused) == nullptr)
-            return;
-
-        if (auto* field = KWSequencerPresetsModel::fileNameFieldOf (*focused))
-        {
-            handedOver = true;
-            field->grabKeyboardFocus();
-        }
-    }
-
-private:
-    bool handedOver = false;
-};
 } // namespace
 
 KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
@@ -39,7 +17,7 @@ KWSequencerPresetsModel::KWSequencerPresetsModel (KWManager& owner)
 {
     launchChooser = [this] (juce::FileChooser& chooser, std::function<void (const juce::FileChooser&)> callback)
     {
-        exportDialogFocus = focusNameFieldOfNextDialog();
+        exportDialogFocus = std::make_unique<KWFileDialogFocus>();
         chooser.launchAsync (exportDialogFlags, std::move (callback));
     };
 
@@ -68,29 +46,6 @@ juce::String KWSequencerPresetsModel::exportWrittenLine (const juce::File& writt
 }
 
 KWSequencerPresetsModel::~KWSequencerPresetsModel() = default;
-
-std::unique_ptr<juce::FocusChangeListener> KWSequencerPresetsModel::focusNameFieldOfNextDialog()
-{
-    return std::make_unique<NameFieldFocus>();
-}
-
-juce::TextEditor* KWSequencerPresetsModel::fileNameFieldOf (juce::Component& dialog)
-{
-    if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&dialog))
-    {
-        for (auto* child : browser->getChildren())
-            if (auto* field = dynamic_cast<juce::TextEditor*> (child); field != nullptr && ! field->isReadOnly())
-                return field;
-
-        return nullptr;
-    }
-
-    for (auto* child : dialog.getChildren())
-        if (auto* field = fileNameFieldOf (*child))
-            return field;
-
-    return nullptr;
-}
 
 bool KWSequencerPresetsModel::isStandalone()
 {

@@ -7,6 +7,7 @@
 
 #include "panels/overlays/KWSequencerItem.h"
 #include "processor/presets/KWSequencerPresetContents.h"
+#include "uikit/KWFileDialogFocus.h"
 
 class KWManager;
 class KWPresetsManager;
@@ -109,18 +110,8 @@ public:
     /** The folder the next export dialog opens in; empty until an export chose one. */
     juce::File lastExportFolder;
 
-    /** Hands the keyboard focus of the next file dialog of JUCE's own that takes it (where
-        neither typing nor Tab reaches a field) to its name field, the proposed name selected, so
-        a name can be typed at once; once only, so a later choice of the user's stands. Works
-        while it lives.
-    */
-    static std::unique_ptr<juce::FocusChangeListener> focusNameFieldOfNextDialog();
-    /** The name field of a file dialog of JUCE's own (a juce::FileBrowserComponent in it), or
-        null.
-    */
-    static juce::TextEditor* fileNameFieldOf (juce::Component& dialog);
-    /** focusNameFieldOfNextDialog for the open export dialog. */
-    std::unique_ptr<juce::FocusChangeListener> exportDialogFocus;
+    /** Gives the open export dialog's name field the keys. */
+    std::unique_ptr<KWFileDialogFocus> exportDialogFocus;
 
     /** Opens the dialog; replaced in tests. By default launchAsync with exportDialogFlags, the
         name field focused through exportDialogFocus.

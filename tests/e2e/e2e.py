@@ -1180,10 +1180,20 @@ def read_midi(path):
     return result.stdout.splitlines()[1:]
 
 
-def scenario_midi_export(rig):
-    """A sequence preset exported through JUCE's own save dialog, by keyboard alone: a name typed
-    without an extension gives a ".mid" file in the home folder (a fresh HOME has no documents
-    folder), which an independent reader parses."""
+EXPORT_DIALOG = "^Export sequencer as MIDI file\\.\\.\\.$"
+OVERWRITE_QUESTION = "^File already exists$"
+
+
+def window_rect(rig, wid):
+    geometry = rig.geometry(wid)
+    rig.check(geometry is not None, "the window %s has a geometry" % wid)
+    return Rect(geometry[0], geometry[1], geometry[2], geometry[3])
+
+
+def open_export_dialog(rig):
+    """Saves a sequence preset of a rolled pattern and opens its export dialog (JUCE's own) once
+    its name field takes the keys: the proposal shows selected. Returns the dialog's rectangle and
+    the line under the sequence column before the export."""
     l = rig.layout
     rig.check(all(shutil.which(tool, path=rig.env["PATH"]) is None for tool in ("zenity", "kdialog")),
               "neither zenity nor kdialog is on the program's PATH")
@@ -1198,40 +1208,89 @@ def scenario_midi_export(rig):
     rig.save_preset(l.sequence_name, l.sequence_save, l.sequence_row0, "E2E Sequence", "the saved sequence's row")
     status_before = rig.settled(l.sequence_status)
 
-    title = "^Export sequencer as MIDI file\\.\\.\\.$"
     rig.click(l.sequence_row0_midi.centre())
     rig.park_pointer()
-    dialog = wait_for(lambda: window_named(rig, title), 10, "the export dialog")[0]
-    geometry = rig.geometry(dialog)
-    print("export dialog %s at %s" % (dialog, geometry))
-    dialog_rect = Rect(geometry[0], geometry[1], geometry[2], geometry[3])
-    # The name field, along the dialog's foot above its buttons, takes the keys at once: the
-    # proposal shows selected.
+    dialog = wait_for(lambda: window_named(rig, EXPORT_DIALOG), 10, "the export dialog")[0]
+    dialog_rect = window_rect(rig, dialog)
+    print("export dialog %s at %s" % (dialog, dialog_rect))
+    # The name field, along the dialog's foot above its buttons.
     name_field = dialog_rect.proportional(0.1, 0.85, 0.8, 0.05)
     rig.wait_region(name_field, lambda r: r.fraction_of(DIALOG_SELECTION) > 0.05, 10,
                     "the proposed name selected in the dialog's name field")
-    rig.snapshot("export-dialog", dialog_rect)
+    return dialog_rect, status_before
 
-    # Replaced by a name without an extension.
-    rig.type_text("e2e export")
-    rig.key("Return")
-    wait_for(lambda: not window_named(rig, title), 10, "the export dialog to close")
 
-    written = os.path.join(rig.home, "e2e export.mid")
-    wait_for(lambda: os.path.isfile(written) and os.path.getsize(written) > 0, 10, "the file %s" % written)
-    rig.check(not os.path.exists(os.path.join(rig.home, "e2e export")), "no file without the extension is written")
-    print("exported %s (%d bytes)" % (written, os.path.getsize(written)))
-    lines = read_midi(written)
+def check_exported(rig, path):
+    """The file at path, once written, is a MIDI file of the pattern for an independent reader."""
+    wait_for(lambda: os.path.isfile(path) and os.path.getsize(path) > 0, 10, "the file %s" % path)
+    print("exported %s (%d bytes)" % (path, os.path.getsize(path)))
+    lines = read_midi(path)
     print("the reader finds: %s" % "; ".join(lines[:6]))
     rig.check(lines[:1] == ["header 0 1 960"], "the file is a format 0 file of one track at 960 ticks per quarter note")
     rig.check(any(line.startswith("tempo 0 ") for line in lines), "the file holds a tempo at its start")
     rig.check(any(line.startswith("on ") for line in lines), "the file holds the pattern's notes")
 
+
+def check_export_line(rig, status_before, snapshot):
+    l = rig.layout
     status = rig.wait_region(l.sequence_status, lambda r: r.differs_from(status_before) > 0.01, 5,
                              "the line under the sequence column")
     rig.settled(l.presets_panel, what="the presets overlay to be drawn again where the dialog was")
-    rig.snapshot("export-done", l.presets_panel)
+    rig.snapshot(snapshot, l.presets_panel)
     rig.check(status.differs_from(status_before) > 0.01, "a line under the sequence column tells of the export")
+
+
+def scenario_midi_export(rig):
+    """A sequence preset exported through JUCE's own save dialog, by keyboard alone: a name typed
+    without an extension gives a ".mid" file in the home folder (a fresh HOME has no documents
+    folder), which an independent reader parses."""
+    dialog_rect, status_before = open_export_dialog(rig)
+    rig.snapshot("export-dialog", dialog_rect)
+
+    # Replaced by a name without an extension.
+    rig.type_text("e2e export")
+    rig.key("Return")
+    wait_for(lambda: not window_named(rig, EXPORT_DIALOG), 10, "the export dialog to close")
+
+    written = os.path.join(rig.home, "e2e export.mid")
+    check_exported(rig, written)
+    rig.check(not os.path.exists(os.path.join(rig.home, "e2e export")), "no file without the extension is written")
+    check_export_line(rig, status_before, "export-done")
+
+
+def scenario_midi_export_overwrite(rig):
+    """An export under the name of a file that exists: the dialog's own question ("File already
+    exists", JUCE's alert) comes up and is answered by keyboard alone, Return for its Overwrite
+    button; the file is replaced by the export."""
+    target = os.path.join(rig.home, "e2e export.mid")
+    stale = b"no MIDI file yet"
+    with open(target, "wb") as f:
+        f.write(stale)
+
+    dialog_rect, status_before = open_export_dialog(rig)
+    rig.type_text("e2e export.mid")
+    rig.key("Return")
+
+    question = wait_for(lambda: window_named(rig, OVERWRITE_QUESTION), 10, "the overwrite question")[0]
+    question_rect = window_rect(rig, question)
+    print("overwrite question %s at %s" % (question, question_rect))
+    rig.settled(question_rect, what="the overwrite question to be drawn")
+    rig.snapshot("overwrite-alert", question_rect)
+    rig.check(window_named(rig, EXPORT_DIALOG), "the dialog stays open while it asks")
+    with open(target, "rb") as f:
+        rig.check(f.read() == stale, "nothing is written before the answer")
+
+    rig.key("Return")
+    wait_for(lambda: not window_named(rig, OVERWRITE_QUESTION) and not window_named(rig, EXPORT_DIALOG), 10,
+             "the question and the export dialog to close")
+
+    def replaced():
+        with open(target, "rb") as f:
+            return f.read(4) == b"MThd"
+
+    wait_for(replaced, 10, "the file %s replaced by the export" % target)
+    check_exported(rig, target)
+    check_export_line(rig, status_before, "overwrite-done")
 
 
 SCENARIOS = {
@@ -1241,6 +1300,7 @@ SCENARIOS = {
     "RestartState": scenario_restart_state,
     "Overlays": scenario_overlays,
     "MidiExport": scenario_midi_export,
+    "MidiExportOverwrite": scenario_midi_export_overwrite,
 }
 
 

@@ -4,9 +4,12 @@
 #include "core/KWScopedDeferNotifications.h"
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
+#include "helpers/FrameworkDialogs.h"
 #include "helpers/GlyphRecorder.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/ScopedTempHome.h"
 #include "panels/chord/KWKeyboardPanel.h"
+#include "panels/overlays/KWSequencerPresetsModel.h"
 #include "panels/overlays/KWSettingsPanel.h"
 #include "panels/overlays/KWTempoDialog.h"
 #include "panels/sequencer/KWSequencerPanel.h"
@@ -536,6 +539,125 @@ TEST (KWEditor, SmallCaptionsAreDrawnWholeInsideTheirControlsAtEverySize)
                 checkGlyphs (recorder, caption, inside);
             }
         }
+    }
+}
+
+/** Every visible text button of the window shows its caption whole at the size the window gave
+    it: in the font the button is drawn with, the caption is no wider than the button between its
+    round ends (half its height at either end), and every letter is drawn there. Returns the
+    captions, sorted.
+*/
+juce::StringArray checkCaptionsWhole (juce::Component& window)
+{
+    juce::StringArray captions;
+
+    for (auto* button : GuiTestKit::findAllByType<juce::TextButton> (window))
+    {
+        if (! button->isVisible())
+            continue;
+
+        const auto caption = button->getButtonText();
+        const auto w = button->getWidth();
+        const auto h = button->getHeight();
+        captions.add (caption);
+        SCOPED_TRACE ("\"" + caption + "\" in " + button->getBounds().toString());
+
+        if (h <= 0)
+        {
+            ADD_FAILURE() << "no height";
+            continue;
+        }
+
+        auto& look = button->getLookAndFeel();
+        const auto font = look.getTextButtonFont (*button, h);
+        EXPECT_LE (font.getStringWidthFloat (caption), (float) (w - h));
+
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, w), h, true);
+        LAFTestUtils::GlyphRecorder recorder (image);
+        {
+            juce::Graphics g (recorder);
+            look.drawButtonText (g, *button, false, false);
+        }
+
+        // Blanks draw no glyph.
+        juce::Array<int> glyphs;
+        juce::Array<float> xs;
+        font.getGlyphPositions (caption, glyphs, xs);
+        std::vector<int> letters;
+        for (int i = 0; i < caption.length() && i < glyphs.size(); ++i)
+            if (! juce::CharacterFunctions::isWhitespace (caption[i]))
+                letters.push_back (glyphs[i]);
+
+        EXPECT_EQ (recorder.glyphNumbers, letters) << "every letter, nothing cut";
+        for (const auto height : recorder.glyphHeights)
+            EXPECT_FLOAT_EQ (height, font.getHeight()) << "drawn in the font measured";
+
+        const auto inside = button->getLocalBounds().toFloat().reduced (0.5f * (float) h - 1.0f, 0.0f);
+        for (const auto& glyph : recorder.glyphBounds)
+            EXPECT_TRUE (glyph.isEmpty() || (glyph.getX() >= inside.getX() && glyph.getRight() <= inside.getRight()))
+                << "glyph " << glyph.toString() << " outside " << inside.toString();
+    }
+
+    captions.sort (false);
+    return captions;
+}
+
+/** Clicks the window's button of that caption and checks the captions of the alert it raises,
+    then cancels the alert.
+*/
+void checkAlertOf (juce::Component& window, const juce::String& button, const juce::StringArray& expected)
+{
+    SCOPED_TRACE ("the alert of " + button);
+    auto* clicked = GuiTestKit::findButtonByText (window, button);
+    ASSERT_NE (clicked, nullptr);
+    clicked->triggerClick();
+
+    auto* alert = FrameworkDialogs::waitForAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (checkCaptionsWhole (*alert), expected);
+    alert->exitModalState (0);
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([]
+                                        { return FrameworkDialogs::shownAlert() == nullptr; },
+                                        10000));
+}
+
+// The look that draws the program's own buttons at their own height also draws what JUCE opens
+// for it while an editor is open, where the buttons are measured before they get their height.
+TEST (KWEditor, JucesAlertsAndFileDialogsShowEveryCaptionWhole)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+
+    for (const auto variant : { Variant::plugin, Variant::standalone })
+    {
+        SCOPED_TRACE (GuiTestKit::nameOf (variant));
+        ScopedTempHome home;
+        TestEditor t (variant);
+        auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+        ASSERT_EQ (&look, &t.mainView().getLookAndFeel());
+
+        const auto existing = home.folder().getChildFile ("Tonewisp Sequence.mid");
+        ASSERT_TRUE (existing.replaceWithText ("MThd"));
+
+        {
+            SCOPED_TRACE ("the overwrite question the look makes");
+            const std::unique_ptr<juce::AlertWindow> alert (look.createAlertWindow ("File already exists",
+                                                                                    "There's already a file called: " + existing.getFullPathName() + "\n\nAre you sure you want to overwrite it?",
+                                                                                    "Overwrite",
+                                                                                    "Cancel",
+                                                                                    {},
+                                                                                    juce::MessageBoxIconType::WarningIcon,
+                                                                                    2,
+                                                                                    nullptr));
+            ASSERT_NE (alert, nullptr);
+            EXPECT_EQ (checkCaptionsWhole (*alert), juce::StringArray ("Cancel", "Overwrite"));
+        }
+
+        // The export dialog as juce::FileChooser makes it here, and the questions it asks.
+        FrameworkDialogs::FileDialog dialog ("Export sequencer as MIDI file...", KWSequencerPresetsModel::exportDialogFlags, existing, "*.mid");
+        ASSERT_TRUE (dialog.show());
+        EXPECT_EQ (checkCaptionsWhole (dialog.box()), juce::StringArray ("Cancel", "New Folder", "Save"));
+        checkAlertOf (dialog.box(), "New Folder", { "Cancel", "Create Folder" });
+        checkAlertOf (dialog.box(), "Save", { "Cancel", "Overwrite" });
     }
 }
 

@@ -71,6 +71,8 @@ struct Scenario
     bool infinity = false;
     int infinityCycles = 1;
     int octave = 0;
+    /** The host also reports its musical position, which moves at each block's tempo. */
+    bool musical = false;
     KWChordList64 user;
     KWChordList16 pads;
     std::vector<BlockScript> blocks;
@@ -89,6 +91,8 @@ Scenario makeScenario (juce::int64 seed)
     s.infinity = r.nextBool();
     s.infinityCycles = 1 + r.nextInt (3);
     s.octave = r.nextInt (5) - 2;
+    // Apart from the draws above, so the scripts stay those of their seeds.
+    s.musical = seed % 2 == 0;
 
     for (int step = 0; step < s.steps;)
     {
@@ -226,18 +230,25 @@ Output run (const Scenario& s, bool reference)
     Output output;
     juce::MidiBuffer midi;
 
+    const auto quarterSamples = [&s] (double bpm)
+    { return 60.0 / bpm * s.sampleRate; };
+    auto quarters = (double) s.startTime / quarterSamples (s.blocks.empty() ? 120.0 : s.blocks.front().bpm);
+
     for (const auto& block : s.blocks)
     {
         head.bpm = block.bpm;
         head.playing = block.playing;
+        head.hasPpq = s.musical;
 
         if (block.jump)
         {
             head.timeInSamples = block.jumpTo;
             head.hasTime = ! block.hasPpqOnly;
-            head.hasPpq = block.hasPpqOnly;
-            head.ppqPosition = (double) block.jumpTo / (s.sampleRate * 0.5);
+            head.hasPpq = s.musical || block.hasPpqOnly;
+            quarters = (double) block.jumpTo / quarterSamples (block.bpm);
         }
+
+        head.ppqPosition = block.jump && block.hasPpqOnly ? (double) block.jumpTo / (s.sampleRate * 0.5) : quarters;
 
         if (block.noteLength >= 0)
             sequencer.noteLength.setValue ((KWNoteLength) block.noteLength, notifyOnly);
@@ -283,6 +294,9 @@ Output run (const Scenario& s, bool reference)
         head.advance (block.numSamples);
         head.hasTime = true;
         head.hasPpq = false;
+
+        if (block.playing)
+            quarters += block.numSamples / quarterSamples (block.bpm);
     }
 
     return output;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -291,21 +292,114 @@ TEST (KWRendererSequencer, HostLoopsAndLocatesWhilePlayingJoinTheNewPositionAsAt
           { { 0, 0x90, 48 } } },
     };
 
+    // With one tempo, a host's musical position (quarter notes from its sample time, exact or on
+    // a host's grid of 960 a quarter) moves nothing by a sample.
+    const struct
+    {
+        const char* name;
+        bool musical;
+        double ticksPerQuarter; // 0: exact
+    } forms[] = { { "the sample time alone", false, 0.0 }, { "with a musical position", true, 0.0 }, { "with a musical position on ticks", true, 960.0 } };
+
+    for (const auto& form : forms)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + form.name);
+            Instance f (441);
+            f.playUserPattern ({ singleNote (0, 16, 48), singleNote (16, 16, 72) });
+            auto& head = f.driver.playHead;
+            head.hasPpq = form.musical;
+
+            std::vector<Note> played;
+            for (int block = 0; block < c.numBlocks; ++block)
+            {
+                c.beforeBlock (block, head);
+                const auto quarters = (double) head.timeInSamples / 44100.0 * head.bpm / 60.0;
+                head.ppqPosition = form.ticksPerQuarter > 0.0 ? std::floor (quarters * form.ticksPerQuarter) / form.ticksPerQuarter : quarters;
+
+                for (const auto& n : notesOf (f.driver.process()))
+                    played.push_back (n);
+            }
+
+            EXPECT_EQ (played, c.expected);
+        }
+    }
+}
+
+/** A host's tempo map at 44.1 kHz: one tempo up to the start of a host sixteenth, another from
+    there on. As hosts do, it reports the tempo and the musical position at a block's first sample.
+*/
+struct TempoMap
+{
+    double bpmBefore;
+    double bpmFrom;
+    int changeStep;
+
+    static double sixteenth (double bpm) { return 44100.0 * 15.0 / bpm; }
+    double changeSample() const { return changeStep * sixteenth (bpmBefore); }
+
+    double quartersAt (double sample) const
+    {
+        return sample < changeSample() ? sample / sixteenth (bpmBefore) / 4.0
+                                       : (changeStep + (sample - changeSample()) / sixteenth (bpmFrom)) / 4.0;
+    }
+
+    void report (TestPlayHead& head) const
+    {
+        const auto at = (double) head.timeInSamples;
+        head.bpm = at < changeSample() ? bpmBefore : bpmFrom;
+        head.hasPpq = true;
+        head.ppqPosition = quartersAt (at);
+    }
+};
+
+TEST (KWRendererSequencer, TempoChangeTakesEffectFromTheNextBlockWithoutAnExtraOrASkippedStep)
+{
+    struct Case
+    {
+        const char* name;
+        TempoMap map;
+        int blockSize;
+        bool withSampleTime;
+        std::vector<Note> expected;
+    };
+
+    // One chord per sixteenth, on note 60 + step. The host's steps after the change start at its
+    // start plus whole new sixteenths; a step inside the change's block keeps the old tempo.
+    const Case cases[] = {
+        { "between two blocks, 120 then 90 bpm from step 8", { 120.0, 90.0, 8 }, 441, true, { { 38588, 0x90, 67 }, { 44100, 0x90, 68 }, { 51450, 0x90, 69 }, { 58800, 0x90, 70 } } },
+        // The old tempo counts step 4 at 22050, inside the block; the host reaches it at 27562.5.
+        { "slower inside a block, the old tempo a step ahead", { 120.0, 60.0, 3 }, 8192, true, { { 16538, 0x90, 63 }, { 22050, 0x90, 64 }, { 38588, 0x90, 65 }, { 49613, 0x90, 66 } } },
+        // The host's step 4 starts at 71662.5, inside the block; the next block starts it.
+        { "faster inside a block, the old tempo a step behind", { 30.0, 120.0, 3 }, 8192, true, { { 66150, 0x90, 63 }, { 73728, 0x90, 64 }, { 77175, 0x90, 65 }, { 82688, 0x90, 66 } } },
+        { "a host that gives only its musical position", { 120.0, 60.0, 3 }, 8192, false, { { 16538, 0x90, 63 }, { 22050, 0x90, 64 }, { 38588, 0x90, 65 }, { 49613, 0x90, 66 } } },
+    };
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Instance f (441);
-        f.playUserPattern ({ singleNote (0, 16, 48), singleNote (16, 16, 72) });
+        Instance f (c.blockSize);
+        KWChordList64 chords;
+        for (int step = 0; step < 16; ++step)
+            chords.push_back (singleNote (step, 1, 60 + step));
+        f.playUserPattern (chords);
+        f.driver.playHead.hasTime = c.withSampleTime;
 
-        std::vector<Note> played;
-        for (int block = 0; block < c.numBlocks; ++block)
+        const auto last = c.expected.back().sample;
+        std::vector<Note> ons;
+
+        while (f.driver.samplesDone <= last)
         {
-            c.beforeBlock (block, f.driver.playHead);
+            f.driver.playHead.timeInSamples = f.driver.samplesDone;
+            c.map.report (f.driver.playHead);
+
             for (const auto& n : notesOf (f.driver.process()))
-                played.push_back (n);
+                if ((n.status & 0xf0) == 0x90 && n.sample >= c.expected.front().sample && n.sample <= last)
+                    ons.push_back (n);
         }
 
-        EXPECT_EQ (played, c.expected);
+        EXPECT_EQ (ons, c.expected);
     }
 }
 
@@ -320,6 +414,46 @@ TEST (KWRendererPads, LatchedPadWaitsForTheNextSixteenth)
 
     ASSERT_FALSE (played.empty());
     EXPECT_EQ (played.front(), (Note { 11025, 0x90, 55 }));
+}
+
+TEST (KWRendererPads, LatchedPadWaitsForTheHostsNextSixteenthAfterATempoChange)
+{
+    const struct
+    {
+        const char* name;
+        TempoMap map;
+        int blockSize;
+        int blocksBeforePress;
+        Note expected;
+    } cases[] = {
+        // Pressed at 48510: the host's sixteenths run 44100 + k * 6615 from its change on.
+        { "120 then 100 bpm from step 8", { 120.0, 100.0, 8 }, 441, 110, { 50715, 0x90, 55 } },
+        // Pressed at 24576, where the old tempo's count had passed the host's step 4 (27562.5).
+        { "slower inside a block, the old tempo a sixteenth ahead", { 120.0, 60.0, 3 }, 8192, 3, { 27563, 0x90, 55 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Instance f (c.blockSize);
+        f.playUserPattern ({});
+        std::vector<Note> played;
+
+        for (int block = 0; block < c.blocksBeforePress + 20; ++block)
+        {
+            if (block == c.blocksBeforePress)
+                f.renderer().setPadsConfiguration (singleNote (0, 0, 55));
+
+            f.driver.playHead.timeInSamples = f.driver.samplesDone;
+            c.map.report (f.driver.playHead);
+
+            for (const auto& n : notesOf (f.driver.process()))
+                played.push_back (n);
+        }
+
+        ASSERT_FALSE (played.empty());
+        EXPECT_EQ (played.front(), c.expected);
+    }
 }
 
 TEST (KWRendererPads, FreePadStartsAtOnceAndReleaseEndsIt)

@@ -173,6 +173,45 @@ TEST (KWRenderer, MusicalPositionStandsInForAMissingSamplePosition)
     EXPECT_EQ (f.inside().samplePosition, 0) << "no time at all counts as the start";
 }
 
+TEST (KWRenderer, BlockPositionIsTheHostsMusicalPositionWhereItDiffersFromTheSampleTime)
+{
+    // 120 bpm at 44.1 kHz: a quarter note is 22050 samples. The host plays from its last block.
+    const struct
+    {
+        const char* name;
+        juce::int64 time;
+        bool hasPpq;
+        double ppq;
+        juce::int64 position;
+        double fraction;
+    } cases[] = {
+        { "no musical position: the sample time", 88200, false, 0.0, 88200, 0.0 },
+        { "one tempo: the sample time, whatever the musical clock's rounding", 88200, true, 4.0 + 0.4 / 22050.0, 88200, 0.0 },
+        { "a tempo change before: the musical position", 96000, true, 5.0, 110250, 0.0 },
+        { "between two samples", 96000, true, 5.0 + 0.25 / 22050.0, 110250, 0.25 },
+        { "a rounding error short of a sample: on it", 96000, true, 5.0 - 1.0e-12, 110250, 0.0 },
+        { "sample time 0: the musical position alone", 0, true, 2.0 + 0.5 / 22050.0, 44100, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Fixture f;
+        auto& head = f.driver.playHead;
+        head.playing = true;
+        head.hasPpq = c.hasPpq;
+        head.timeInSamples = c.time - 512;
+        head.ppqPosition = c.ppq - 512.0 / 22050.0;
+        f.driver.run (1);
+
+        head.timeInSamples = c.time;
+        head.ppqPosition = c.ppq;
+        f.driver.run (1);
+        EXPECT_EQ (f.inside().samplePosition, c.position);
+        EXPECT_NEAR (f.inside().positionFraction, c.fraction, 1.0e-6);
+    }
+}
+
 TEST (KWRenderer, PreRollProducesNothingBeforeTheHostReachesZero)
 {
     Fixture f;

@@ -11,7 +11,7 @@
 struct KWRendererTestAccess
 {
     explicit KWRendererTestAccess (KWRenderer& r) noexcept
-        : renderer (r), generatedScheduler (r.stepClock.generatedScheduler), userScheduler (r.stepClock.userScheduler), noteInputScheduler (r.padsAndNotes.noteInputScheduler), padScheduler (r.padsAndNotes.padScheduler), generatedSequence (r.stepClock.generatedSequence), userSequence (r.stepClock.userSequence), generatedSequenceChanged (r.stepClock.generatedSequenceChanged), userSequenceChanged (r.stepClock.userSequenceChanged), stepPosition (r.stepClock.stepPosition), noteCounts (r.ledger.noteCounts), incoming (r.incoming), hostBpm (r.transport.hostBpm), samplePosition (r.transport.samplePosition), wholeNoteSamples (r.transport.wholeNoteSamples), noteLengths (r.transport.noteLengths), sampleRate (r.transport.sampleRate), blockStart (r.transport.blockStart), blockLength (r.transport.blockLength)
+        : renderer (r), generatedScheduler (r.stepClock.generatedScheduler), userScheduler (r.stepClock.userScheduler), noteInputScheduler (r.padsAndNotes.noteInputScheduler), padScheduler (r.padsAndNotes.padScheduler), generatedSequence (r.stepClock.generatedSequence), userSequence (r.stepClock.userSequence), generatedSequenceChanged (r.stepClock.generatedSequenceChanged), userSequenceChanged (r.stepClock.userSequenceChanged), stepPosition (r.stepClock.stepPosition), noteCounts (r.ledger.noteCounts), incoming (r.incoming), hostBpm (r.transport.hostBpm), samplePosition (r.transport.samplePosition), positionFraction (r.transport.positionFraction), wholeNoteSamples (r.transport.wholeNoteSamples), noteLengths (r.transport.noteLengths), sampleRate (r.transport.sampleRate), blockStart (r.transport.blockStart), blockLength (r.transport.blockLength)
     {
     }
 
@@ -43,6 +43,7 @@ struct KWRendererTestAccess
     const juce::MidiBuffer& incoming;
     const double& hostBpm;
     const juce::int64& samplePosition;
+    const double& positionFraction;
     const double& wholeNoteSamples;
     const KWNoteScheduler::NoteLengths& noteLengths;
     const double& sampleRate;

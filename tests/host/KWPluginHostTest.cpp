@@ -90,6 +90,53 @@ public:
     bool playing = false;
 };
 
+/** A host's transport over a tempo map in 4/4: one tempo up to the start of a bar (counted from
+    1), another from there on. As hosts do, it reports the tempo at each block's first sample, the
+    sample and the musical position (quarter notes) there.
+*/
+class TempoMapPlayHead : public juce::AudioPlayHead
+{
+public:
+    TempoMapPlayHead (double rate, double bpmBefore, int bar, double bpmFrom)
+        : sampleRate (rate), firstBpm (bpmBefore), changeBar (bar), secondBpm (bpmFrom)
+    {
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm ((double) timeInSamples < changeSample() ? firstBpm : secondBpm);
+        info.setTimeInSamples (timeInSamples);
+        info.setPpqPosition (quartersAt ((double) timeInSamples));
+        info.setIsPlaying (playing);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+
+    double quarterSamples (double bpm) const { return 60.0 / bpm * sampleRate; }
+    double changeQuarter() const { return 4.0 * (changeBar - 1); }
+    double changeSample() const { return changeQuarter() * quarterSamples (firstBpm); }
+
+    double quartersAt (double sample) const
+    {
+        return sample < changeSample() ? sample / quarterSamples (firstBpm)
+                                       : changeQuarter() + (sample - changeSample()) / quarterSamples (secondBpm);
+    }
+
+    double sampleAt (double quarters) const
+    {
+        return quarters < changeQuarter() ? quarters * quarterSamples (firstBpm)
+                                          : changeSample() + (quarters - changeQuarter()) * quarterSamples (secondBpm);
+    }
+
+    const double sampleRate;
+    const double firstBpm;
+    const int changeBar;
+    const double secondBpm;
+    juce::int64 timeInSamples = 0;
+    bool playing = false;
+};
+
 class PluginHostTest : public ::testing::Test
 {
 protected:
@@ -140,7 +187,8 @@ protected:
 };
 
 /** One block through an instance; returns the produced MIDI as (sample, message) pairs. */
-std::vector<std::pair<int, juce::MidiMessage>> playBlock (juce::AudioPluginInstance& instance, HostPlayHead& playHead, const juce::MidiBuffer& incoming = {}, int blockSize = 512)
+template <typename PlayHead>
+std::vector<std::pair<int, juce::MidiMessage>> playBlock (juce::AudioPluginInstance& instance, PlayHead& playHead, const juce::MidiBuffer& incoming = {}, int blockSize = 512)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
     buffer.clear();
@@ -580,6 +628,222 @@ TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
 
     instance->releaseResources();
     instance->setPlayHead (nullptr);
+}
+
+/** A user pattern of sixteenths over the whole active range of 32 steps: one single-note chord
+    per step, on note 40 + step, so every note-on names its step.
+*/
+void loadStepPerChordPattern (juce::AudioPluginInstance& instance, juce::XmlElement& state)
+{
+    auto* sequencer = state.getChildByName ("Sequencer");
+    sequencer->setAttribute ("enabled", "1");
+    sequencer->setAttribute ("steps", "32");
+    sequencer->setAttribute ("noteLength", "7");
+    sequencer->setAttribute ("activeRangeMin", "0");
+    sequencer->setAttribute ("activeRangeMax", "31");
+    sequencer->setAttribute ("robotEnabled", "0");
+    sequencer->setAttribute ("humanEnabled", "1");
+
+    auto* human = sequencer->getChildByName ("HumanChordsState");
+    human->deleteAllChildElements();
+    human->setAttribute ("chordsCount", 32);
+
+    for (int step = 0; step < 32; ++step)
+    {
+        auto* chord = human->createNewChildElement ("chord");
+        chord->setAttribute ("firstStep", step);
+        chord->setAttribute ("steps", 1);
+        chord->setAttribute ("note", 40 + step);
+        chord->setAttribute ("mode", 1);
+        chord->setAttribute ("scale", 0);
+        chord->setAttribute ("chord", 0);
+        chord->setAttribute ("inversions", "1;0;0;0;0;0;0;0;0;0");
+        chord->setAttribute ("timings", "0;0;0;0;0");
+        chord->setAttribute ("velocities", "100;100;100;100;100");
+    }
+
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    const auto changed = withPluginState (hostState, state);
+    instance.setStateInformation (changed.getData(), (int) changed.getSize());
+}
+
+/** A note-on at a sample counted from the host's sample 0. */
+struct Onset
+{
+    juce::int64 sample;
+    int pitch;
+};
+
+/** Each host sixteenth from first to last - 1 must start its own step's chord (pitch 40 + step
+    mod 32) within two samples of the host's step start, once, in order; lists what differs.
+*/
+juce::String stepsOffTheHostsGrid (const std::vector<Onset>& onsets, const TempoMapPlayHead& head, int first, int last)
+{
+    juce::StringArray faults;
+    const auto count = (size_t) (last - first);
+
+    if (onsets.size() != count)
+        faults.add (juce::String ((int) onsets.size()) + " note-ons for " + juce::String ((int) count) + " steps");
+
+    for (size_t i = 0; i < onsets.size() && faults.size() < 12; ++i)
+    {
+        const auto step = first + (int) i;
+        const auto start = head.sampleAt (step / 4.0);
+        const auto played = onsets[i].pitch - 40;
+
+        if (played != step % 32 || std::abs ((double) onsets[i].sample - start) > 2.0)
+            faults.add ("host step " + juce::String (step) + " (at " + juce::String (start, 1) + "): step " + juce::String (played) + " at "
+                        + juce::String (onsets[i].sample) + " (" + juce::String ((double) onsets[i].sample - start, 1) + ")");
+    }
+
+    return faults.joinIntoString ("\n");
+}
+
+TEST_F (PluginHostTest, SequencerStepsFollowTheHostsTempoChanges)
+{
+    constexpr double rate = 48000.0;
+
+    const struct
+    {
+        const char* name;
+        int changeBar;
+        double secondBpm;
+        int blockSize;
+    } cases[] = {
+        { "120 then 90 bpm from bar 3, blocks of 1024 (the change inside a block)", 3, 90.0, 1024 },
+        { "120 then 100 bpm from bar 2, blocks of 256", 2, 100.0, 256 },
+        { "120 then 140 bpm from bar 2, blocks of 441 (the change inside a block)", 2, 140.0, 441 },
+        { "one tempo all through, blocks of 441", 9, 120.0, 441 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        auto state = instrumentState (*instance);
+        ASSERT_NE (state, nullptr);
+        loadStepPerChordPattern (*instance, *state);
+
+        TempoMapPlayHead head (rate, 120.0, c.changeBar, c.secondBpm);
+        instance->setPlayHead (&head);
+        instance->prepareToPlay (rate, c.blockSize);
+
+        // Three bars past the change, from the transport's start.
+        const auto steps = 4 * 4 * (c.changeBar + 2);
+        const auto end = head.sampleAt (steps / 4.0);
+        std::vector<Onset> onsets;
+        head.playing = true;
+
+        while ((double) head.timeInSamples < end)
+        {
+            const auto blockStart = head.timeInSamples;
+            for (const auto& [sample, message] : playBlock (*instance, head, {}, c.blockSize))
+                if (message.isNoteOn() && (double) (blockStart + sample) < end)
+                    onsets.push_back ({ blockStart + sample, message.getNoteNumber() });
+        }
+
+        EXPECT_EQ (stepsOffTheHostsGrid (onsets, head, 0, steps).toStdString(), "");
+
+        head.playing = false;
+        playBlock (*instance, head, {}, c.blockSize);
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+    }
+}
+
+TEST_F (PluginHostTest, SequencerFollowsLoopsAndLocatesOverATempoMap)
+{
+    // 120 then 100 bpm from bar 2 at 48 kHz: bar 1 is 96000 samples, every later bar 115200, so
+    // blocks of 1000 split the cycle where a loop of bar 2 or 3 ends.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 1000;
+
+    /** The host plays from one musical position to another (quarter notes), coming there by a
+        locate while stopped or while rolling (a loop's return is one).
+    */
+    struct Span
+    {
+        double from, to;
+        bool stoppedBefore;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::vector<Span> spans;
+    } cases[] = {
+        { "one-bar loop of bar 3 at the new tempo over the two-bar pattern", { { 8.0, 12.0, true }, { 8.0, 12.0, false }, { 8.0, 12.0, false } } },
+        { "two-bar loop over the tempo change", { { 0.0, 8.0, true }, { 0.0, 8.0, false }, { 0.0, 8.0, false } } },
+        { "locates while rolling, across the change both ways", { { 0.0, 6.5, true }, { 9.25, 11.0, false }, { 1.5, 4.75, false } } },
+        { "locates while stopped", { { 13.3, 15.0, true }, { 2.1, 5.0, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        auto state = instrumentState (*instance);
+        ASSERT_NE (state, nullptr);
+        loadStepPerChordPattern (*instance, *state);
+
+        TempoMapPlayHead head (rate, 120.0, 2, 100.0);
+        instance->setPlayHead (&head);
+        instance->prepareToPlay (rate, blockSize);
+
+        for (const auto& span : c.spans)
+        {
+            const auto start = (juce::int64) std::ceil (head.sampleAt (span.from));
+            const auto end = (juce::int64) std::ceil (head.sampleAt (span.to));
+
+            if (span.stoppedBefore)
+            {
+                head.playing = false;
+                head.timeInSamples = start;
+                playBlock (*instance, head, {}, blockSize);
+                head.playing = true;
+            }
+
+            head.timeInSamples = start;
+            std::vector<Onset> onsets;
+
+            // The block that reaches the span's end stops there, as a host splits its cycle at a
+            // loop's end.
+            while (head.timeInSamples < end)
+            {
+                const auto length = (int) juce::jmin ((juce::int64) blockSize, end - head.timeInSamples);
+                const auto blockStart = head.timeInSamples;
+
+                for (const auto& [sample, message] : playBlock (*instance, head, {}, length))
+                    if (message.isNoteOn())
+                        onsets.push_back ({ blockStart + sample, message.getNoteNumber() });
+            }
+
+            // Joined inside a step, its chord starts at once; every later step at its start.
+            const auto first = (int) std::floor (head.quartersAt ((double) start) * 4.0 + 1.0e-9);
+            const auto last = (int) std::ceil (head.quartersAt ((double) end) * 4.0 - 1.0e-9);
+            ASSERT_FALSE (onsets.empty()) << span.from;
+
+            if (head.sampleAt (first / 4.0) < (double) start)
+            {
+                EXPECT_EQ (onsets.front().sample, start) << span.from;
+                EXPECT_EQ (onsets.front().pitch, 40 + first % 32) << span.from;
+                onsets.erase (onsets.begin());
+                EXPECT_EQ (stepsOffTheHostsGrid (onsets, head, first + 1, last).toStdString(), "") << span.from;
+            }
+            else
+            {
+                EXPECT_EQ (stepsOffTheHostsGrid (onsets, head, first, last).toStdString(), "") << span.from;
+            }
+        }
+
+        head.playing = false;
+        playBlock (*instance, head, {}, blockSize);
+        instance->releaseResources();
+        instance->setPlayHead (nullptr);
+    }
 }
 
 TEST_F (PluginHostTest, OpensAndClosesItsEditorThroughTheWrapper)

@@ -49,9 +49,21 @@ void KWDefaultLAF::drawButtonBackground (juce::Graphics& g, juce::Button& button
     g.fillRoundedRectangle (0.0f, 0.0f, (float) button.getWidth(), h, 0.5f * h);
 }
 
+juce::Font KWDefaultLAF::textButtonFontForHeight (int buttonHeight)
+{
+    return fontBold ((float) (buttonHeight * 45) * 0.01f, 0.1f);
+}
+
 juce::Font KWDefaultLAF::getTextButtonFont (juce::TextButton& button, int)
 {
-    return fontBold ((float) (button.getHeight() * 45) * 0.01f, 0.1f);
+    return textButtonFontForHeight (button.getHeight());
+}
+
+int KWDefaultLAF::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
+{
+    // Half the height at either end is the pill's rounding.
+    const auto font = textButtonFontForHeight (buttonHeight);
+    return (int) std::ceil (font.getStringWidthFloat (button.getButtonText())) + buttonHeight;
 }
 
 void KWDefaultLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
@@ -63,7 +75,10 @@ void KWDefaultLAF::drawButtonText (juce::Graphics& g, juce::TextButton& button, 
 
 void KWDefaultLAF::fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor)
 {
-    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    // The fields of JUCE's own alerts take the alert's background: without an outline they would
+    // not show at all.
+    const auto inAlert = dynamic_cast<juce::AlertWindow*> (editor.getParentComponent()) != nullptr;
+    g.setColour (inAlert ? KWColours::panelDark : editor.findColour (juce::TextEditor::backgroundColourId));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 0.2f * (float) height);
 }
 

@@ -24,10 +24,23 @@ public:
     */
     static std::shared_ptr<KWDefaultLAF> acquireProcessDefault();
 
+    /** The font of a text button buttonHeight high. */
+    static juce::Font textButtonFontForHeight (int buttonHeight);
+
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool highlighted, bool down) override;
+    /** The font of the button's own height; the height argument is not used. */
     juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
+    /** The width at which the caption, in the font the button is drawn with once it is
+        buttonHeight high, fits between the pill's round ends. The framework's alerts and file
+        dialogs size their buttons through this before the buttons have that height, so the
+        button's current height must not be used here.
+    */
+    int getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight) override;
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down) override;
 
+    /** A rounded field in the editor's background colour; in the program's darkest surface when
+        the editor is a field of an alert window, whose background it would otherwise share.
+    */
     void fillTextEditorBackground (juce::Graphics& g, int width, int height, juce::TextEditor& editor) override;
     void drawTextEditorOutline (juce::Graphics&, int, int, juce::TextEditor&) override {}
 

@@ -388,6 +388,39 @@ TEST (KWRecognizerPanel, TheDropAreaOpensTheChooserOnlyWhileIdle)
     EXPECT_NE (panel.getChooser(), nullptr);
 }
 
+TEST (KWRecognizerPanel, TheOpenDialogPutsTheKeysInItsNameField)
+{
+    GUI_TEST_REQUIRE_DISPLAY();
+    ASSERT_FALSE (juce::FileChooser::isPlatformDialogAvailable()) << "zenity or kdialog is on PATH: the platform's dialog opens, not JUCE's";
+    RecognizerFixture f;
+    f.open();
+
+    GuiTestKit::click (f.panel().getDropArea());
+    juce::FileChooserDialogBox* dialog = nullptr;
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&dialog]
+                                        {
+                                            auto& desktop = juce::Desktop::getInstance();
+                                            for (int i = 0; i < desktop.getNumComponents() && dialog == nullptr; ++i)
+                                                dialog = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i));
+                                            return dialog != nullptr && dialog->isShowing(); },
+                                        10000));
+    EXPECT_EQ (dialog->getName(), "Open");
+
+    auto* field = KWFileDialogFocus::nameFieldOf (*dialog);
+    ASSERT_NE (field, nullptr);
+    // The dialog takes the focus on opening, once its window can have it.
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        {
+                                            if (! dialog->hasKeyboardFocus (true))
+                                                dialog->grabKeyboardFocus();
+                                            return field->hasKeyboardFocus (false); },
+                                        10000));
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    EXPECT_TRUE (GuiTestKit::pumpUntil ([]
+                                        { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }));
+}
+
 TEST (KWRecognizerPanel, ARowClickSetsRootAndScaleAsOneUndoStep)
 {
     GUI_TEST_REQUIRE_DISPLAY();

@@ -10,7 +10,6 @@
 #include "helpers/ScopedTempDirectory.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
-#include "helpers/X11Errors.h"
 #include "panels/overlays/KWSequencerPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
@@ -418,60 +417,6 @@ TEST_F (SequencerPresetsModel, FailedExportLeavesTheChosenFileUntouched)
     const auto writable = home.folder().getChildFile ("fine.mid");
     EXPECT_EQ (model.finishExport (juce::URL (writable), presets.readSequencerPreset (0)), writable);
     EXPECT_EQ (reported.size(), 1);
-}
-
-/** Records every component the desktop reports as focused. */
-struct FocusRecorder : juce::FocusChangeListener
-{
-    FocusRecorder() { juce::Desktop::getInstance().addFocusChangeListener (this); }
-    ~FocusRecorder() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
-    void globalFocusChanged (juce::Component* focused) override { reported.add (focused); }
-
-    juce::Array<juce::Component*> reported;
-};
-
-TEST_F (SequencerPresetsModel, JucesOwnDialogHandsItsFocusToTheNameFieldOnce)
-{
-    GUI_TEST_REQUIRE_DISPLAY();
-
-    X11Errors::ignoreErrors();
-
-    // The dialog as juce::FileChooser builds its own: the browser inside a dialog box.
-    const auto proposal = home.folder().getChildFile ("Tonewisp Sequence(2026.12.14-10.39).mid");
-    juce::WildcardFileFilter filter ("*.mid", {}, {});
-    juce::FileBrowserComponent browser (KWSequencerPresetsModel::exportDialogFlags, proposal, &filter, nullptr);
-    juce::FileChooserDialogBox dialog ("Export sequencer as MIDI file...", {}, browser, true, juce::Colours::black);
-
-    auto* field = KWSequencerPresetsModel::fileNameFieldOf (dialog);
-    ASSERT_NE (field, nullptr);
-    EXPECT_EQ (field->getText(), proposal.getFileName());
-    juce::Component other;
-    EXPECT_EQ (KWSequencerPresetsModel::fileNameFieldOf (other), nullptr);
-
-    FocusRecorder recorder;
-    const auto focus = KWSequencerPresetsModel::focusNameFieldOfNextDialog();
-    dialog.centreWithDefaultSize (nullptr);
-    dialog.setVisible (true);
-
-    // Opened, the dialog takes the focus itself (once its window can have it).
-    const auto fieldFocused = [&]
-    {
-        if (! dialog.hasKeyboardFocus (true))
-            dialog.grabKeyboardFocus();
-
-        return field->hasKeyboardFocus (false);
-    };
-    EXPECT_TRUE (GuiTestKit::pumpUntil (fieldFocused, 10000));
-    EXPECT_EQ (field->getHighlightedText(), proposal.getFileName()) << "typing replaces the proposal";
-
-    // Once only: the focus given back to the dialog stays there.
-    recorder.reported.clear();
-    dialog.grabKeyboardFocus();
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
-                                        { return recorder.reported.contains (&dialog); },
-                                        10000));
-    EXPECT_TRUE (dialog.hasKeyboardFocus (false));
-    EXPECT_FALSE (field->hasKeyboardFocus (false));
 }
 
 } // namespace KWSequencerPresetsModelTests

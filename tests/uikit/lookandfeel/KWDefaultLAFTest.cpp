@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "helpers/GuiTestKit.h"
+#include "helpers/X11Errors.h"
 #include "uikit/KWColours.h"
 #include "uikit/lookandfeel/KWDefaultLAF.h"
 
@@ -72,6 +74,30 @@ TEST (KWDefaultLAF, TextButtonsArePillsWithAccentTextWhileHeldOrOn)
 
         EXPECT_EQ (solid, std::set<juce::uint32> { c.text.getARGB() });
     }
+}
+
+TEST (KWDefaultLAF, TextFieldsOfAlertsShowApartFromTheAlert)
+{
+    // An alert window puts itself on the desktop.
+    GUI_TEST_REQUIRE_DISPLAY();
+    X11Errors::ignoreErrors();
+    KWDefaultLAF laf;
+
+    juce::TextEditor field;
+    field.setBounds (0, 0, 100, 20);
+    field.setColour (juce::TextEditor::backgroundColourId, KWColours::surface);
+    EXPECT_EQ (paintWith (laf, field).getPixelAt (50, 10), KWColours::surface) << "its own colour elsewhere";
+
+    juce::AlertWindow alert ("New Folder", "Please enter the name for the folder", juce::MessageBoxIconType::NoIcon);
+    alert.setLookAndFeel (&laf);
+    alert.addTextEditor ("Folder Name", {}, {}, false);
+    auto* inAlert = alert.getTextEditor ("Folder Name");
+    ASSERT_NE (inAlert, nullptr);
+    ASSERT_EQ (inAlert->findColour (juce::TextEditor::backgroundColourId), alert.findColour (juce::AlertWindow::backgroundColourId));
+
+    const auto image = inAlert->createComponentSnapshot (inAlert->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2), KWColours::panelDark);
+    alert.setLookAndFeel (nullptr);
 }
 
 TEST (KWDefaultLAF, ProgressBarFillsItsShareAndNeverWritesText)
