@@ -63,13 +63,14 @@ public:
     KWSignal padsSaveRequested;
 
     /** One short line saying why the last change could not be written to the presets file,
-        empty once one was (or another instance merged this one's journal). The change itself is
-        kept, in the journal or in memory, and written with the next write that succeeds; one
-        that found the file locked by another instance is tried again every retryIntervalMs, and
-        says so only after busyRetries tries. A presets lock that cannot be used is said at once.
-        After a write it says that some changes could not be read while journals that cannot be
-        read are held beside the file, and once after a merge that kept a damaged journal's
-        bytes aside.
+        naming the cause (the lock, the counter, the presets file, the disk), empty once it was
+        (or another instance merged this one's journal). The change itself is kept, in the
+        journal (in memory only while even the journal cannot be written), and every failed
+        write is tried again by itself: every retryIntervalMs while a lock is busy, said only
+        after busyRetries tries, every slowRetryIntervalMs once it lasts or something cannot be
+        used. It also says that some changes could not be read while journals that cannot be
+        read are held beside the file, and names anything at a journal's name that is not a
+        regular file.
     */
     KWValue<juce::String> saveError;
 
