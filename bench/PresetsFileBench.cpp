@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "helpers/PresetsOnDisk.h"
+#include "helpers/ReplacingAll.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "processor/presets/KWPresetsFile.h"
@@ -62,7 +63,7 @@ void PresetsFileSaveWithSlotBindings (benchmark::State& state)
         contents.sequencers.push_back ({ false, i % 17, "Sequence " + juce::String (i), body });
     }
 
-    file.write (contents);
+    file.update (replacingAll (contents));
     const auto bindings = KWPresetsChanges::setSequencerPadIndexes (contents.sequencers);
 
     for (auto _ : state)

@@ -166,7 +166,7 @@ void removeStaleTemporaries (const juce::File& folder)
     }
 }
 
-Result write (const juce::File& requestedTarget, const void* data, size_t size)
+Result write (const juce::File& requestedTarget, const void* data, size_t size, const MayReplace& mayReplace)
 {
     if (requestedTarget == juce::File() || requestedTarget.getFullPathName().isEmpty())
         return Result::failure ("No file to write to.");
@@ -240,6 +240,10 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size)
         if (hook)
             hook (target);
     }
+
+    if (mayReplace)
+        if (const auto refused = mayReplace(); refused.isNotEmpty())
+            return fail (refused);
 
     if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return fail (describeError ("Cannot replace", target, errno));

@@ -38,8 +38,15 @@ struct Result
 */
 Result createFolder (const juce::File& folder);
 
-/** Replaces the target with the bytes, creating its folder when needed. */
-Result write (const juce::File& target, const void* data, size_t size);
+/** Asked at the last moment before a write replaces its target: empty to go on, or why the
+    target must not be replaced (the write then fails with that reason and leaves it as it is).
+*/
+using MayReplace = std::function<juce::String()>;
+
+/** Replaces the target with the bytes, creating its folder when needed. mayReplace, when given,
+    is asked once the bytes are on the disk, just before they replace the target.
+*/
+Result write (const juce::File& target, const void* data, size_t size, const MayReplace& mayReplace = {});
 
 /** The same for a whole block. */
 Result write (const juce::File& target, const juce::MemoryBlock& bytes);

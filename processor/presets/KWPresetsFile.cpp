@@ -3,12 +3,37 @@
 #include <algorithm>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
 #include "processor/presets/KWPresetsLock.h"
 
 namespace
 {
+/** Which file stands at a path, through links: none, or its device and inode. */
+struct FileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator== (const FileIdentity& other) const noexcept
+    {
+        return exists == other.exists && (! exists || (device == other.device && inode == other.inode));
+    }
+};
+
+FileIdentity identityOf (const juce::File& file)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return { true, info.st_dev, info.st_ino };
+}
+
 std::mutex& hookLock()
 {
     static std::mutex mutex;
@@ -110,20 +135,7 @@ KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::Stri
     return contents;
 }
 
-KWPresetsFile::Outcome KWPresetsFile::write (const Contents& contents, int lockTimeoutMs) const
-{
-    return writeLocked ([&contents] (Contents& c)
-                        { c = contents; },
-                        nullptr,
-                        lockTimeoutMs);
-}
-
 KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* merged, int lockTimeoutMs) const
-{
-    return writeLocked (change, merged, lockTimeoutMs);
-}
-
-KWPresetsFile::Outcome KWPresetsFile::writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const
 {
     const std::lock_guard<std::mutex> lock (guard);
 
@@ -155,6 +167,9 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     juce::int64 record = 0;
     auto existing = Existing::presets;
     juce::String reason;
+    // The file as it was read: one that another holder put in its place meanwhile is never
+    // replaced by what was merged from this one.
+    const auto readIdentity = identityOf (file);
     const auto status = KWAtomicFile::read (file, bytes, &reason);
 
     // The lists this object wrote last, while the file holds the very bytes it wrote.
@@ -223,15 +238,32 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     outcome.record = newRecord;
 
-    if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
+    // Checked at the last moment before the file is replaced, since the write itself takes a
+    // while in a large library: the lock file removed or replaced meanwhile, or the presets file
+    // replaced, means that someone else may hold the lock now at its path.
+    const auto lostLock = [this, &presetsLock, &readIdentity]() -> juce::String
     {
-        outcome.lockLost = true;
-        outcome.error = "The presets lock was replaced while it was held.";
-        return outcome;
-    }
+        if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
+            return "The presets lock was replaced while it was held.";
 
-    const auto written = KWAtomicFile::write (file, bytesToWrite.data(), bytesToWrite.size());
+        if (! (identityOf (file) == readIdentity))
+            return "The presets file was replaced while the lock was held.";
+
+        return {};
+    };
+
+    bool lostBeforeReplace = false;
+    const auto written = KWAtomicFile::write (file,
+                                              bytesToWrite.data(),
+                                              bytesToWrite.size(),
+                                              [&lostLock, &lostBeforeReplace]
+                                              {
+                                                  auto lost = lostLock();
+                                                  lostBeforeReplace = lost.isNotEmpty();
+                                                  return lost;
+                                              });
     outcome.written = written.ok;
+    outcome.lockLost = lostBeforeReplace;
     outcome.error = written.error;
 
     if (written.ok)

@@ -77,7 +77,7 @@ public:
         explicit operator bool() const noexcept { return written; }
     };
 
-    /** How long update() and write() wait for the presets lock unless told otherwise. */
+    /** How long update() waits for the presets lock unless told otherwise. */
     static constexpr int defaultLockTimeoutMs = 2000;
 
     /** The steps of a merge at which a test may stop the process (KWAtomicFile's seam stops it
@@ -120,13 +120,6 @@ public:
     */
     Contents readWithJournals (juce::String* unreadable = nullptr) const;
 
-    /** Rewrites the whole file from the lists, replacing whatever other instances saved since
-        they were read: an instance saving or deleting one preset calls update() instead.
-        Fails (the old file still there) when it could not be written, when the existing file
-        cannot be read or kept aside, or when the lock was not had within lockTimeoutMs.
-    */
-    Outcome write (const Contents& contents, int lockTimeoutMs = defaultLockTimeoutMs) const;
-
     /** Under the presets lock (shared by every instance in every process): reads the file,
         applies the changes of every journal beside it in the order they were made, then the
         change, writes the result and removes the journals merged. When merged is given and the file could be read,
@@ -148,7 +141,6 @@ private:
 
     Contents readKept (juce::int64& merged, juce::String* unreadable) const;
     Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
-    Outcome writeLocked (const Change& change, Contents* merged, int lockTimeoutMs) const;
     /** "The presets file "presets.xml" cannot be read: <reason>". */
     juce::String unreadableError (const juce::String& reason) const;
     Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;

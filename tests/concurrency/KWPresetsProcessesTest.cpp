@@ -15,6 +15,7 @@
 #include "helpers/ChildProcess.h"
 #include "helpers/PresetsFolder.h"
 #include "helpers/PresetsLockHolder.h"
+#include "helpers/ReplacingAll.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "processor/presets/KWPresetsJournal.h"
@@ -177,19 +178,22 @@ TEST_P (PresetsProcesses, EveryChangeOfEveryProcessReachesTheFile)
     const auto& drill = GetParam();
     ScopedTempHome home;
     const KWPresetsFile file;
-    ASSERT_TRUE (file.write (seedLibrary (drill)));
+    ASSERT_TRUE (file.update (replacingAll (seedLibrary (drill))));
 
     const auto outcome = runWriters (drill, home.folder());
 
-    // What the file holds once the last writer ended, before anyone else touches it.
-    const auto afterWriters = file.read();
-    std::printf ("[ drill    ] %s: %zu of %zu sessions in the file, slowest change %.1f ms, slowest end %.1f ms\n",
+    // What is on disk once the last writer ended, before anyone else touches it: an instance's
+    // end makes one bounded try, and whatever it could not merge then waits in its journal.
+    const auto inFile = file.read();
+    const auto onDisk = file.readWithJournals();
+    std::printf ("[ drill    ] %s: %zu of %zu sessions in the file, %zu on disk, slowest change %.1f ms, slowest end %.1f ms\n",
                  drill.name,
-                 afterWriters.sessions.size(),
+                 inFile.sessions.size(),
                  (size_t) (drill.library + drill.processes * drill.steps),
+                 onDisk.sessions.size(),
                  outcome.worstChangeMs,
                  outcome.worstEndMs);
-    expectEveryChange (drill, afterWriters);
+    expectEveryChange (drill, onDisk);
 
     // The next instance's load leaves the file as it is, complete, with nothing beside it.
     KWProcessor().manager.presetsManager.save();
@@ -268,7 +272,7 @@ TEST_P (PresetsMergeKilled, TheNextInstanceHasEveryChangeOnceInTheOrderMade)
     KWPresetsFile::Contents seed;
     seed.sessions = { { "kept a", state }, { "kept b", state } };
     seed.sequencers = { { false, KWSequencerPreset::noPad, "seq", sequence } };
-    ASSERT_TRUE (file.write (seed));
+    ASSERT_TRUE (file.update (replacingAll (seed)));
 
     using Operation = KWPresetsJournal::Entry::Operation;
     const KWSessionPreset x { "x", state }, y { "y", state };
@@ -341,7 +345,7 @@ TEST (PresetsProcessesKilled, AtRandomDuringAStreamOfSavesNothingIsLostOrListedT
         KWPresetsFile::Contents library;
         for (int i = 0; i < 20; ++i)
             library.sessions.push_back ({ "library " + juce::String (i), freshStateBody() });
-        ASSERT_TRUE (file.write (library));
+        ASSERT_TRUE (file.update (replacingAll (library)));
 
         auto killed = ChildProcess::spawn (TONEWISP_PRESETS_WRITER, { "k", juce::String (saves), "told" }, home.folder());
         auto steady = ChildProcess::spawn (TONEWISP_PRESETS_WRITER, { "s", juce::String (saves), "told" }, home.folder());
@@ -427,7 +431,7 @@ TEST (PresetsProcessesInConflict, TheFileEndsAsTheChangesAppliedInTheOrderMade)
     KWPresetsFile::Contents seed;
     seed.sessions = { { "x", state } };
     seed.sequencers = { { false, KWSequencerPreset::noPad, "s", std::make_shared<juce::XmlElement> ("SequencerPreset") } };
-    ASSERT_TRUE (file.write (seed));
+    ASSERT_TRUE (file.update (replacingAll (seed)));
 
     PresetsLockHolder holder (file.getFile());
     ASSERT_TRUE (holder.isHolding());
