@@ -1,7 +1,6 @@
 #include "processor/presets/KWPresetsCounter.h"
 
 #include <cerrno>
-#include <limits>
 #include <string_view>
 
 #include <fcntl.h>
@@ -11,24 +10,6 @@
 #include "core/KWFileLock.h"
 #include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsXml.h"
-
-namespace
-{
-juce::int64 decimalValue (std::string_view digits)
-{
-    juce::int64 value = 0;
-
-    for (auto c : digits)
-    {
-        if (c < '0' || c > '9' || value > (std::numeric_limits<juce::int64>::max() - 9) / 10)
-            return -1;
-
-        value = value * 10 + (c - '0');
-    }
-
-    return digits.empty() ? -1 : value;
-}
-} // namespace
 
 juce::File KWPresetsCounter::fileFor (const juce::File& presetsFile)
 {
@@ -82,7 +63,7 @@ juce::int64 KWPresetsCounter::last (int fd) const
     char text[32];
     const auto got = ::pread (fd, text, sizeof (text), 0);
     const auto read = got > 0 ? std::string_view (text, (size_t) got) : std::string_view();
-    const auto value = decimalValue (read.substr (0, read.find_first_not_of ("0123456789")));
+    const auto value = KWPresetsXml::numberIn (read.substr (0, read.find_first_not_of ("0123456789")));
 
     // The counter file is not the only record of the numbers given: whatever happened to it (lost,
     // emptied, garbage, a copy put back), no number in use is given again.

@@ -115,21 +115,6 @@ namespace
         preset->setAttribute ("steps", stepsToString (r));
         return preset;
     }
-
-    juce::int64 recordValue (std::string_view digits)
-    {
-        juce::int64 value = 0;
-
-        for (auto c : digits)
-        {
-            if (c < '0' || c > '9' || value > (std::numeric_limits<juce::int64>::max() - 9) / 10)
-                return -1;
-
-            value = value * 10 + (c - '0');
-        }
-
-        return digits.empty() ? -1 : value;
-    }
 } // namespace
 
 const char* tagOf (Section section)
@@ -159,7 +144,22 @@ juce::int64 recordIn (const char* data, size_t size)
     if (close == std::string_view::npos)
         return 0;
 
-    return juce::jmax ((juce::int64) 0, recordValue (tag.substr (from, close - from)));
+    return juce::jmax ((juce::int64) 0, numberIn (tag.substr (from, close - from)));
+}
+
+juce::int64 numberIn (std::string_view digits)
+{
+    juce::int64 value = 0;
+
+    for (auto c : digits)
+    {
+        if (c < '0' || c > '9' || value > (std::numeric_limits<juce::int64>::max() - 9) / 10)
+            return -1;
+
+        value = value * 10 + (c - '0');
+    }
+
+    return digits.empty() ? -1 : value;
 }
 
 std::string recordText (juce::int64 merged)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <juce_core/juce_core.h>
 
@@ -40,6 +41,11 @@ inline constexpr const char* recordAttribute = "merged";
     none (or no text). The one reader of the record, for a whole file or for its first bytes.
 */
 juce::int64 recordIn (const char* text, size_t size);
+
+/** A change number written as decimal digits alone; -1 for anything else (empty, a sign, other
+    characters, more than fits).
+*/
+juce::int64 numberIn (std::string_view digits);
 
 /** The record as the writer writes it into the root's tag (" merged="N""); empty for 0. */
 std::string recordText (juce::int64 merged);
