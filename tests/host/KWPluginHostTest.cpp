@@ -533,6 +533,36 @@ TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTh
     instance->setPlayHead (nullptr);
 }
 
+/** Sets the state's sequencer to play a user pattern over an active range of 32 steps and
+    empties its human chords, which the caller fills with chordsCount chords; null when the state
+    has no such chords.
+*/
+juce::XmlElement* userPatternOf (juce::XmlElement& state, int chordsCount)
+{
+    auto* sequencer = state.getChildByName ("Sequencer");
+
+    if (sequencer == nullptr)
+        return nullptr;
+
+    sequencer->setAttribute ("enabled", "1");
+    sequencer->setAttribute ("steps", "32");
+    sequencer->setAttribute ("noteLength", "7");
+    sequencer->setAttribute ("activeRangeMin", "0");
+    sequencer->setAttribute ("activeRangeMax", "31");
+    sequencer->setAttribute ("robotEnabled", "0");
+    sequencer->setAttribute ("humanEnabled", "1");
+
+    auto* human = sequencer->getChildByName ("HumanChordsState");
+
+    if (human != nullptr)
+    {
+        human->deleteAllChildElements();
+        human->setAttribute ("chordsCount", chordsCount);
+    }
+
+    return human;
+}
+
 TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
 {
     // A two-bar user pattern of sixteenths at 120 bpm: one chord over bar 1, another over bar 2.
@@ -546,20 +576,8 @@ TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
 
     auto state = instrumentState (*instance);
     ASSERT_NE (state, nullptr);
-    auto* sequencer = state->getChildByName ("Sequencer");
-    ASSERT_NE (sequencer, nullptr);
-    sequencer->setAttribute ("enabled", "1");
-    sequencer->setAttribute ("steps", "32");
-    sequencer->setAttribute ("noteLength", "7");
-    sequencer->setAttribute ("activeRangeMin", "0");
-    sequencer->setAttribute ("activeRangeMax", "31");
-    sequencer->setAttribute ("robotEnabled", "0");
-    sequencer->setAttribute ("humanEnabled", "1");
-
-    auto* human = sequencer->getChildByName ("HumanChordsState");
+    auto* human = userPatternOf (*state, 2);
     ASSERT_NE (human, nullptr);
-    human->deleteAllChildElements();
-    human->setAttribute ("chordsCount", 2);
 
     for (const auto& [firstStep, note] : { std::pair { 0, 48 }, std::pair { 16, 84 } })
     {
@@ -635,18 +653,7 @@ TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
 */
 void loadStepPerChordPattern (juce::AudioPluginInstance& instance, juce::XmlElement& state)
 {
-    auto* sequencer = state.getChildByName ("Sequencer");
-    sequencer->setAttribute ("enabled", "1");
-    sequencer->setAttribute ("steps", "32");
-    sequencer->setAttribute ("noteLength", "7");
-    sequencer->setAttribute ("activeRangeMin", "0");
-    sequencer->setAttribute ("activeRangeMax", "31");
-    sequencer->setAttribute ("robotEnabled", "0");
-    sequencer->setAttribute ("humanEnabled", "1");
-
-    auto* human = sequencer->getChildByName ("HumanChordsState");
-    human->deleteAllChildElements();
-    human->setAttribute ("chordsCount", 32);
+    auto* human = userPatternOf (state, 32);
 
     for (int step = 0; step < 32; ++step)
     {
