@@ -533,6 +533,8 @@ TEST_F (PluginHostTest, SequencerPlaysWithTheHostTransportAndControllersChangeTh
     instance->setPlayHead (nullptr);
 }
 
+namespace
+{
 /** Sets the state's sequencer to play a user pattern over an active range of 32 steps and
     empties its human chords, which the caller fills with chordsCount chords; null when the state
     has no such chords.
@@ -562,6 +564,7 @@ juce::XmlElement* userPatternOf (juce::XmlElement& state, int chordsCount)
 
     return human;
 }
+} // namespace
 
 TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
 {
@@ -648,6 +651,8 @@ TEST_F (PluginHostTest, SequencerFollowsTheHostsLoopOfTheFirstBar)
     instance->setPlayHead (nullptr);
 }
 
+namespace
+{
 /** A user pattern of sixteenths over the whole active range of 32 steps: one single-note chord
     per step, on note 40 + step, so every note-on names its step.
 */
@@ -674,6 +679,7 @@ void loadStepPerChordPattern (juce::AudioPluginInstance& instance, juce::XmlElem
     const auto changed = withPluginState (hostState, state);
     instance.setStateInformation (changed.getData(), (int) changed.getSize());
 }
+} // namespace
 
 /** A note-on at a sample counted from the host's sample 0. */
 struct Onset
