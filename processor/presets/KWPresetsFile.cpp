@@ -204,12 +204,10 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     for (const auto& journal : journals)
     {
         if (journal.unreadable || journal.damaged)
-        {
             ++outcome.unreadableJournals;
 
-            if (outcome.journalProblem.isEmpty())
-                outcome.journalProblem = "\"" + journal.file.getFileName() + "\": " + (journal.unreadable ? journal.reason : juce::String ("damaged, kept aside"));
-        }
+        if (journal.notAFile && outcome.plantedJournal.isEmpty())
+            outcome.plantedJournal = journal.file.getFileName();
     }
 
     // Without the counter, changes that wait for numbers stay where they are: a write with

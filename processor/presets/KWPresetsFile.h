@@ -68,8 +68,10 @@ public:
         /** Why the counter could not be used; empty when it could. */
         juce::String counterError;
         int unreadableJournals = 0;
-        /** The first journal that could not be read whole, named, and why. */
-        juce::String journalProblem;
+        /** The name of the first journal that is not a regular file (never read, renamed or
+            removed); empty when there is none.
+        */
+        juce::String plantedJournal;
         /** The number the lists given back record as merged. */
         juce::int64 record = 0;
         juce::String error;

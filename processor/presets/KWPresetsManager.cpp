@@ -262,8 +262,8 @@ void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome)
     {
         busyTries = 0;
 
-        if (outcome.journalProblem.isNotEmpty() && outcome.journalProblem.contains ("not a regular file"))
-            say ("Presets change file " + outcome.journalProblem.upToLastOccurrenceOf (": ", false, false) + " is not a regular file: left alone");
+        if (outcome.plantedJournal.isNotEmpty())
+            say ("Presets change file \"" + outcome.plantedJournal + "\" is not a regular file: left alone");
         else
             say (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String());
 

@@ -504,8 +504,7 @@ TEST (PresetsJournal, AFifoOrADeviceAtAJournalsNameIsLeftAloneAndTheOthersMerged
         const auto outcome = merge.get();
         EXPECT_TRUE (outcome) << outcome.error;
         EXPECT_EQ (outcome.unreadableJournals, 1);
-        EXPECT_TRUE (outcome.journalProblem.contains ("presets.xml.9-9-planted.journal")) << outcome.journalProblem;
-        EXPECT_TRUE (outcome.journalProblem.contains ("not a regular file")) << outcome.journalProblem;
+        EXPECT_EQ (outcome.plantedJournal, "presets.xml.9-9-planted.journal");
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("merged"));
         EXPECT_FALSE (good.holdsEntries());
 
