@@ -63,6 +63,245 @@ namespace
 
         return true;
     }
+
+    bool isNameByte (char c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ':'
+               || c == '.';
+    }
+
+    bool isSpaceByte (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    bool isHexByte (char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+    /** One pass over a document that says whether JUCE's parser may see it. It follows the parser's
+        own grammar (where a tag, a quoted value, a comment or an entity ends), so the depth it
+        counts is the depth the parser would recurse to. Anything the program's writers never
+        produce and the parser would read in its own odd way (a DTD, an unknown construct, an
+        entity the parser would read past its end) is refused rather than followed.
+    */
+    class BoundsScan
+    {
+    public:
+        explicit BoundsScan (std::string_view textToScan)
+            : text (textToScan) {}
+
+        bool accepts()
+        {
+            if (! skipSpaceAndMarkup())
+                return false;
+
+            while (pos < text.size())
+            {
+                if (text[pos] == '<')
+                {
+                    if (! markupOrTag())
+                        return false;
+
+                    if (rootClosed)
+                        return true; // the parser reads nothing after its root
+                }
+                else if (text[pos] == '&')
+                {
+                    if (depth == 0 || ! entity())
+                        return false;
+                }
+                else if (depth == 0 && ! isSpaceByte (text[pos]))
+                {
+                    return false;
+                }
+                else
+                {
+                    ++pos;
+                }
+            }
+
+            return false; // the root never closed
+        }
+
+    private:
+        bool startsWith (std::string_view s) const noexcept { return text.compare (pos, s.size(), s) == 0; }
+
+        /** Skips past the next occurrence of the terminator; false when there is none. */
+        bool skipPast (std::string_view terminator) noexcept
+        {
+            const auto end = text.find (terminator, pos);
+
+            if (end == std::string_view::npos)
+                return false;
+
+            pos = end + terminator.size();
+            return true;
+        }
+
+        /** White space, comments and processing instructions, as the parser skips them between
+            tokens; false at one left open.
+        */
+        bool skipSpaceAndMarkup() noexcept
+        {
+            for (;;)
+            {
+                while (pos < text.size() && isSpaceByte (text[pos]))
+                    ++pos;
+
+                if (startsWith ("<!--"))
+                {
+                    pos += 4;
+
+                    if (! skipPast ("-->"))
+                        return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    pos += 2;
+
+                    if (! skipPast ("?>"))
+                        return false;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        bool markupOrTag()
+        {
+            if (startsWith ("<!--") || startsWith ("<?"))
+                return skipSpaceAndMarkup();
+
+            if (startsWith ("<![CDATA["))
+            {
+                pos += 9;
+                return depth > 0 && skipPast ("]]>");
+            }
+
+            if (startsWith ("<!"))
+                return false; // a DTD, an entity declaration or worse: never written here
+
+            if (startsWith ("</"))
+            {
+                if (depth == 0 || ! skipPast (">"))
+                    return false;
+
+                rootClosed = --depth == 0;
+                return true;
+            }
+
+            return tag();
+        }
+
+        bool tag()
+        {
+            ++pos;
+
+            if (! skipSpaceAndMarkup() || ! name())
+                return false;
+
+            for (;;)
+            {
+                if (! skipSpaceAndMarkup())
+                    return false;
+
+                if (startsWith ("/>"))
+                {
+                    pos += 2;
+                    rootClosed = depth == 0;
+                    return true;
+                }
+
+                if (startsWith (">"))
+                {
+                    ++pos;
+                    return ++depth <= KWSafeXml::maxDepth;
+                }
+
+                if (! attribute())
+                    return false;
+            }
+        }
+
+        bool name() noexcept
+        {
+            const auto start = pos;
+
+            while (pos < text.size() && isNameByte (text[pos]))
+                ++pos;
+
+            return pos > start;
+        }
+
+        bool attribute()
+        {
+            if (! name() || ! skipSpaceAndMarkup() || ! startsWith ("="))
+                return false;
+
+            ++pos;
+
+            if (! skipSpaceAndMarkup() || pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+                return false;
+
+            const auto quote = text[pos++];
+
+            while (pos < text.size() && text[pos] != quote)
+            {
+                if (text[pos] != '&')
+                    ++pos;
+                else if (! entity())
+                    return false;
+            }
+
+            return pos++ < text.size();
+        }
+
+        /** An entity the parser reads to its ';' and no further: one of the five named ones, a
+            character number, or a name (which, with no DTD, the parser keeps as text).
+        */
+        bool entity() noexcept
+        {
+            ++pos;
+
+            if (startsWith ("#x") || startsWith ("#X"))
+            {
+                pos += 2;
+                return digitsThenSemicolon (isHexByte, 8);
+            }
+
+            if (startsWith ("#"))
+            {
+                ++pos;
+                return digitsThenSemicolon ([] (char c)
+                                            { return c >= '0' && c <= '9'; },
+                                            12);
+            }
+
+            const auto start = pos;
+            return name() && pos - start <= 64 && digitsThenSemicolon ([] (char)
+                                                                       { return false; },
+                                                                       0);
+        }
+
+        /** Up to maxDigits bytes that pass isDigit (at least one where maxDigits > 0), then ';'. */
+        template <typename IsDigit>
+        bool digitsThenSemicolon (IsDigit isDigit, size_t maxDigits) noexcept
+        {
+            const auto start = pos;
+
+            while (pos < text.size() && pos - start < maxDigits && isDigit (text[pos]))
+                ++pos;
+
+            if ((maxDigits > 0 && pos == start) || ! startsWith (";"))
+                return false;
+
+            ++pos;
+            return true;
+        }
+
+        std::string_view text;
+        size_t pos = 0;
+        int depth = 0;
+        bool rootClosed = false;
+    };
 } // namespace
 
 juce::String withoutInnerProcessingInstructions (const juce::String& text)
@@ -154,9 +393,21 @@ juce::String textFromBytes (const void* data, size_t size)
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
+bool isBounded (const juce::String& text)
+{
+    return BoundsScan ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }).accepts();
+}
+
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    return juce::parseXML (withoutInnerProcessingInstructions (text));
+    const auto cleaned = withoutInnerProcessingInstructions (text);
+
+    // JUCE's parser recurses once per level and expands a DTD's entities without limit: a
+    // document either could crash the process or run its memory away is never handed to it.
+    if (! isBounded (cleaned))
+        return {};
+
+    return juce::parseXML (cleaned);
 }
 
 bool endsWithRootClosed (const juce::String& text, const juce::XmlElement& root)

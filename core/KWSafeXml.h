@@ -9,7 +9,8 @@
     JUCE's parser never returns from an element that holds a processing instruction ("<?...?>")
     followed by text, growing its memory until the process dies. The program never writes a
     processing instruction other than the declaration at the very start, so every later one is
-    taken out before parsing; everything else reaches JUCE's parser unchanged.
+    taken out before parsing. A document whose depth, DTD or constructs the parser could not
+    survive is refused before the parser sees it; everything else reaches it unchanged.
 
     Every function here is linear in the size of its input. Any thread; allocates.
 */
@@ -27,8 +28,20 @@ juce::String withoutInnerProcessingInstructions (const juce::String& text);
 */
 juce::String textFromBytes (const void* data, size_t size);
 
+/** The deepest nesting of elements a document may have. The program writes a handful of levels;
+    JUCE's parser recurses once per level, so far deeper documents could exhaust the stack.
+*/
+constexpr int maxDepth = 256;
+
+/** True when JUCE's parser may be given the text: one root element, nested at most maxDepth deep,
+    with no DTD and no construct the parser would read in a way of its own (an unterminated comment,
+    quote or section; an entity not ended where the parser ends it; a name outside ASCII). Text after
+    the root is not looked at, as the parser does not read it. Linear in the size of the text.
+*/
+bool isBounded (const juce::String& text);
+
 /** juce::parseXML of the text after withoutInnerProcessingInstructions; null when it does not
-    parse. Never reads another file.
+    parse or is not bounded. Never reads another file.
 */
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
 

@@ -184,4 +184,83 @@ TEST (KWSafeXml, RootClosedAtTheEndOfTheText)
     }
 }
 
+juce::String nested (int levels, const char* open = "<e>", const char* close = "</e>")
+{
+    // Built as bytes: appending to a juce::String measures it each time.
+    std::string text;
+
+    for (int i = 0; i < levels; ++i)
+        text += open;
+
+    for (int i = 0; i < levels; ++i)
+        text += close;
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
+{
+    const juce::String laughs ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e0 \"lol\"><!ENTITY e1 "
+                               "\"&e0;&e0;&e0;&e0;&e0;&e0;&e0;&e0;&e0;&e0;\">]><P n=\"&e1;\"/>");
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        bool bounded;
+    } cases[] = {
+        // What the program and hand edits write.
+        { "declaration and attributes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<A b=\"1\" c='2'>\n  <C d=\"x\"/>\n</A>\r\n", true },
+        { "plain entities", "<A n=\"&amp;&lt;&GT;&quot;&apos;&#233;&#xE9;\">&amp; &#10;</A>", true },
+        { "an unknown name kept as text", "<A n=\"&unknown;\"/>", true },
+        { "comments, sections, instructions", "<!-- c --><A <!-- in a tag --> b=\"1\"><![CDATA[<<<]]><?p?><!---->t</A>", true },
+        { "a gap after the bracket", "< A><B/></A>", true },
+        { "text after the root is not read", "<A/>\n<!DOCTYPE x>", true },
+        { "the deepest allowed", nested (KWSafeXml::maxDepth), true },
+        // What it never writes.
+        { "one level too deep", nested (KWSafeXml::maxDepth + 1), false },
+        { "fifty thousand levels", nested (50000), false },
+        { "levels behind a quoted end of tag", nested (50000, "<e a=\"/>\">"), false },
+        { "levels behind a stray quote", "<a \"" + nested (50000) + "\"/>", false },
+        { "a DTD with entities", laughs, false },
+        { "a plain DTD", "<!DOCTYPE A><A/>", false },
+        { "an entity declaration inside", "<A><!ENTITY e \"x\"></A>", false },
+        { "an entity the parser reads past the quote", "<A b=\"&x\" c=\"1;\"/>", false },
+        { "a character number too long", "<A b=\"&#1234567890123;\"/>", false },
+        { "a hexadecimal number too long", "<A b=\"&#x123456789;\"/>", false },
+        { "an unterminated comment", "<A><!-- </A>", false },
+        { "an unterminated quote", "<A b=\"1/>", false },
+        { "an attribute without a quote", "<A b=1/>", false },
+        { "a root never closed", "<A><B/>", false },
+        { "text before the root", "x<A/>", false },
+        { "a name outside ASCII", "<A\xc3\xa9/>", false },
+        { "nothing", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (KWSafeXml::isBounded (c.text), c.bounded);
+
+        // What is bounded still parses as JUCE parses it; what is not never reaches the parser.
+        if (c.bounded)
+            EXPECT_NE (KWSafeXml::parse (c.text), nullptr);
+        else
+            EXPECT_EQ (KWSafeXml::parse (c.text), nullptr);
+    }
+}
+
+TEST (KWSafeXml, ADeepOrEntityLadenStateBlockIsRefused)
+{
+    for (const auto& text : { juce::String ("<S>") + nested (50000) + "</S>",
+                              juce::String ("<!DOCTYPE S [<!ENTITY e \"x\">]><S v=\"&e;\"/>") })
+    {
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
+        block.append (&length, 4);
+        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        EXPECT_EQ (KWSafeXml::fromBinary (block.getData(), (int) block.getSize()), nullptr);
+    }
+}
+
 } // namespace KWSafeXmlTests
