@@ -1,6 +1,160 @@
 #include "engine/KWBlockTransport.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
+
+namespace
+{
+/** A position in samples as its whole sample and the part of a sample past it; a position a
+    rounding error short of a whole sample is on it.
+*/
+std::pair<juce::int64, double> splitSamples (double samples) noexcept
+{
+    auto whole = std::floor (samples);
+    auto fraction = samples - whole;
+
+    if (fraction > 1.0 - 1.0e-6)
+    {
+        whole += 1.0;
+        fraction = 0.0;
+    }
+
+    return { (juce::int64) whole, fraction };
+}
+
+/** The most a musical position at a tempo (its quarter note in samples) is taken to be off. */
+double musicalRounding (double quarter) noexcept
+{
+    return juce::jmax (1.0, KWBlockTransport::musicalPositionTolerance * quarter);
+}
+} // namespace
+
+void KWBlockTransport::follow (const HostPosition& position, int numSamples) noexcept
+{
+    const auto wasPlaying = isPlaying;
+    const auto tempoChanged = takeTempo (position.bpm);
+    isPlaying = position.isPlaying;
+
+    // Positions beyond farthestPosition (over a century at 48 kHz) are held there, so negating
+    // them and adding block offsets never overflows.
+    const auto hostTime = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
+    const auto musical = position.hasPpqPosition && std::isfinite (position.ppqPosition);
+    const auto playsOn = wasPlaying && isPlaying && ! tempoChanged && hostTime == last.nextHostTime();
+
+    placeBlock (hostTime, position.ppqPosition, musical, playsOn);
+    motion = motionSinceLastBlock (wasPlaying, tempoChanged, musical);
+    last = { hostTime, samplePosition, positionFraction, numSamples, noteLength (KWNoteLength::quarter) };
+
+    blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
+    blockLength = numSamples - blockStart;
+}
+
+bool KWBlockTransport::takeTempo (double bpm) noexcept
+{
+    const auto previousBpm = hostBpm;
+
+    // A tempo that is missing, zero, negative or not a number never reaches a division; one far
+    // outside any music is held at the nearest usable tempo, so note lengths stay finite and
+    // non-zero.
+    if (bpm > 0.0 && std::isfinite (bpm))
+        hostBpm = juce::jlimit (minimumHostBpm, maximumHostBpm, bpm);
+
+    const auto w = 240.0 / hostBpm * sampleRate;
+
+    if (w != wholeNoteSamples)
+    {
+        wholeNoteSamples = w;
+
+        for (size_t i = 0; i < noteLengths.size(); ++i)
+            noteLengths[i] = noteLengthFractions[i] * w;
+    }
+
+    return hostBpm != previousBpm;
+}
+
+void KWBlockTransport::placeBlock (juce::int64 hostTime, double ppqPosition, bool musical, bool playsOn) noexcept
+{
+    samplePosition = hostTime;
+    positionFraction = 0.0;
+
+    if (! musical)
+    {
+        musicalOffsetHeld = false;
+        return;
+    }
+
+    // The position is the host's musical one in this tempo's samples: the samples played at an
+    // earlier tempo are not counted again at this one.
+    const auto quarter = noteLength (KWNoteLength::quarter);
+    const auto musicalSamples = juce::jlimit ((double) -farthestPosition, (double) farthestPosition, ppqPosition * quarter);
+
+    if (hostTime == 0)
+    {
+        // A host that gives no sample time: the musical position alone.
+        if (ppqPosition != 0.0)
+            std::tie (samplePosition, positionFraction) = splitSamples (musicalSamples);
+
+        musicalOffsetHeld = false;
+        return;
+    }
+
+    // Counted on in samples from the musical offset, so a host's coarser musical clock never
+    // makes the steps wander.
+    holdMusicalOffset (musicalSamples - (double) hostTime, musicalRounding (quarter), playsOn);
+    const auto [whole, fraction] = splitSamples (musicalOffset);
+    samplePosition = juce::jlimit (-farthestPosition, farthestPosition, hostTime + whole);
+    positionFraction = fraction;
+}
+
+void KWBlockTransport::holdMusicalOffset (double difference, double rounding, bool playsOn) noexcept
+{
+    // Taken anew where the host starts, moves or changes tempo, and kept while it plays on.
+    if (musicalOffsetHeld && playsOn)
+        return;
+
+    musicalOffsetHeld = true;
+
+    // A musical position within the host's rounding of its sample time is the sample time: with
+    // one tempo all through the position is the sample time and stays it.
+    musicalOffset = std::abs (difference) <= rounding ? 0.0 : difference;
+}
+
+KWBlockTransport::Motion KWBlockTransport::motionSinceLastBlock (bool wasPlaying, bool tempoChanged, bool musical) const noexcept
+{
+    if (! isPlaying)
+        return Motion::stopped;
+
+    if (! wasPlaying)
+        return Motion::started;
+
+    if (tempoChanged)
+    {
+        // Without a musical position the count goes on at the new tempo (the standalone's
+        // transport rescales its position to keep the beat); with one it is taken anew.
+        return musical ? Motion::recounted : Motion::playedOn;
+    }
+
+    // A loop or a locate moves the host's position other than by the last block's length. Not
+    // taken as one: a host whose position does not move at all, and the one sample by which a
+    // position derived from the beat may differ.
+    const auto next = last.nextPosition();
+    const auto moved = samplePosition != last.position && std::abs (samplePosition - next) > 1;
+    return moved ? Motion::moved : Motion::playedOn;
+}
+
+KWBlockTransport::Recount KWBlockTransport::recount (std::int32_t lastCount, std::int32_t count) noexcept
+{
+    const auto ahead = (juce::int64) count - (juce::int64) lastCount;
+
+    if (ahead == 0)
+        return Recount::sameStep;
+
+    if (ahead == 1)
+        return Recount::nextStep;
+
+    return ahead == -1 ? Recount::stepBack : Recount::farOff;
+}
 
 int KWBlockTransport::nextClockStep (int t, int limit, double stepLength) const noexcept
 {
