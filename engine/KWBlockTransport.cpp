@@ -43,7 +43,7 @@ void KWBlockTransport::follow (const HostPosition& position, int numSamples) noe
     const auto playsOn = wasPlaying && isPlaying && ! tempoChanged && hostTime == last.nextHostTime();
 
     placeBlock (hostTime, position.ppqPosition, musical, playsOn);
-    motion = motionSinceLastBlock (wasPlaying, tempoChanged, musical);
+    motion = motionSinceLastBlock (wasPlaying, tempoChanged, musical, hostTime);
     last = { hostTime, samplePosition, positionFraction, numSamples, noteLength (KWNoteLength::quarter) };
 
     blockStart = samplePosition < 0 ? (std::int32_t) juce::jmin (-samplePosition, (juce::int64) numSamples) : 0;
@@ -101,26 +101,44 @@ void KWBlockTransport::placeBlock (juce::int64 hostTime, double ppqPosition, boo
 
     // Counted on in samples from the musical offset, so a host's coarser musical clock never
     // makes the steps wander.
-    holdMusicalOffset (musicalSamples - (double) hostTime, musicalRounding (quarter), playsOn);
+    narrowMusicalOffset (musicalSamples - (double) hostTime, musicalRounding (quarter), playsOn);
     const auto [whole, fraction] = splitSamples (musicalOffset);
     samplePosition = juce::jlimit (-farthestPosition, farthestPosition, hostTime + whole);
     positionFraction = fraction;
 }
 
-void KWBlockTransport::holdMusicalOffset (double difference, double rounding, bool playsOn) noexcept
+void KWBlockTransport::narrowMusicalOffset (double difference, double rounding, bool playsOn) noexcept
 {
-    // Taken anew where the host starts, moves or changes tempo, and kept while it plays on.
-    if (musicalOffsetHeld && playsOn)
-        return;
+    // Each report puts the offset within the host's rounding of its difference. While the host
+    // plays on at one tempo the offset stays what it was, so the reports of the blocks that follow
+    // narrow it down: a position rounded by the host is followed to the sample once its blocks
+    // have fallen on enough different places of its grid. A report that leaves nothing of the
+    // earlier bounds (the host moved or changed tempo) takes the offset anew.
+    const auto low = difference - rounding;
+    const auto high = difference + rounding;
 
-    musicalOffsetHeld = true;
+    if (musicalOffsetHeld && playsOn && low <= offsetHigh && high >= offsetLow)
+    {
+        if (low <= offsetLow && high >= offsetHigh)
+            return;
 
-    // A musical position within the host's rounding of its sample time is the sample time: with
-    // one tempo all through the position is the sample time and stays it.
-    musicalOffset = std::abs (difference) <= rounding ? 0.0 : difference;
+        offsetLow = juce::jmax (offsetLow, low);
+        offsetHigh = juce::jmin (offsetHigh, high);
+        difference = 0.5 * (offsetLow + offsetHigh);
+    }
+    else
+    {
+        offsetLow = low;
+        offsetHigh = high;
+        musicalOffsetHeld = true;
+    }
+
+    // Where the musical position may be the sample time it is: with one tempo all through the
+    // position is the sample time and stays it.
+    musicalOffset = offsetLow <= 0.0 && 0.0 <= offsetHigh ? 0.0 : difference;
 }
 
-KWBlockTransport::Motion KWBlockTransport::motionSinceLastBlock (bool wasPlaying, bool tempoChanged, bool musical) const noexcept
+KWBlockTransport::Motion KWBlockTransport::motionSinceLastBlock (bool wasPlaying, bool tempoChanged, bool musical, juce::int64 hostTime) const noexcept
 {
     if (! isPlaying)
         return Motion::stopped;
@@ -131,16 +149,43 @@ KWBlockTransport::Motion KWBlockTransport::motionSinceLastBlock (bool wasPlaying
     if (tempoChanged)
     {
         // Without a musical position the count goes on at the new tempo (the standalone's
-        // transport rescales its position to keep the beat); with one it is taken anew.
-        return musical ? Motion::recounted : Motion::playedOn;
+        // transport rescales its position to keep the beat).
+        if (! musical)
+            return Motion::playedOn;
+
+        return movedAcrossTempoChange() ? Motion::moved : Motion::recounted;
     }
 
-    // A loop or a locate moves the host's position other than by the last block's length. Not
+    // A loop or a locate moves the host's sample time other than by the last block's length. Not
     // taken as one: a host whose position does not move at all, and the one sample by which a
     // position derived from the beat may differ.
     const auto next = last.nextPosition();
-    const auto moved = samplePosition != last.position && std::abs (samplePosition - next) > 1;
-    return moved ? Motion::moved : Motion::playedOn;
+
+    if (hostTime != last.nextHostTime() && samplePosition != last.position && std::abs (samplePosition - next) > 1)
+        return Motion::moved;
+
+    // A musical position that does not go on exactly from the last block's (its offset narrowed,
+    // or a sample time a sample off) is counted anew.
+    const auto carriedOn = samplePosition == next && positionFraction == last.fraction;
+    return musical && ! carriedOn ? Motion::recounted : Motion::playedOn;
+}
+
+bool KWBlockTransport::movedAcrossTempoChange() const noexcept
+{
+    const auto quarter = noteLength (KWNoteLength::quarter);
+
+    if (! (last.quarter > 0.0))
+        return false;
+
+    // In quarter notes: a change inside the last block (a host reports the tempo at a block's
+    // start) explains up to the block's length at the difference of the two tempi, and each
+    // block's position may be off by the host's rounding; anything further is a loop or a locate.
+    const auto carried = ((double) last.nextPosition() + last.fraction) / last.quarter;
+    const auto reported = ((double) samplePosition + positionFraction) / quarter;
+    const auto explained = (double) last.length * std::abs (1.0 / quarter - 1.0 / last.quarter)
+                           + musicalRounding (quarter) / quarter + musicalRounding (last.quarter) / last.quarter + 1.0 / quarter;
+
+    return std::abs (reported - carried) > explained;
 }
 
 KWBlockTransport::Recount KWBlockTransport::recount (std::int32_t lastCount, std::int32_t count) noexcept

@@ -37,12 +37,12 @@ struct KWBlockTransport
             a musical position also at a new tempo (the count goes on at the new tempo).
         */
         playedOn,
-        /** It plays on, and the block's position is taken anew from the host's musical position
-            at a new tempo. A count the last block reached may then stand a step off this block's
-            (recount says how).
+        /** It plays on, and the block's position is taken anew from the host's musical position:
+            at a new tempo, or known more finely than the last block knew it. A count the last
+            block reached may then stand a step off this block's (recount says how).
         */
         recounted,
-        /** It jumped while playing: a loop or a locate at one tempo. */
+        /** It jumped while playing: a loop or a locate. */
         moved
     };
 
@@ -137,18 +137,24 @@ private:
     bool takeTempo (double bpm) noexcept;
     /** The block's position from the host's sample time and, where it gives one, musical position. */
     void placeBlock (juce::int64 hostTime, double ppqPosition, bool musical, bool playsOn) noexcept;
-    /** Takes the musical offset from one block's report of it (the difference), unless the host
-        plays on (playsOn) at the tempo it was taken at.
+    /** Bounds the musical offset by one block's report of it (the difference), give or take the
+        host's rounding; playsOn: the host plays on at the tempo the offset was taken at.
     */
-    void holdMusicalOffset (double difference, double rounding, bool playsOn) noexcept;
-    Motion motionSinceLastBlock (bool wasPlaying, bool tempoChanged, bool musical) const noexcept;
+    void narrowMusicalOffset (double difference, double rounding, bool playsOn) noexcept;
+    Motion motionSinceLastBlock (bool wasPlaying, bool tempoChanged, bool musical, juce::int64 hostTime) const noexcept;
+    /** Whether a block's musical position, after a change of tempo, lies further from where the
+        last block's count carried on to than the change and the host's rounding explain.
+    */
+    bool movedAcrossTempoChange() const noexcept;
 
     LastBlock last;
 
-    /** The host's musical position less its sample time, in the block tempo's samples, taken from
-        the musical position when the host starts, moves or changes tempo and kept while it plays
-        on; held says it is taken.
+    /** The host's musical position less its sample time, in the block tempo's samples: within
+        offsetLow..offsetHigh by every report since the host started, moved or changed tempo, and
+        at their middle; held says it is taken.
     */
     double musicalOffset = 0.0;
+    double offsetLow = 0.0;
+    double offsetHigh = 0.0;
     bool musicalOffsetHeld = false;
 };

@@ -137,6 +137,15 @@ TEST (KWBlockTransport, FollowSaysOnceWhatTheHostDid)
         { "a new tempo without a musical position: the count goes on", { sampleTime (120.0, 9216), sampleTime (90.0, 10240) }, Motion::playedOn },
         { "the standalone's transport, rescaled to keep the beat", { sampleTime (120.0, 9216), sampleTime (90.0, 10240 * 4 / 3) }, Motion::playedOn },
         { "a new tempo from the last block's middle", { overTheChange (191488), overTheChange (192512) }, Motion::recounted },
+        { "a loop's return across the change", { overTheChange (222976), at120 (0) }, Motion::moved },
+        { "a locate across the change by half a quarter", { overTheChange (191488), [&]
+                                                            {
+                                                                auto p = overTheChange (192512);
+                                                                p.ppqPosition += 0.5;
+                                                                return p;
+                                                            }() },
+          Motion::moved },
+        { "a rounded position known more finely", { roundedTo1920 (overTheChange (250880)), roundedTo1920 (overTheChange (251904)), roundedTo1920 (overTheChange (252928)) }, Motion::recounted },
         { "a rounded position at one tempo all through", { roundedTo1920 (at120 (9216)), roundedTo1920 (at120 (10240)), roundedTo1920 (at120 (11264)) }, Motion::playedOn },
     };
 
@@ -153,4 +162,55 @@ TEST (KWBlockTransport, FollowSaysOnceWhatTheHostDid)
     }
 }
 
+TEST (KWBlockTransport, RoundedMusicalPositionIsNarrowedToTheSampleByTheBlocksThatFollow)
+{
+    // 48 kHz, 120 bpm up to quarter 8 (sample 192000), another tempo from there on; the host
+    // reports its musical position rounded to 1/1920 of a quarter, or exact.
+    const struct
+    {
+        double secondBpm;
+        int blockSize;
+        double ticksPerQuarter; // 0: exact
+    } cases[] = {
+        { 90.0, 1024, 1920.0 },
+        { 90.0, 2048, 1920.0 },
+        { 100.0, 1024, 1920.0 },
+        { 140.0, 700, 1920.0 },
+        { 90.0, 1024, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.secondBpm) + " bpm, blocks of " + juce::String (c.blockSize) + ", ticks " + juce::String (c.ticksPerQuarter));
+        const auto quarter = 60.0 / c.secondBpm * 48000.0;
+        const auto quartersAt = [&] (double time)
+        { return time < 192000.0 ? time / 24000.0 : 8.0 + (time - 192000.0) / quarter; };
+        // Half a tick in samples at the new tempo: the most a rounded report is off.
+        const auto halfTick = c.ticksPerQuarter > 0.0 ? 0.5 * quarter / c.ticksPerQuarter : 1.0e-6;
+
+        KWBlockTransport transport;
+        transport.sampleRate = 48000.0;
+        auto blocksAfterChange = 0;
+
+        for (juce::int64 time = 0; time < 192000 + 200 * (juce::int64) c.blockSize; time += c.blockSize)
+        {
+            const auto exact = quartersAt ((double) time);
+            const auto reported = c.ticksPerQuarter > 0.0 ? std::round (exact * c.ticksPerQuarter) / c.ticksPerQuarter : exact;
+            transport.follow ({ time < 192000 ? 120.0 : c.secondBpm, time, reported, true, true }, c.blockSize);
+
+            if (time < 192000)
+                continue;
+
+            // The block's position, in the new tempo's samples, against the host's exact one.
+            ++blocksAfterChange;
+            const auto off = (double) transport.samplePosition + transport.positionFraction - exact * quarter;
+            ASSERT_LE (std::abs (off), halfTick) << "block " << blocksAfterChange << " after the change";
+
+            if (blocksAfterChange >= 16)
+            {
+                ASSERT_LE (std::abs (off), 1.0) << "block " << blocksAfterChange << " after the change";
+            }
+        }
+    }
+}
 } // namespace KWBlockTransportTests
