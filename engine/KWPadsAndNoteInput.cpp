@@ -108,11 +108,11 @@ void KWPadsAndNoteInput::renderPadChordSynced (int t, double sixteenthPosition) 
     const auto n = wholeSixteenths (sixteenthPosition);
     auto held = false;
 
-    if (tempoSwitched)
+    if (recountPending)
     {
-        tempoSwitched = false;
+        recountPending = false;
 
-        if ((juce::int64) n == (juce::int64) lastPadSixteenth - 1)
+        if (KWBlockTransport::recount (lastPadSixteenth, n) == KWBlockTransport::Recount::stepBack)
             lastPadSixteenth = n;
     }
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/KWBlockTransport.h"
 #include "engine/KWNoteLedger.h"
 
-struct KWBlockTransport;
 struct KWRendererTestAccess;
 
 /** The renderer's live chords: the pressed pad (free or locked to the host's sixteenths) and the
@@ -49,11 +49,11 @@ public:
     /** At a block's start: the live chords' arpeggios take the block's note lengths. */
     void followTempo() noexcept;
 
-    /** At a block's start: whether the host plays on at a new tempo with its musical position. A
-        sixteenth the last block counted at its own tempo and the host has not reached is then
-        waited for again by a tempo-locked pad.
+    /** At a block's start: what the host did, as the block's transport found it. After a
+        recount, a sixteenth the last block counted and the host has not reached is waited for
+        again by a tempo-locked pad.
     */
-    void takeTempoSwitch (bool switched) noexcept { tempoSwitched = switched; }
+    void followHost (KWBlockTransport::Motion motion) noexcept { recountPending = motion == KWBlockTransport::Motion::recounted; }
 
     /** The first sample after t, at most limit, at which the live chords may act: a scheduler's
         next note, the sixteenth a waiting tempo-locked pad starts on (lockedToTempo: the pad is
@@ -98,7 +98,8 @@ private:
     std::atomic<bool> padsChanged { false };
     bool padStarted = false;
     std::int32_t lastPadSixteenth = 0;
-    bool tempoSwitched = false;
+    /** The block was recounted; the tempo-locked pad has not compared counts yet. */
+    bool recountPending = false;
 
     std::atomic<bool> playedChordChanged { false };
 

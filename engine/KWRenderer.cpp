@@ -1,8 +1,6 @@
 #include "engine/KWRenderer.h"
 
 #include <cmath>
-#include <tuple>
-#include <utility>
 
 #include "core/KWSequencerModel.h"
 
@@ -13,23 +11,6 @@ using KWWriteFlags::notifyOnly;
 
 /** Enough room for every event a block can carry, so adding one never allocates. */
 constexpr int midiBufferBytes = 64 * 1024;
-
-/** A position in samples as its whole sample and the part of a sample past it; a position a
-    rounding error short of a whole sample is on it.
-*/
-std::pair<juce::int64, double> splitSamples (double samples) noexcept
-{
-    auto whole = std::floor (samples);
-    auto fraction = samples - whole;
-
-    if (fraction > 1.0 - 1.0e-6)
-    {
-        whole += 1.0;
-        fraction = 0.0;
-    }
-
-    return { (juce::int64) whole, fraction };
-}
 
 bool isNoteOrController (const juce::uint8* data, int numBytes) noexcept
 {
@@ -96,100 +77,16 @@ void KWRenderer::emptySchedulers() noexcept
 
 void KWRenderer::updateTransport (int numSamples, const Position& position) noexcept
 {
-    auto& x = transport;
-    x.isPlaying = position.isPlaying;
-    const auto previousBpm = x.hostBpm;
+    transport.follow (position, numSamples);
 
-    // A tempo that is missing, zero, negative or not a number never reaches a division; one far
-    // outside any music is held at the nearest usable tempo, so note lengths stay finite and
-    // non-zero.
-    if (position.bpm > 0.0 && std::isfinite (position.bpm))
-        x.hostBpm = juce::jlimit (minimumHostBpm, maximumHostBpm, position.bpm);
-
-    const auto w = 240.0 / x.hostBpm * x.sampleRate;
-
-    if (w != x.wholeNoteSamples)
-    {
-        x.wholeNoteSamples = w;
-
-        for (size_t i = 0; i < x.noteLengths.size(); ++i)
-            x.noteLengths[i] = noteLengthFractions[i] * w;
-    }
-
+    // The arpeggios take the block's note lengths, the step clock and the pads what the host did.
     stepClock.followTempo();
     padsAndNotes.followTempo();
+    stepClock.followHost (transport.motion);
+    padsAndNotes.followHost (transport.motion);
 
-    // Positions beyond farthestPosition (over a century at 48 kHz) are held there, so negating
-    // them and adding block offsets never overflows.
-    const auto hostTime = juce::jlimit (-farthestPosition, farthestPosition, position.timeInSamples);
-    const auto tempoChanged = x.hostBpm != previousBpm;
-    const auto musical = position.hasPpqPosition && std::isfinite (position.ppqPosition);
-    x.samplePosition = hostTime;
-    x.positionFraction = 0.0;
-
-    if (! musical)
-    {
-        musicalOffsetHeld = false;
-    }
-    else
-    {
-        // The position is the host's musical one in this tempo's samples: the samples played at
-        // an earlier tempo are not counted again at this one.
-        const auto quarter = x.noteLength (KWNoteLength::quarter);
-        const auto musicalSamples = juce::jlimit ((double) -farthestPosition, (double) farthestPosition, position.ppqPosition * quarter);
-
-        if (hostTime == 0)
-        {
-            // A host that gives no sample time: the musical position alone.
-            if (position.ppqPosition != 0.0)
-                std::tie (x.samplePosition, x.positionFraction) = splitSamples (musicalSamples);
-
-            musicalOffsetHeld = false;
-        }
-        else
-        {
-            // Taken anew where the host starts, moves or changes tempo, and counted on in samples
-            // while it plays on, so a host's coarser musical clock never makes the steps wander.
-            // With one tempo all through the musical position is the sample time and stays it.
-            if (! (musicalOffsetHeld && wasPlaying && x.isPlaying && ! tempoChanged && hostTime == nextHostTime))
-            {
-                const auto difference = musicalSamples - (double) hostTime;
-                const auto tolerance = juce::jmax (1.0, musicalPositionTolerance * quarter);
-                musicalOffset = std::abs (difference) <= tolerance ? 0.0 : difference;
-                musicalOffsetHeld = true;
-            }
-
-            const auto [whole, fraction] = splitSamples (musicalOffset);
-            x.samplePosition = juce::jlimit (-farthestPosition, farthestPosition, hostTime + whole);
-            x.positionFraction = fraction;
-        }
-    }
-
-    nextHostTime = hostTime + numSamples;
-
-    // Where the musical position carries the count across a change of tempo, the count may differ
-    // by a step from the one the last block counted on at its own tempo (the change fell inside
-    // it, and a host reports the tempo at a block's start).
-    const auto tempoSwitched = musical && wasPlaying && x.isPlaying && tempoChanged;
-    stepClock.takeTempoSwitch (tempoSwitched);
-    padsAndNotes.takeTempoSwitch (tempoSwitched);
-
-    // A loop or a locate while playing moves the host's position other than by the last block's
-    // length. Not taken as one: a block whose tempo changed (the standalone's transport rescales
-    // its position to keep the beat; under a musical position the step clock compares the counts
-    // instead), a host whose position does not move at all, and the one sample by which a
-    // position derived from the beat may differ.
-    const auto moved = x.samplePosition != lastBlockPosition && std::abs (x.samplePosition - nextBlockPosition) > 1;
-    stepClock.takeHostMove (x.isPlaying, wasPlaying && x.hostBpm == previousBpm && moved);
-    lastBlockPosition = x.samplePosition;
-    nextBlockPosition = x.samplePosition + numSamples;
-    wasPlaying = x.isPlaying;
-
-    x.blockStart = x.samplePosition < 0 ? (std::int32_t) juce::jmin (-x.samplePosition, (juce::int64) numSamples) : 0;
-    x.blockLength = numSamples - x.blockStart;
-
-    if (x.hostBpm != bpm.getValue())
-        bpm.setValue (x.hostBpm, notifyOnly);
+    if (transport.hostBpm != bpm.getValue())
+        bpm.setValue (transport.hostBpm, notifyOnly);
 }
 
 void KWRenderer::processBlock (juce::MidiBuffer& midi, int numSamples, const Position& position)

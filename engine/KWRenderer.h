@@ -28,8 +28,8 @@ struct KWRendererTestAccess;
     thread, which is marked as deferring, so the values written here reach listeners on their next
     timer tick and record no undo.
 
-    The renderer reads the block's transport, walks the block from event to event and publishes
-    what it plays; its parts do the rest: the note ledger (every note that leaves), the step clock
+    The renderer has the block's transport follow the host, walks the block from event to event
+    and publishes what it plays; its parts do the rest: the note ledger (every note that leaves), the step clock
     (sequence playback), the pads and note input, and the controller actions.
 */
 class KWRenderer : public KWListener
@@ -38,15 +38,7 @@ public:
     /** What the renderer reads of the play head, with the gaps already filled by the caller:
         a bpm that is not a positive finite number keeps the last valid tempo (120 at first).
     */
-    struct Position
-    {
-        double bpm = 0.0;
-        juce::int64 timeInSamples = 0;
-        /** The musical position in quarter notes, where hasPpqPosition says the host gave one. */
-        double ppqPosition = 0.0;
-        bool isPlaying = false;
-        bool hasPpqPosition = false;
-    };
+    using Position = KWBlockTransport::HostPosition;
 
     /** The play head's position as the renderer reads it: no play head or no tempo leaves bpm 0
         (the renderer keeps its last valid tempo), no time leaves 0, no musical position leaves
@@ -55,17 +47,8 @@ public:
     static Position readPosition (juce::AudioPlayHead* head);
 
     /** Host tempi outside this range are held at its nearest end. */
-    static constexpr double minimumHostBpm = 1.0;
-    static constexpr double maximumHostBpm = 10000.0;
-
-    /** Host positions, in samples, beyond this distance from 0 are held there. */
-    static constexpr juce::int64 farthestPosition = (juce::int64) 1 << 48;
-
-    /** A host's musical position that lies this close to its sample time (in quarter notes, the
-        finest grid hosts commonly keep musical time on; at least a sample) is the sample time,
-        rounded the host's way.
-    */
-    static constexpr double musicalPositionTolerance = 1.0 / 960.0;
+    static constexpr double minimumHostBpm = KWBlockTransport::minimumHostBpm;
+    static constexpr double maximumHostBpm = KWBlockTransport::maximumHostBpm;
 
     /** Message thread; built before the sequencer model (only the undo manager is used here). */
     explicit KWRenderer (KWEngineContext& engineContext);
@@ -171,6 +154,7 @@ private:
     /** The pad follows the host's sixteenths (renderPadChordSynced) rather than starting at once. */
     bool padsLockedToTempo() const noexcept;
 
+    /** Follows the host into the block's transport and hands the parts what it did. */
     void updateTransport (int numSamples, const Position& position) noexcept;
     void answerAllNotesOff() noexcept;
     void runSample (int t) noexcept;
@@ -191,20 +175,6 @@ private:
     KWMidiAppender incomingWriter { incoming };
 
     std::atomic<bool> allNotesOffRequested { false };
-
-    /** The last block's host position, and where the next one starts when the host plays on. */
-    juce::int64 lastBlockPosition = 0;
-    juce::int64 nextBlockPosition = 0;
-    bool wasPlaying = false;
-
-    /** The host's musical position less its sample time, in the block tempo's samples, taken from
-        the musical position when the host starts, moves or changes tempo and kept while it plays
-        on; held says it is taken. nextHostTime is the host's sample time at the next block's start
-        when it plays on.
-    */
-    double musicalOffset = 0.0;
-    bool musicalOffsetHeld = false;
-    juce::int64 nextHostTime = 0;
 
     KWNoteLedger ledger { context, transport, outputWriter, heldKeys, sequencerChord };
     KWStepClock stepClock { context, transport, ledger, sequencerChord, currentStep, sequencerRunning };

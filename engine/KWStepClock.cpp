@@ -160,9 +160,15 @@ std::pair<int, int> KWStepClock::activeSteps() const noexcept
     return { first, juce::jlimit (first, last, range.getEnd()) };
 }
 
+void KWStepClock::followHost (KWBlockTransport::Motion motion) noexcept
+{
+    using Motion = KWBlockTransport::Motion;
+    positionJumped = motion != Motion::stopped && (positionJumped || motion == Motion::moved);
+    recountPending = motion == Motion::recounted;
+}
+
 void KWStepClock::runStepClock (int t) noexcept
 {
-    auto& sequencer = context.sequencer;
     const auto length = stepLength();
 
     if (! (length > 0.0))
@@ -173,31 +179,23 @@ void KWStepClock::runStepClock (int t) noexcept
     const auto n = (std::int32_t) (juce::int64) whole;
     const auto f = c - whole;
 
-    auto crossed = n != lastStepNumber && lastStepFraction > f;
+    const auto crossed = joinHostCount (t, n, c, n != lastStepNumber && lastStepFraction > f);
 
-    if (tempoSwitched)
+    if ((! running && c >= 0.0) || crossed)
+        playStep (t, whole);
+
+    lastStepFraction = f;
+    lastStepNumber = n;
+}
+
+bool KWStepClock::joinHostCount (int t, std::int32_t n, double c, bool crossed) noexcept
+{
+    if (recountPending)
     {
-        tempoSwitched = false;
+        recountPending = false;
 
         if (running && ! positionJumped)
-        {
-            const auto ahead = (juce::int64) n - (juce::int64) lastStepNumber;
-
-            if (ahead == 1)
-            {
-                crossed = true;
-            }
-            else if (ahead == -1)
-            {
-                crossed = false;
-                awaitingPlayedStep = true;
-                playedStepNumber = lastStepNumber;
-            }
-            else if (ahead != 0)
-            {
-                positionJumped = true;
-            }
-        }
+            crossed = takeRecount (n, crossed);
     }
 
     if (positionJumped)
@@ -219,79 +217,118 @@ void KWStepClock::runStepClock (int t) noexcept
         crossed = n != playedStepNumber;
     }
 
-    if ((! running && c >= 0.0) || crossed)
+    return crossed;
+}
+
+bool KWStepClock::takeRecount (std::int32_t n, bool crossed) noexcept
+{
+    using Recount = KWBlockTransport::Recount;
+
+    switch (KWBlockTransport::recount (lastStepNumber, n))
     {
-        // The playback copies are read only here: patterns changed since the last step (by
-        // controller actions, possibly many of them) are copied once, when they are needed.
-        syncSequences();
+        case Recount::nextStep:
+            return true;
 
-        const auto [first, last] = activeSteps();
-        const auto s = juce::jlimit (0, KWStepSequence::numSteps - 1, (int) stepPosition);
+        case Recount::stepBack:
+            awaitingPlayedStep = true;
+            playedStepNumber = lastStepNumber;
+            return false;
 
-        const auto endsHere = [s, last = last] (const KWStepSequence& sequence)
-        {
-            const auto k = sequence.stepTable[(size_t) s];
+        case Recount::farOff:
+            positionJumped = true;
+            return crossed;
 
-            if (k == KWStepSequence::noChord || k >= sequence.chords.size())
-                return true;
-
-            const auto& chord = sequence.chords[k];
-            return s == (int) chord.firstStep + (int) chord.steps - 1 || s == last;
-        };
-
-        if (endsHere (generatedSequence))
-            ledger.releaseNotes (generatedScheduler, t, true);
-
-        if (endsHere (userSequence))
-            ledger.releaseNotes (userScheduler, t, true);
-
-        if (running)
-        {
-            auto next = (int) stepPosition + 1;
-
-            if (next < first || next > last)
-                next = first;
-
-            stepPosition = next;
-
-            if (next == first)
-            {
-                generatedCutByLinear = false;
-                userCutByLinear = false;
-                releasePatterns (t);
-
-                if (sequencer.infinityEnabled.getValue() && ++infinityCount >= sequencer.infinityCycles.getValue())
-                {
-                    auto& dice = context.dice;
-                    dice.rollInfinity();
-                    dice.generateSequence (false);
-                    generatedSequenceChanged.exchange (true);
-                    syncSequences();
-                    infinityCount = 0;
-                }
-            }
-        }
-        else
-        {
-            generatedCutByLinear = false;
-            userCutByLinear = false;
-            const auto span = (juce::int64) (last - first + 1);
-            const auto offset = (((juce::int64) whole % span) + span) % span;
-            stepPosition = first + (std::int32_t) offset;
-        }
-
-        running = true;
-        sequencerRunning.setValue (true, KWWriteFlags::notifyOnly);
-
-        if (sequencer.humanEnabled.getValue())
-            renderUserSequence (t);
-
-        if (sequencer.robotEnabled.getValue())
-            renderGeneratedSequence (t);
+        case Recount::sameStep:
+            break;
     }
 
-    lastStepFraction = f;
-    lastStepNumber = n;
+    return crossed;
+}
+
+void KWStepClock::playStep (int t, double hostStep) noexcept
+{
+    // The playback copies are read only here: patterns changed since the last step (by
+    // controller actions, possibly many of them) are copied once, when they are needed.
+    syncSequences();
+
+    const auto [first, last] = activeSteps();
+    endChordsOfStep (t, last);
+
+    if (running)
+        advanceStep (t, first, last);
+    else
+        joinHostStep (hostStep, first, last);
+
+    running = true;
+    sequencerRunning.setValue (true, KWWriteFlags::notifyOnly);
+
+    if (context.sequencer.humanEnabled.getValue())
+        renderUserSequence (t);
+
+    if (context.sequencer.robotEnabled.getValue())
+        renderGeneratedSequence (t);
+}
+
+void KWStepClock::endChordsOfStep (int t, int last) noexcept
+{
+    const auto s = juce::jlimit (0, KWStepSequence::numSteps - 1, (int) stepPosition);
+
+    const auto endsHere = [s, last] (const KWStepSequence& sequence)
+    {
+        const auto k = sequence.stepTable[(size_t) s];
+
+        if (k == KWStepSequence::noChord || k >= sequence.chords.size())
+            return true;
+
+        const auto& chord = sequence.chords[k];
+        return s == (int) chord.firstStep + (int) chord.steps - 1 || s == last;
+    };
+
+    if (endsHere (generatedSequence))
+        ledger.releaseNotes (generatedScheduler, t, true);
+
+    if (endsHere (userSequence))
+        ledger.releaseNotes (userScheduler, t, true);
+}
+
+void KWStepClock::advanceStep (int t, int first, int last) noexcept
+{
+    auto next = (int) stepPosition + 1;
+
+    if (next < first || next > last)
+        next = first;
+
+    stepPosition = next;
+
+    if (next == first)
+        beginPass (t);
+}
+
+void KWStepClock::beginPass (int t) noexcept
+{
+    auto& sequencer = context.sequencer;
+    generatedCutByLinear = false;
+    userCutByLinear = false;
+    releasePatterns (t);
+
+    if (sequencer.infinityEnabled.getValue() && ++infinityCount >= sequencer.infinityCycles.getValue())
+    {
+        auto& dice = context.dice;
+        dice.rollInfinity();
+        dice.generateSequence (false);
+        generatedSequenceChanged.exchange (true);
+        syncSequences();
+        infinityCount = 0;
+    }
+}
+
+void KWStepClock::joinHostStep (double hostStep, int first, int last) noexcept
+{
+    generatedCutByLinear = false;
+    userCutByLinear = false;
+    const auto span = (juce::int64) (last - first + 1);
+    const auto offset = (((juce::int64) hostStep % span) + span) % span;
+    stepPosition = first + (std::int32_t) offset;
 }
 
 void KWStepClock::renderUserSequence (int t) noexcept

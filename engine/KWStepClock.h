@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/KWStepSequence.h"
+#include "engine/KWBlockTransport.h"
 #include "engine/KWNoteLedger.h"
 
-struct KWBlockTransport;
 struct KWRendererTestAccess;
 
 /** The renderer's sequence playback: the playback copies of the two patterns, their schedulers
@@ -63,17 +63,11 @@ public:
     /** The sequencer steps. */
     bool isRunning() const noexcept { return running; }
 
-    /** At a block's start: whether the host moved while playing (a loop or a locate). The move
-        waits for the step clock to join the new position; a stopped transport drops it.
+    /** At a block's start: what the host did, as the block's transport found it. A move waits
+        for the step clock to join the new position (a stopped transport drops it); after a
+        recount the clock's count is compared with the host's once, at its first sample.
     */
-    void takeHostMove (bool playing, bool moved) noexcept { positionJumped = playing && (positionJumped || moved); }
-
-    /** At a block's start: whether the host plays on at a new tempo with its musical position.
-        The count the last block reached at its own tempo may then stand a step off the host's:
-        a step it is ahead of is not played again, one it is behind is played at once, and more
-        than a step is taken as a move.
-    */
-    void takeTempoSwitch (bool switched) noexcept { tempoSwitched = switched; }
+    void followHost (KWBlockTransport::Motion motion) noexcept;
 
 private:
     friend struct KWRendererTestAccess;
@@ -81,11 +75,31 @@ private:
     /** The length of one step in samples at the block's tempo, from the sequencer's note length. */
     double stepLength() const noexcept;
 
-    /** The step clock at output sample t: ends the chords of the step that was playing, moves to
-        the next step of the active range (counting infinity passes) and starts its chords.
-        Only while the transport plays and the sequencer is on.
+    /** The step clock at output sample t: joins the host's count, and where a step starts plays
+        it. Only while the transport plays and the sequencer is on.
     */
     void runStepClock (int t) noexcept;
+    /** Takes what the host did into the clock at sample t, whose count is n and coordinate c:
+        a move releases the patterns and makes the clock join anew, a recount compares the counts.
+        Whether a step starts at t, where crossed says whether the count crossed a boundary.
+    */
+    bool joinHostCount (int t, std::int32_t n, double c, bool crossed) noexcept;
+    /** A recounted block's first count n against the last one: whether a step starts. */
+    bool takeRecount (std::int32_t n, bool crossed) noexcept;
+    /** A step starts at t: ends the chords of the step that was playing, moves to the next step
+        of the active range (or joins the host's step, hostStep), and starts the new step's chords.
+    */
+    void playStep (int t, double hostStep) noexcept;
+    /** Releases each pattern whose chord ends with the step that was playing (last: the range's end). */
+    void endChordsOfStep (int t, int last) noexcept;
+    /** Moves to the next step of first..last, wrapping to first, where a new pass begins. */
+    void advanceStep (int t, int first, int last) noexcept;
+    /** A pass through the active range begins at t: the patterns end, and every
+        "infinityCycles" passes the generated pattern is re-rolled.
+    */
+    void beginPass (int t) noexcept;
+    /** Joins the host's step as if the clock had run since host time 0. */
+    void joinHostStep (double hostStep, int first, int last) noexcept;
     /** Starts the user chord of the current step, unless it is already sounding. */
     void renderUserSequence (int t) noexcept;
     /** Starts the generated chord of the current step, re-rolling its infinity groups first. */
@@ -121,9 +135,9 @@ private:
     std::int32_t infinityCount = 0;
     /** The host moved while playing (a loop or a locate); the step clock has not joined yet. */
     bool positionJumped = false;
-    /** The block's tempo changed under a musical position; the clock has not compared counts yet. */
-    bool tempoSwitched = false;
-    /** After a change of tempo, the step the clock played before the host's count reached it: its
+    /** The block was recounted; the clock has not compared counts yet. */
+    bool recountPending = false;
+    /** After a recount, the step the clock played before the host's count reached it: its
         boundary, once the count reaches it, starts nothing.
     */
     bool awaitingPlayedStep = false;

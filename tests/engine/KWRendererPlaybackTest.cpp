@@ -403,6 +403,40 @@ TEST (KWRendererSequencer, TempoChangeTakesEffectFromTheNextBlockWithoutAnExtraO
     }
 }
 
+TEST (KWRendererSequencer, RoundedPositionKnownMoreFinelyPlaysNoStepTwice)
+{
+    // 120 then 90 bpm from step 8 (sample 44100); at 90 a step is 7350 samples and a quarter
+    // 29400, steps 10 and 11 start at 58800 and 66150. Blocks of 7348: the first at 90 starts at
+    // 51436. Its rounded report puts the host 20 samples further on, so step 10 starts 20 samples
+    // early, near its end; the next block's report, 20 samples short, narrows the position back
+    // to the exact one, where the count stands a step back: step 10's boundary starts nothing.
+    constexpr int blockSize = 7348;
+    Instance f (blockSize);
+    KWChordList64 chords;
+    for (int step = 0; step < 16; ++step)
+        chords.push_back (singleNote (step, 1, 60 + step));
+    f.playUserPattern (chords);
+    const TempoMap map { 120.0, 90.0, 8 };
+    std::vector<Note> ons;
+
+    for (int block = 0; block < 10; ++block)
+    {
+        auto& head = f.driver.playHead;
+        head.timeInSamples = f.driver.samplesDone;
+        map.report (head);
+        head.ppqPosition += (block == 7 ? 20.0 : block == 8 ? -20.0
+                                                            : 0.0)
+                            / 29400.0;
+
+        for (const auto& n : notesOf (f.driver.process()))
+            if ((n.status & 0xf0) == 0x90 && n.sample >= 44100)
+                ons.push_back (n);
+    }
+
+    // Step 9 inside the change's block, at the old tempo's count.
+    EXPECT_EQ (ons, (std::vector<Note> { { 44100, 0x90, 68 }, { 49613, 0x90, 69 }, { 58780, 0x90, 70 }, { 66150, 0x90, 71 } }));
+}
+
 TEST (KWRendererPads, LatchedPadWaitsForTheNextSixteenth)
 {
     Instance f (16);
