@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
@@ -57,6 +58,13 @@ void reach (KWPresetsFile::MergeStep step)
 
     if (hook)
         hook (step);
+}
+
+/** True for an empty regular file at the name itself (never through a link). */
+bool isEmptyFile (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_size == 0;
 }
 
 KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
@@ -270,6 +278,14 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
         KWPresetsJournal::removeClaimed (journals, []
                                          { reach (MergeStep::removedOneJournal); });
         cache.keep (bytesToWrite.data(), bytesToWrite.size(), contents, newRecord);
+    }
+    else
+    {
+        // A journal claimed empty holds nothing to merge: it never outlives a merge that could
+        // not write, or every retry on a full disk could leave one more.
+        for (const auto& journal : journals)
+            if (! journal.unreadable && ! journal.peeked && journal.entries.empty() && isEmptyFile (journal.file))
+                ::unlink (journal.file.getFullPathName().toRawUTF8());
     }
 
     return outcome;
