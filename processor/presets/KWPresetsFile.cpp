@@ -67,6 +67,11 @@ bool isEmptyFile (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_size == 0;
 }
 
+bool isEmpty (const KWPresetsFile::Contents& contents) noexcept
+{
+    return contents.sessions.empty() && contents.sequencers.empty() && contents.pads.empty() && contents.rhythms.empty();
+}
+
 KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
@@ -99,20 +104,24 @@ KWPresetsFile::Contents KWPresetsFile::read() const
 {
     Contents contents;
     juce::MemoryBlock bytes;
-    readExisting (&contents, bytes);
+
+    // A text of its own: this reader shares nothing with the writers.
+    if (readExisting (&contents, bytes) == Existing::foreign && isEmpty (contents))
+        contents = KWPresetsText().salvage (bytes);
+
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable) const
+KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable, Kept* kept) const
 {
     juce::int64 merged = 0;
-    return readKept (merged, unreadable);
+    return readKept (merged, unreadable, kept);
 }
 
-KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable) const
+KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable, Kept* kept) const
 {
     juce::int64 merged = 0;
-    auto contents = readKept (merged, unreadable);
+    auto contents = readKept (merged, unreadable, kept);
 
     for (const auto& each : KWPresetsJournal::peekAll (file, merged))
         if (const auto change = KWPresetsChanges::changeFor (each))
@@ -121,7 +130,7 @@ KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadabl
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable) const
+KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable, Kept* kept) const
 {
     const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
@@ -136,6 +145,21 @@ KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::Stri
         cache.keep (bytes.getData(), bytes.getSize(), contents, merged);
     else
         cache.forget();
+
+    // A file that does not parse is kept aside at once, before anyone replaces it, and shows
+    // whatever presets it still holds whole.
+    Kept keptNow;
+
+    if (existing == Existing::foreign)
+    {
+        if (isEmpty (contents))
+            contents = text.salvage (bytes);
+
+        keptNow = keepAside (file, bytes);
+    }
+
+    if (kept != nullptr)
+        *kept = keptNow;
 
     if (unreadable != nullptr)
         *unreadable = existing == Existing::unreadable ? unreadableError (reason) : juce::String();
@@ -184,6 +208,20 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
         existing = readExisting (&contents, bytes, true, &record, &reason);
 
+    // A file cut short or replaced by one that does not parse never costs the presets this
+    // object knew of it: the merge starts from them, with whatever the damaged copy still holds.
+    // Changes the damaged copy records as merged are never applied again.
+    if (existing == Existing::foreign)
+    {
+        juce::int64 salvagedRecord = 0;
+        auto salvaged = text.salvage (bytes, &salvagedRecord);
+
+        if (! cache.recover (salvaged, contents, record) && isEmpty (contents))
+            contents = std::move (salvaged);
+
+        record = juce::jmax (record, salvagedRecord);
+    }
+
     cache.forget();
 
     if (existing == Existing::unreadable)
@@ -195,9 +233,11 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     // What the reader could not take as it stands is kept before it is replaced; if it cannot be
     // kept, it stays.
+    Kept keptAside;
+
     if (existing == Existing::foreign || existing == Existing::normalised)
-        if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
-            return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
+        if (keptAside = keepAside (file, bytes); keptAside.error.isNotEmpty())
+            return failure ("The presets file could not be kept aside before it is replaced: " + keptAside.error);
 
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
@@ -206,6 +246,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     reach (MergeStep::claimed);
 
     Outcome outcome;
+    outcome.keptAside = keptAside.name;
     outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
     outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
 
@@ -216,6 +257,10 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
         if (journal.notAFile && outcome.plantedJournal.isEmpty())
             outcome.plantedJournal = journal.file.getFileName();
+
+        // Its bytes were kept aside as the newest copy of its name.
+        if (journal.damaged && ! journal.unreadable && outcome.keptAside.isEmpty())
+            outcome.keptAside = KWFileBackup::findBackups (journal.file).getFirst().getFileName();
     }
 
     // Without the counter, changes that wait for numbers stay where they are: a write with
@@ -305,6 +350,16 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
         return Existing::unreadable;
 
     return text.read (bytes, contents, merged, quick);
+}
+
+KWPresetsFile::Kept KWPresetsFile::keepAside (const juce::File& of, const juce::MemoryBlock& bytes)
+{
+    if (const auto kept = KWFileBackup::keepBytesAside (of, bytes); ! kept)
+        return { {}, kept.error };
+
+    // Equal bytes are not copied twice: the newest copy holds them either way.
+    const auto newest = KWFileBackup::findBackups (of);
+    return { newest.isEmpty() ? juce::String() : newest.getFirst().getFileName(), {} };
 }
 
 juce::String KWPresetsFile::unreadableError (const juce::String& reason) const

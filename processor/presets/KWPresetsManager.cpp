@@ -121,28 +121,30 @@ void KWPresetsManager::load()
 {
     KWPresetsFile::Contents contents;
     juce::String unreadable;
+    KWPresetsFile::Kept kept;
 
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock (or the counter) they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
     {
-        contents = file.readAndKeep (&unreadable);
+        contents = file.readAndKeep (&unreadable, &kept);
     }
     else
     {
         const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
 
         if (! outcome)
-            contents = file.readWithJournals (&unreadable);
+            contents = file.readWithJournals (&unreadable, &kept);
 
         // Only what the user should know of: a lock or a counter that cannot be used, journals
-        // not read, a presets file that cannot be read.
-        if (outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable)
+        // not read, a presets file that cannot be read, a damaged file kept aside.
+        if (outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable
+            || outcome.keptAside.isNotEmpty())
             reportOutcome (outcome);
     }
 
-    if (unreadable.isNotEmpty() && saveError.getValue().isEmpty())
-        saveError.setValue (KWPresetsStatusLine::unreadableFile (unreadable), notifyOnly);
+    if (saveError.getValue().isEmpty() && (unreadable.isNotEmpty() || kept.name.isNotEmpty() || kept.error.isNotEmpty()))
+        saveError.setValue (unreadable.isNotEmpty() ? KWPresetsStatusLine::unreadableFile (unreadable) : statusLine.keptAside (kept.name, kept.error), notifyOnly);
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
@@ -241,8 +243,7 @@ void KWPresetsManager::RetryTimer::timerCallback()
     // Another instance may have merged this one's journal meanwhile: nothing is left to write.
     if (! owner.holdsUnwrittenChanges())
     {
-        owner.statusLine.written();
-        owner.saveError.setValue ({}, notifyOnly);
+        owner.saveError.setValue (owner.statusLine.written(), notifyOnly);
         return;
     }
 

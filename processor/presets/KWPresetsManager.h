@@ -65,7 +65,8 @@ public:
 
     /** One short line saying why the last change could not be written to the presets file,
         naming the cause (the lock, the counter, the presets file, the disk), empty once it was
-        (or another instance merged this one's journal). The change itself is kept, in the
+        (or another instance merged this one's journal) but for the copy a damaged presets file
+        or journal was last kept aside as, which it names from then on (KWPresetsStatusLine). The change itself is kept, in the
         journal (in memory only while even the journal cannot be written), and every failed
         write is tried again by itself: every retryIntervalMs while a lock is busy, said only
         after busyRetries tries, every slowRetryIntervalMs once it lasts or something cannot be

@@ -23,6 +23,19 @@ juce::String KWPresetsStatusLine::unreadableFile (const juce::String& error)
     return "Presets file unreadable: " + name + (why.isNotEmpty() ? ": " + why : juce::String()) + "; changes kept";
 }
 
+juce::String KWPresetsStatusLine::keptAside (const juce::String& keptName, const juce::String& error)
+{
+    // "<name>.bak", "<name>2.bak"...: a journal's copy, or the presets file's.
+    const auto of = keptName.dropLastCharacters (4).trimCharactersAtEnd ("0123456789");
+
+    if (keptName.isEmpty())
+        keptLine = "Presets file \"" + presets.getFileName() + "\" damaged, not kept aside: " + causeOf (error);
+    else
+        keptLine = juce::String (KWPresetsJournal::isJournalName (presets, of) ? "Changes damaged" : "Presets file damaged") + ": kept as \"" + keptName + "\"";
+
+    return keptLine;
+}
+
 KWPresetsStatusLine::Said KWPresetsStatusLine::afterWrite (const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten)
 {
     // Whatever is still unwritten is tried again: soon while another instance holds a lock for a
@@ -42,10 +55,13 @@ KWPresetsStatusLine::Said KWPresetsStatusLine::afterWrite (const KWPresetsFile::
     {
         busyTries = 0;
 
+        if (outcome.keptAside.isNotEmpty())
+            return say (keptAside (outcome.keptAside), Retry::none);
+
         if (outcome.plantedJournal.isNotEmpty())
             return say ("Presets change file \"" + outcome.plantedJournal + "\" is not a regular file: left alone", Retry::none);
 
-        return say (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String(), Retry::none);
+        return say (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : keptLine, Retry::none);
     }
 
     // Never written without the lock; tried again in case it becomes usable.

@@ -43,15 +43,28 @@ public:
     */
     Said afterWrite (const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten);
 
-    /** Nothing is left to write (another instance merged it): the busy tries start over. */
-    void written() noexcept { busyTries = 0; }
+    /** Nothing is left to write (another instance merged it): the busy tries start over, and
+        the line to show is returned.
+    */
+    juce::String written()
+    {
+        busyTries = 0;
+        return keptLine;
+    }
 
     /** "Presets file unreadable: "presets.xml": <why>; changes kept", from the presets file's
         error "The presets file "presets.xml" cannot be read: <why>".
     */
     static juce::String unreadableFile (const juce::String& error);
 
+    /** The line for a damaged file kept aside as the copy of that name, or (no name) not kept
+        for the reason given. It stays, once everything is written, until another copy is kept:
+        the user learns where the damaged bytes went.
+    */
+    juce::String keptAside (const juce::String& keptName, const juce::String& error = {});
+
 private:
     juce::File presets;
     int busyTries = 0;
+    juce::String keptLine;
 };

@@ -319,15 +319,19 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
         KWPresetsJournal good (file.getFile());
         ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
 
-        // Said by the merge that found it; the next one has nothing left to say.
-        EXPECT_EQ (file.update ({}).unreadableJournals, 1);
-        EXPECT_EQ (file.update ({}).unreadableJournals, 0);
+        // Said by the merge that found it, naming the copy; the next one has nothing left to say.
+        const auto found = file.update ({});
+        EXPECT_EQ (found.unreadableJournals, 1);
+        const auto next = file.update ({});
+        EXPECT_EQ (next.unreadableJournals, 0);
+        EXPECT_EQ (next.keptAside, juce::String());
 
         EXPECT_EQ (sessionNames (file.read()).joinIntoString (","), c.merged.joinIntoString (","));
         EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
 
         const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-bad.*.bak");
         ASSERT_EQ (kept.size(), 1);
+        EXPECT_EQ (found.keptAside, kept[0].getFileName());
         juce::MemoryBlock bytes;
         ASSERT_TRUE (kept[0].loadFileAsData (bytes));
         EXPECT_EQ (bytes, c.bytes);

@@ -11,10 +11,11 @@ KWPresetsJournal::Appended appended() { return { true, true, false, {}, {} }; }
 
 KWPresetsJournal::Appended notAppended (const juce::String& error) { return { false, false, false, {}, error }; }
 
-KWPresetsFile::Outcome written()
+KWPresetsFile::Outcome written (const juce::String& keptAside = {})
 {
     KWPresetsFile::Outcome outcome;
     outcome.written = true;
+    outcome.keptAside = keptAside;
     return outcome;
 }
 
@@ -50,6 +51,9 @@ TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
         { "lock", appended(), failed ("The presets file was not written: Cannot open \"/p/presets.xml.lock\": Is a directory", true), "Cannot lock \"presets.xml.lock\": Is a directory", Retry::slowly },
         { "write", appended(), failed ("Cannot write \"/p/presets.xml\": No space left on device"), "Presets not written: No space left on device", Retry::slowly },
         { "written", appended(), written(), "", Retry::none },
+        { "presets file kept", appended(), written ("presets.xml.bak"), "Presets file damaged: kept as \"presets.xml.bak\"", Retry::none },
+        { "an older copy kept", appended(), written ("presets.xml3.bak"), "Presets file damaged: kept as \"presets.xml3.bak\"", Retry::none },
+        { "journal kept", appended(), written ("presets.xml.123-1-ab.123-2.claimed.bak"), "Changes damaged: kept as \"presets.xml.123-1-ab.123-2.claimed.bak\"", Retry::none },
     };
 
     for (const auto& c : cases)
@@ -62,6 +66,22 @@ TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
         EXPECT_EQ (said.retry, c.retry);
         EXPECT_LE (said.line.length(), 80) << "one short line";
     }
+}
+
+// A copy kept aside stays named once everything is written (the user learns where the damaged
+// bytes went) until another is kept; a failure meanwhile says its own cause.
+TEST (PresetsStatusLine, TheKeptCopyStaysNamedOnceEverythingIsWritten)
+{
+    KWPresetsStatusLine status (juce::File ("/tmp/presets.xml"));
+    EXPECT_EQ (status.keptAside ("presets.xml.bak"), "Presets file damaged: kept as \"presets.xml.bak\"");
+    EXPECT_EQ (status.afterWrite (written(), appended(), false).line, "Presets file damaged: kept as \"presets.xml.bak\"");
+    EXPECT_EQ (status.afterWrite (failed ("x"), notAppended ("Cannot write \"j\": Read-only file system"), true).line, "Presets not saved: Read-only file system");
+    EXPECT_EQ (status.written(), "Presets file damaged: kept as \"presets.xml.bak\"");
+    EXPECT_EQ (status.afterWrite (written ("presets.xml2.bak"), appended(), false).line, "Presets file damaged: kept as \"presets.xml2.bak\"");
+    EXPECT_EQ (status.afterWrite (written(), appended(), false).line, "Presets file damaged: kept as \"presets.xml2.bak\"");
+
+    EXPECT_EQ (status.keptAside ({}, "Cannot write \"/tmp/presets.xml.bak\": Read-only file system"),
+               "Presets file \"presets.xml\" damaged, not kept aside: Read-only file system");
 }
 
 // A lock busy for a moment is not said: the tries come soon, and only once they run out is it
