@@ -67,9 +67,68 @@ bool isEmptyFile (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_size == 0;
 }
 
+/** A journal claimed empty holds nothing to merge: it never outlives a merge that could not
+    write, or every retry on a full disk could leave one more.
+*/
+void removeEmptyClaimed (const std::vector<KWPresetsJournal::Claimed>& journals)
+{
+    for (const auto& journal : journals)
+        if (! journal.unreadable && ! journal.peeked && journal.entries.empty() && isEmptyFile (journal.file))
+            ::unlink (journal.file.getFullPathName().toRawUTF8());
+}
+
 bool isEmpty (const KWPresetsFile::Contents& contents) noexcept
 {
     return contents.sessions.empty() && contents.sequencers.empty() && contents.pads.empty() && contents.rhythms.empty();
+}
+
+/** What the outcome tells of the journals claimed: those not read whole, the first that is not
+    a regular file, the first copy of one holding damage (unless a copy was kept already).
+*/
+void noteJournals (const std::vector<KWPresetsJournal::Claimed>& journals, KWPresetsFile::Outcome& outcome)
+{
+    for (const auto& journal : journals)
+    {
+        if (journal.unreadable || journal.damaged)
+            ++outcome.unreadableJournals;
+
+        if (journal.notAFile && outcome.plantedJournal.isEmpty())
+            outcome.plantedJournal = journal.file.getFileName();
+
+        // Its bytes were kept aside as the newest copy of its name.
+        if (journal.damaged && ! journal.unreadable && outcome.keptAside.isEmpty())
+            outcome.keptAside = KWFileBackup::findBackups (journal.file).getFirst().getFileName();
+    }
+}
+
+/** Replaces the file with the bytes, unless at the last moment before the rename the lock file
+    is no longer the one held or the presets file no longer the one read (lockLost is then set).
+*/
+KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string& bytesToWrite, const KWPresetsLock& presetsLock, const FileIdentity& readIdentity, bool& lostBeforeReplace)
+{
+    // Checked at the last moment before the file is replaced, since the write itself takes a
+    // while in a large library: the lock file removed or replaced meanwhile, or the presets file
+    // replaced, means that someone else may hold the lock now at its path.
+    const auto lostLock = [&file, &presetsLock, &readIdentity]() -> juce::String
+    {
+        if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
+            return "The presets lock was replaced while it was held.";
+
+        if (! (identityOf (file) == readIdentity))
+            return "The presets file was replaced while the lock was held.";
+
+        return {};
+    };
+
+    return KWAtomicFile::write (file,
+                                bytesToWrite.data(),
+                                bytesToWrite.size(),
+                                [&lostLock, &lostBeforeReplace]
+                                {
+                                    auto lost = lostLock();
+                                    lostBeforeReplace = lost.isNotEmpty();
+                                    return lost;
+                                });
 }
 
 KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
@@ -208,19 +267,8 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
         existing = readExisting (&contents, bytes, true, &record, &reason);
 
-    // A file cut short or replaced by one that does not parse never costs the presets this
-    // object knew of it: the merge starts from them, with whatever the damaged copy still holds.
-    // Changes the damaged copy records as merged are never applied again.
     if (existing == Existing::foreign)
-    {
-        juce::int64 salvagedRecord = 0;
-        auto salvaged = text.salvage (bytes, &salvagedRecord);
-
-        if (! cache.recover (salvaged, contents, record) && isEmpty (contents))
-            contents = std::move (salvaged);
-
-        record = juce::jmax (record, salvagedRecord);
-    }
+        recoverKnown (bytes, contents, record);
 
     cache.forget();
 
@@ -250,18 +298,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
     outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
 
-    for (const auto& journal : journals)
-    {
-        if (journal.unreadable || journal.damaged)
-            ++outcome.unreadableJournals;
-
-        if (journal.notAFile && outcome.plantedJournal.isEmpty())
-            outcome.plantedJournal = journal.file.getFileName();
-
-        // Its bytes were kept aside as the newest copy of its name.
-        if (journal.damaged && ! journal.unreadable && outcome.keptAside.isEmpty())
-            outcome.keptAside = KWFileBackup::findBackups (journal.file).getFirst().getFileName();
-    }
+    noteJournals (journals, outcome);
 
     // Without the counter, changes that wait for numbers stay where they are: a write with
     // nothing else to merge would only hide that they wait.
@@ -289,30 +326,8 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     outcome.record = newRecord;
 
-    // Checked at the last moment before the file is replaced, since the write itself takes a
-    // while in a large library: the lock file removed or replaced meanwhile, or the presets file
-    // replaced, means that someone else may hold the lock now at its path.
-    const auto lostLock = [this, &presetsLock, &readIdentity]() -> juce::String
-    {
-        if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
-            return "The presets lock was replaced while it was held.";
-
-        if (! (identityOf (file) == readIdentity))
-            return "The presets file was replaced while the lock was held.";
-
-        return {};
-    };
-
     bool lostBeforeReplace = false;
-    const auto written = KWAtomicFile::write (file,
-                                              bytesToWrite.data(),
-                                              bytesToWrite.size(),
-                                              [&lostLock, &lostBeforeReplace]
-                                              {
-                                                  auto lost = lostLock();
-                                                  lostBeforeReplace = lost.isNotEmpty();
-                                                  return lost;
-                                              });
+    const auto written = replaceWhileHeld (file, bytesToWrite, presetsLock, readIdentity, lostBeforeReplace);
     outcome.written = written.ok;
     outcome.lockLost = lostBeforeReplace;
     outcome.error = written.error;
@@ -326,14 +341,22 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     }
     else
     {
-        // A journal claimed empty holds nothing to merge: it never outlives a merge that could
-        // not write, or every retry on a full disk could leave one more.
-        for (const auto& journal : journals)
-            if (! journal.unreadable && ! journal.peeked && journal.entries.empty() && isEmptyFile (journal.file))
-                ::unlink (journal.file.getFullPathName().toRawUTF8());
+        removeEmptyClaimed (journals);
     }
 
     return outcome;
+}
+
+void KWPresetsFile::recoverKnown (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& record) const
+{
+    juce::int64 salvagedRecord = 0;
+    auto salvaged = text.salvage (bytes, &salvagedRecord);
+
+    if (! cache.recover (salvaged, contents, record) && isEmpty (contents))
+        contents = std::move (salvaged);
+
+    // Changes the damaged copy records as merged are never applied again.
+    record = juce::jmax (record, salvagedRecord);
 }
 
 KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick, juce::int64* merged, juce::String* reason) const

@@ -162,6 +162,11 @@ private:
     /** "The presets file "presets.xml" cannot be read: <reason>". */
     juce::String unreadableError (const juce::String& reason) const;
     Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;
+    /** For a file cut short or replaced by one that does not parse, which never costs the
+        presets this object knew of it: the lists it last read or wrote, with every whole preset
+        the damaged copy still holds, and the higher of both records.
+    */
+    void recoverKnown (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& record) const;
 
     juce::File file;
 
