@@ -24,6 +24,13 @@ public:
     /** Keeps the bytes with what they hold. */
     void keep (const void* bytes, size_t size, const KWPresetsContents& contents, juce::int64 merged);
 
+    /** What the file held as it was last read or written here, for a file since cut short or
+        replaced by one that does not parse: the lists kept (and their record), each with the
+        presets of salvaged (what the damaged copy still holds) that it lacks added after its
+        own. False, leaving recovered and record alone, when nothing is kept.
+    */
+    bool recover (const KWPresetsContents& salvaged, KWPresetsContents& recovered, juce::int64& record) const;
+
     /** Keeps nothing: the next read parses the file. */
     void forget();
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
@@ -59,6 +60,77 @@ void reach (KWPresetsFile::MergeStep step)
         hook (step);
 }
 
+/** True for an empty regular file at the name itself (never through a link). */
+bool isEmptyFile (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_size == 0;
+}
+
+/** A journal claimed empty holds nothing to merge: it never outlives a merge that could not
+    write, or every retry on a full disk could leave one more.
+*/
+void removeEmptyClaimed (const std::vector<KWPresetsJournal::Claimed>& journals)
+{
+    for (const auto& journal : journals)
+        if (! journal.unreadable && ! journal.peeked && journal.entries.empty() && isEmptyFile (journal.file))
+            ::unlink (journal.file.getFullPathName().toRawUTF8());
+}
+
+bool isEmpty (const KWPresetsFile::Contents& contents) noexcept
+{
+    return contents.sessions.empty() && contents.sequencers.empty() && contents.pads.empty() && contents.rhythms.empty();
+}
+
+/** What the outcome tells of the journals claimed: those not read whole, the first that is not
+    a regular file, the first copy of one holding damage (unless a copy was kept already).
+*/
+void noteJournals (const std::vector<KWPresetsJournal::Claimed>& journals, KWPresetsFile::Outcome& outcome)
+{
+    for (const auto& journal : journals)
+    {
+        if (journal.unreadable || journal.damaged)
+            ++outcome.unreadableJournals;
+
+        if (journal.notAFile && outcome.plantedJournal.isEmpty())
+            outcome.plantedJournal = journal.file.getFileName();
+
+        // Its bytes were kept aside as the newest copy of its name.
+        if (journal.damaged && ! journal.unreadable && outcome.keptAside.isEmpty())
+            outcome.keptAside = KWFileBackup::findBackups (journal.file).getFirst().getFileName();
+    }
+}
+
+/** Replaces the file with the bytes, unless at the last moment before the rename the lock file
+    is no longer the one held or the presets file no longer the one read (lockLost is then set).
+*/
+KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string& bytesToWrite, const KWPresetsLock& presetsLock, const FileIdentity& readIdentity, bool& lostBeforeReplace)
+{
+    // Checked at the last moment before the file is replaced, since the write itself takes a
+    // while in a large library: the lock file removed or replaced meanwhile, or the presets file
+    // replaced, means that someone else may hold the lock now at its path.
+    const auto lostLock = [&file, &presetsLock, &readIdentity]() -> juce::String
+    {
+        if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
+            return "The presets lock was replaced while it was held.";
+
+        if (! (identityOf (file) == readIdentity))
+            return "The presets file was replaced while the lock was held.";
+
+        return {};
+    };
+
+    return KWAtomicFile::write (file,
+                                bytesToWrite.data(),
+                                bytesToWrite.size(),
+                                [&lostLock, &lostBeforeReplace]
+                                {
+                                    auto lost = lostLock();
+                                    lostBeforeReplace = lost.isNotEmpty();
+                                    return lost;
+                                });
+}
+
 KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
@@ -91,20 +163,24 @@ KWPresetsFile::Contents KWPresetsFile::read() const
 {
     Contents contents;
     juce::MemoryBlock bytes;
-    readExisting (&contents, bytes);
+
+    // A text of its own: this reader shares nothing with the writers.
+    if (readExisting (&contents, bytes) == Existing::foreign && isEmpty (contents))
+        contents = KWPresetsText().salvage (bytes);
+
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable) const
+KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable, Kept* kept) const
 {
     juce::int64 merged = 0;
-    return readKept (merged, unreadable);
+    return readKept (merged, unreadable, kept);
 }
 
-KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable) const
+KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable, Kept* kept) const
 {
     juce::int64 merged = 0;
-    auto contents = readKept (merged, unreadable);
+    auto contents = readKept (merged, unreadable, kept);
 
     for (const auto& each : KWPresetsJournal::peekAll (file, merged))
         if (const auto change = KWPresetsChanges::changeFor (each))
@@ -113,7 +189,7 @@ KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadabl
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable) const
+KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable, Kept* kept) const
 {
     const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
@@ -128,6 +204,21 @@ KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::Stri
         cache.keep (bytes.getData(), bytes.getSize(), contents, merged);
     else
         cache.forget();
+
+    // A file that does not parse is kept aside at once, before anyone replaces it, and shows
+    // whatever presets it still holds whole.
+    Kept keptNow;
+
+    if (existing == Existing::foreign)
+    {
+        if (isEmpty (contents))
+            contents = text.salvage (bytes);
+
+        keptNow = keepAside (file, bytes);
+    }
+
+    if (kept != nullptr)
+        *kept = keptNow;
 
     if (unreadable != nullptr)
         *unreadable = existing == Existing::unreadable ? unreadableError (reason) : juce::String();
@@ -176,6 +267,9 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
         existing = readExisting (&contents, bytes, true, &record, &reason);
 
+    if (existing == Existing::foreign)
+        recoverKnown (bytes, contents, record);
+
     cache.forget();
 
     if (existing == Existing::unreadable)
@@ -187,9 +281,11 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     // What the reader could not take as it stands is kept before it is replaced; if it cannot be
     // kept, it stays.
+    Kept keptAside;
+
     if (existing == Existing::foreign || existing == Existing::normalised)
-        if (const auto kept = KWFileBackup::keepBytesAside (file, bytes); ! kept)
-            return failure ("The presets file could not be kept aside before it is replaced: " + kept.error);
+        if (keptAside = keepAside (file, bytes); keptAside.error.isNotEmpty())
+            return failure ("The presets file could not be kept aside before it is replaced: " + keptAside.error);
 
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
@@ -198,17 +294,11 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     reach (MergeStep::claimed);
 
     Outcome outcome;
+    outcome.keptAside = keptAside.name;
     outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
     outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
 
-    for (const auto& journal : journals)
-    {
-        if (journal.unreadable || journal.damaged)
-            ++outcome.unreadableJournals;
-
-        if (journal.notAFile && outcome.plantedJournal.isEmpty())
-            outcome.plantedJournal = journal.file.getFileName();
-    }
+    noteJournals (journals, outcome);
 
     // Without the counter, changes that wait for numbers stay where they are: a write with
     // nothing else to merge would only hide that they wait.
@@ -236,30 +326,8 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     outcome.record = newRecord;
 
-    // Checked at the last moment before the file is replaced, since the write itself takes a
-    // while in a large library: the lock file removed or replaced meanwhile, or the presets file
-    // replaced, means that someone else may hold the lock now at its path.
-    const auto lostLock = [this, &presetsLock, &readIdentity]() -> juce::String
-    {
-        if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
-            return "The presets lock was replaced while it was held.";
-
-        if (! (identityOf (file) == readIdentity))
-            return "The presets file was replaced while the lock was held.";
-
-        return {};
-    };
-
     bool lostBeforeReplace = false;
-    const auto written = KWAtomicFile::write (file,
-                                              bytesToWrite.data(),
-                                              bytesToWrite.size(),
-                                              [&lostLock, &lostBeforeReplace]
-                                              {
-                                                  auto lost = lostLock();
-                                                  lostBeforeReplace = lost.isNotEmpty();
-                                                  return lost;
-                                              });
+    const auto written = replaceWhileHeld (file, bytesToWrite, presetsLock, readIdentity, lostBeforeReplace);
     outcome.written = written.ok;
     outcome.lockLost = lostBeforeReplace;
     outcome.error = written.error;
@@ -271,8 +339,24 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
                                          { reach (MergeStep::removedOneJournal); });
         cache.keep (bytesToWrite.data(), bytesToWrite.size(), contents, newRecord);
     }
+    else
+    {
+        removeEmptyClaimed (journals);
+    }
 
     return outcome;
+}
+
+void KWPresetsFile::recoverKnown (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& record) const
+{
+    juce::int64 salvagedRecord = 0;
+    auto salvaged = text.salvage (bytes, &salvagedRecord);
+
+    if (! cache.recover (salvaged, contents, record) && isEmpty (contents))
+        contents = std::move (salvaged);
+
+    // Changes the damaged copy records as merged are never applied again.
+    record = juce::jmax (record, salvagedRecord);
 }
 
 KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick, juce::int64* merged, juce::String* reason) const
@@ -289,6 +373,16 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
         return Existing::unreadable;
 
     return text.read (bytes, contents, merged, quick);
+}
+
+KWPresetsFile::Kept KWPresetsFile::keepAside (const juce::File& of, const juce::MemoryBlock& bytes)
+{
+    if (const auto kept = KWFileBackup::keepBytesAside (of, bytes); ! kept)
+        return { {}, kept.error };
+
+    // Equal bytes are not copied twice: the newest copy holds them either way.
+    const auto newest = KWFileBackup::findBackups (of);
+    return { newest.isEmpty() ? juce::String() : newest.getFirst().getFileName(), {} };
 }
 
 juce::String KWPresetsFile::unreadableError (const juce::String& reason) const

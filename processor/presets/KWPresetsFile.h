@@ -72,11 +72,22 @@ public:
             removed); empty when there is none.
         */
         juce::String plantedJournal;
+        /** The name of the first copy this merge kept aside (of a presets file that could not
+            be taken as it stood, or of a journal holding damage); empty when it kept none.
+        */
+        juce::String keptAside;
         /** The number the lists given back record as merged. */
         juce::int64 record = 0;
         juce::String error;
 
         explicit operator bool() const noexcept { return written; }
+    };
+
+    /** A copy kept aside: its name, or why it could not be kept (both empty: none was). */
+    struct Kept
+    {
+        juce::String name;
+        juce::String error;
     };
 
     /** How long update() waits for the presets lock unless told otherwise. */
@@ -105,22 +116,25 @@ public:
     const juce::File& getFile() const noexcept { return file; }
 
     /** The presets in the file; empty lists when it is missing, cannot be read, is a folder or
-        does not parse. Damaged entries are skipped or repaired, never fatal. Linear in the size
-        of the file whatever it holds.
+        does not parse (but for the whole presets before the damage of a file cut short).
+        Damaged entries are skipped or repaired, never fatal. Linear in the size of the file
+        whatever it holds.
     */
     Contents read() const;
 
     /** The same, kept by this object so that its next update needs to read only what changed
         in the file since. Waits for this process's other writers, never for the presets lock.
         unreadable, when given, says why a file that exists could not be read (empty otherwise).
+        A file that does not parse is kept aside at once (the file itself is left as it is), as
+        kept says when given.
     */
-    Contents readAndKeep (juce::String* unreadable = nullptr) const;
+    Contents readAndKeep (juce::String* unreadable = nullptr, Kept* kept = nullptr) const;
 
     /** What the file holds with the changes of every journal beside it applied, for an instance
-        that loads while it cannot have the lock. Nothing is written; what the file holds is kept
-        as readAndKeep() keeps it.
+        that loads while it cannot have the lock. Nothing is written but a copy kept aside; what
+        the file holds is kept as readAndKeep() keeps it.
     */
-    Contents readWithJournals (juce::String* unreadable = nullptr) const;
+    Contents readWithJournals (juce::String* unreadable = nullptr, Kept* kept = nullptr) const;
 
     /** Under the presets lock (shared by every instance in every process): reads the file,
         applies the changes of every journal beside it in the order they were made, then the
@@ -141,11 +155,18 @@ public:
 private:
     using Existing = KWPresetsText::Existing;
 
-    Contents readKept (juce::int64& merged, juce::String* unreadable) const;
+    Contents readKept (juce::int64& merged, juce::String* unreadable, Kept* kept) const;
+    /** Keeps the bytes aside as the newest copy of the file. */
+    static Kept keepAside (const juce::File& of, const juce::MemoryBlock& bytes);
     Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
     /** "The presets file "presets.xml" cannot be read: <reason>". */
     juce::String unreadableError (const juce::String& reason) const;
     Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;
+    /** For a file cut short or replaced by one that does not parse, which never costs the
+        presets this object knew of it: the lists it last read or wrote, with every whole preset
+        the damaged copy still holds, and the higher of both records.
+    */
+    void recoverKnown (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& record) const;
 
     juce::File file;
 

@@ -345,13 +345,17 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
         const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
         struct stat before;
 
+        // A folder that cannot be written is said as it is (permission, a read-only file system,
+        // no space); only a link, a folder, a fifo or a device at the name takes it.
+        if (fd < 0 && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != ENODEV && errno != EOPNOTSUPP)
+            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, errno));
+
         if (fd < 0 || ::fstat (fd, &before) != 0 || ! S_ISREG (before.st_mode))
         {
             if (fd >= 0)
                 ::close (fd);
 
-            // Something else took this journal's name: a new journal of a new name takes the
-            // entries; what is at the old name is left alone.
+            // A new journal of a new name takes the entries; the old name is left alone.
             renew();
             continue;
         }
@@ -376,10 +380,13 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
 
         if (! KWAtomicFile::writeAll (fd, bytes.getData(), bytes.getSize(), error) || ::fsync (fd) != 0)
         {
-            // Nothing half written stays: the entries before are whole, and the next append
-            // follows them directly.
+            // Nothing half written stays, and a journal this append began goes (each retry on a
+            // full disk would leave one more); the flock keeps mergers off it meanwhile.
             error = error != 0 ? error : errno;
-            (void) ::ftruncate (fd, before.st_size);
+            if (before.st_size == 0 && inodeOf (file) == before.st_ino)
+                ::unlink (file.getFullPathName().toRawUTF8());
+            else
+                (void) ::ftruncate (fd, before.st_size);
             ::close (fd);
             return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, error));
         }

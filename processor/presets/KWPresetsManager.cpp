@@ -83,7 +83,7 @@ int acceptedRhythm (int index, int numUserRhythms) noexcept
 
 //==================================================================================================
 KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUse)
-    : manager (&owner), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this)
+    : manager (&owner), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this), statusLine (fileToUse)
 {
     // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
     // audio thread's prepared copies follow.
@@ -121,28 +121,30 @@ void KWPresetsManager::load()
 {
     KWPresetsFile::Contents contents;
     juce::String unreadable;
+    KWPresetsFile::Kept kept;
 
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock (or the counter) they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
     {
-        contents = file.readAndKeep (&unreadable);
+        contents = file.readAndKeep (&unreadable, &kept);
     }
     else
     {
         const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
 
         if (! outcome)
-            contents = file.readWithJournals (&unreadable);
+            contents = file.readWithJournals (&unreadable, &kept);
 
         // Only what the user should know of: a lock or a counter that cannot be used, journals
-        // not read, a presets file that cannot be read.
-        if (outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable)
+        // not read, a presets file that cannot be read, a damaged file kept aside.
+        if (outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable
+            || outcome.keptAside.isNotEmpty())
             reportOutcome (outcome);
     }
 
-    if (unreadable.isNotEmpty() && saveError.getValue().isEmpty())
-        saveError.setValue (unreadableFileLine (unreadable), notifyOnly);
+    if (saveError.getValue().isEmpty() && (unreadable.isNotEmpty() || kept.name.isNotEmpty() || kept.error.isNotEmpty()))
+        saveError.setValue (unreadable.isNotEmpty() ? KWPresetsStatusLine::unreadableFile (unreadable) : statusLine.keptAside (kept.name, kept.error), notifyOnly);
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
@@ -223,89 +225,15 @@ KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
     };
 }
 
-juce::String KWPresetsManager::unreadableFileLine (const juce::String& error)
-{
-    // "The presets file "presets.xml" cannot be read: not a regular file" gives
-    // "Presets file unreadable: "presets.xml": not a regular file; changes kept".
-    const auto name = error.fromFirstOccurrenceOf ("\"", true, false).upToLastOccurrenceOf ("\"", true, false);
-    const auto why = error.fromFirstOccurrenceOf ("cannot be read: ", false, false);
-    return "Presets file unreadable: " + name + (why.isNotEmpty() ? ": " + why : juce::String()) + "; changes kept";
-}
-
 void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome)
 {
-    const auto reason = [] (const juce::String& error)
-    {
-        const auto why = error.fromLastOccurrenceOf (": ", false, false);
-        return why.isNotEmpty() ? why : error;
-    };
-    const auto counterName = "\"" + KWPresetsCounter::fileFor (presetsFile).getFileName() + "\"";
-    const auto say = [this] (const juce::String& line)
-    { saveError.setValue (line, notifyOnly); };
+    const auto said = statusLine.afterWrite (outcome, lastAppend, holdsUnwrittenChanges());
 
-    // Whatever is still unwritten is tried again: soon while another instance holds a lock for a
-    // moment, every second once it lasts or something cannot be used.
-    const auto retry = [this] (bool busy)
-    { retryTimer.startTimer (busy && ++busyTries < busyRetries ? retryIntervalMs : slowRetryIntervalMs); };
+    if (said.retry != KWPresetsStatusLine::Retry::none)
+        retryTimer.startTimer (said.retry == KWPresetsStatusLine::Retry::soon ? retryIntervalMs : slowRetryIntervalMs);
 
-    if (! lastAppend)
-    {
-        retry (false);
-        say ("Presets not saved: " + reason (lastAppend.error));
-        return;
-    }
-
-    const auto counterError = lastAppend.counterError.isNotEmpty() ? lastAppend.counterError : outcome.counterError;
-    const auto counterBusy = lastAppend.counterBusy || outcome.counterBusy;
-
-    if (outcome.written && ! holdsUnwrittenChanges())
-    {
-        busyTries = 0;
-
-        if (outcome.plantedJournal.isNotEmpty())
-            say ("Presets change file \"" + outcome.plantedJournal + "\" is not a regular file: left alone");
-        else
-            say (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : juce::String());
-
-        return;
-    }
-
-    if (outcome.lockFailed)
-    {
-        // Never written without the lock; tried again in case it becomes usable.
-        retry (false);
-        const auto lockName = KWPresetsLock::fileFor (presetsFile).getFileName();
-        say ("Cannot lock \"" + lockName + "\": " + reason (outcome.error));
-        return;
-    }
-
-    if (counterError.isNotEmpty())
-    {
-        retry (false);
-        say ("Cannot use the counter " + counterName + ": " + reason (counterError));
-        return;
-    }
-
-    if (outcome.presetsFileUnreadable)
-    {
-        retry (false);
-        say (unreadableFileLine (outcome.error));
-        return;
-    }
-
-    if (outcome.lockBusy || outcome.lockLost || counterBusy || outcome.written)
-    {
-        // Kept in the journal and tried again; said only once it lasts.
-        retry (true);
-
-        if (busyTries >= busyRetries)
-            say (outcome.lockBusy || outcome.lockLost ? "Presets file busy: changes kept, written later"
-                                                      : "Presets counter busy: changes kept, written later");
-        return;
-    }
-
-    retry (false);
-    say ("Presets not written: " + reason (outcome.error));
+    if (said.changed)
+        saveError.setValue (said.line, notifyOnly);
 }
 
 void KWPresetsManager::RetryTimer::timerCallback()
@@ -315,8 +243,7 @@ void KWPresetsManager::RetryTimer::timerCallback()
     // Another instance may have merged this one's journal meanwhile: nothing is left to write.
     if (! owner.holdsUnwrittenChanges())
     {
-        owner.busyTries = 0;
-        owner.saveError.setValue ({}, notifyOnly);
+        owner.saveError.setValue (owner.statusLine.written(), notifyOnly);
         return;
     }
 

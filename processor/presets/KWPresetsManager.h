@@ -17,6 +17,7 @@
 #include "processor/presets/KWPresetEquality.h"
 #include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsStatusLine.h"
 #include "processor/presets/KWSequencerPreset.h"
 #include "processor/presets/KWSequencerPresetContents.h"
 #include "processor/presets/KWSessionPreset.h"
@@ -64,7 +65,8 @@ public:
 
     /** One short line saying why the last change could not be written to the presets file,
         naming the cause (the lock, the counter, the presets file, the disk), empty once it was
-        (or another instance merged this one's journal). The change itself is kept, in the
+        (or another instance merged this one's journal) but for the copy a damaged presets file
+        or journal was last kept aside as, which it names from then on (KWPresetsStatusLine). The change itself is kept, in the
         journal (in memory only while even the journal cannot be written), and every failed
         write is tried again by itself: every retryIntervalMs while a lock is busy, said only
         after busyRetries tries, every slowRetryIntervalMs once it lasts or something cannot be
@@ -99,7 +101,7 @@ public:
     /** Tries after which a file still locked is said to be so; later tries come more slowly, as
         do those after a lock that could not be used at all.
     */
-    static constexpr int busyRetries = 10;
+    static constexpr int busyRetries = KWPresetsStatusLine::busyRetries;
     static constexpr int slowRetryIntervalMs = 1000;
 
     KWManager* const manager;
@@ -241,7 +243,6 @@ private:
         next try for whatever is still unwritten.
     */
     void reportOutcome (const KWPresetsFile::Outcome& outcome);
-    static juce::String unreadableFileLine (const juce::String& error);
     void prepare();
     void markLoaded (const juce::XmlElement* body);
     void applyPendingLoadedMark();
@@ -268,7 +269,7 @@ private:
     // is merged: what a slot chosen in the list is compared with.
     std::unordered_map<const juce::XmlElement*, int> fileSlots;
     RetryTimer retryTimer;
-    int busyTries = 0;
+    KWPresetsStatusLine statusLine;
 
     // Built on the message thread whenever a list changes; the audio thread copies from it under
     // the spin lock, which is held only for that copy or a pointer swap.

@@ -143,6 +143,39 @@ void KWPresetsText::rememberPiece (Section section, const std::string& text, con
 
 bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& merged)
 {
+    Contents read;
+    juce::int64 record = 0;
+    KnownTexts seen[KWPresetsXml::numSections];
+    Pieces foundPieces;
+
+    if (! readPiecesInto (bytes, read, record, seen, foundPieces))
+        return false;
+
+    for (int index = 0; index < KWPresetsXml::numSections; ++index)
+        known[index].swap (seen[index]);
+
+    pieces.swap (foundPieces);
+    contents = std::move (read);
+    merged = record;
+    return true;
+}
+
+KWPresetsText::Contents KWPresetsText::salvage (const juce::MemoryBlock& bytes, juce::int64* merged)
+{
+    Contents read;
+    juce::int64 record = 0;
+    KnownTexts seen[KWPresetsXml::numSections];
+    Pieces found;
+    readPiecesInto (bytes, read, record, seen, found);
+
+    if (merged != nullptr)
+        *merged = record;
+
+    return read;
+}
+
+bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& read, juce::int64& merged, KnownTexts* seen, Pieces& foundPieces)
+{
     const auto& k = skeleton();
     const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
     const std::string_view presetStart ("    <Preset");
@@ -175,9 +208,7 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
         return false;
 
     position += k.headAfterRoot.size();
-    Contents read;
-    KnownTexts seen[KWPresetsXml::numSections];
-    Pieces foundPieces;
+    merged = record;
 
     for (int index = 0; index < KWPresetsXml::numSections; ++index)
     {
@@ -288,16 +319,7 @@ bool KWPresetsText::readPieces (const juce::MemoryBlock& bytes, Contents& conten
         position += k.close[index].size();
     }
 
-    if (text.substr (position) != k.tail)
-        return false;
-
-    for (int index = 0; index < KWPresetsXml::numSections; ++index)
-        known[index].swap (seen[index]);
-
-    pieces.swap (foundPieces);
-    contents = std::move (read);
-    merged = record;
-    return true;
+    return text.substr (position) == k.tail;
 }
 
 std::string KWPresetsText::createText (const Contents& contents, juce::int64 merged)

@@ -45,6 +45,14 @@ public:
     */
     Existing read (const juce::MemoryBlock& bytes, Contents* contents, juce::int64* merged, bool quick);
 
+    /** What a damaged copy of the file still holds: every whole preset of a file laid out as
+        the writer writes it, up to where it stops being so (a file cut short keeps the presets
+        before the cut; one that is not so laid out at all gives nothing), and in merged, when
+        given, the record its head holds (0 when none). Linear in the size of the text; the
+        pieces kept for the next write stay as they are.
+    */
+    Contents salvage (const juce::MemoryBlock& bytes, juce::int64* merged = nullptr);
+
     /** The file's text for the lists: what the XML writer writes for createTree(), put together
         from each preset's own piece of text.
     */
@@ -103,6 +111,11 @@ private:
     };
 
     using KnownTexts = std::unordered_map<std::string_view, std::shared_ptr<Known>>;
+
+    /** The same into read, which keeps the presets read before the text stopped being so laid
+        out; seen and found receive each preset's text and piece.
+    */
+    bool readPiecesInto (const juce::MemoryBlock& bytes, Contents& read, juce::int64& merged, KnownTexts* seen, Pieces& found);
 
     Pieces pieces;
     KnownTexts known[KWPresetsXml::numSections];

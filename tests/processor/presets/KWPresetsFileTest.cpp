@@ -325,6 +325,92 @@ TEST (PresetsFile, UnparseableFileIsKeptAsideBeforeItIsRewritten)
     }
 }
 
+juce::StringArray sessionsIn (const KWPresetsFile::Contents& c)
+{
+    juce::StringArray result;
+    for (const auto& p : c.sessions)
+        result.add (p.name);
+    return result;
+}
+
+// The file this object wrote last is cut short or replaced, by another process, by one that does
+// not parse: the next update starts from what this object knew of it, with whatever the damaged
+// copy still holds whole (here "x", which another instance saved after this one's last write),
+// never from an empty library, and keeps the damaged copy aside byte for byte.
+TEST (PresetsFile, AFileDamagedSinceThisObjectWroteItCostsNothingItKnew)
+{
+    struct Case
+    {
+        const char* name;
+        /** The damaged bytes, from the file's text. */
+        std::function<std::string (const std::string&)> damage;
+        bool keepsX;
+    };
+
+    const auto deep = [] (const std::string&)
+    { return std::string ("<Presets>") + juce::String::repeatedString ("<a>", 50000).toStdString() + "</Presets>"; };
+    const Case cases[] = {
+        { "cut after the other instance's preset", [] (const std::string& text)
+          { return text.substr (0, text.find ("<PadPresets")); },
+          true },
+        { "cut to half", [] (const std::string& text)
+          { return text.substr (0, text.size() / 2); },
+          false },
+        { "nested 50,000 deep", deep, false },
+        { "with a DTD", [] (const std::string& text)
+          { return "<!DOCTYPE Presets [<!ENTITY e \"lol\">]>" + text.substr (text.find ("<Presets")); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        KWPresetsFile mine, other;
+
+        for (const auto* name : { "p1", "p2", "p3" })
+            ASSERT_TRUE (mine.update (KWPresetsChanges::addSession (session (name, 1))));
+
+        ASSERT_TRUE (other.update (KWPresetsChanges::addSession (session ("x", 2))));
+        const auto damaged = c.damage (mine.getFile().loadFileAsString().toStdString());
+        ASSERT_TRUE (mine.getFile().replaceWithData (damaged.data(), damaged.size()));
+
+        ASSERT_TRUE (mine.update (KWPresetsChanges::addSession (session ("p4", 1))));
+        EXPECT_EQ (sessionsIn (mine.read()), juce::StringArray (c.keepsX ? juce::StringArray ({ "p1", "p2", "p3", "x", "p4" }) : juce::StringArray ({ "p1", "p2", "p3", "p4" })));
+        EXPECT_EQ (mine.getFile().getSiblingFile ("presets.xml.bak").loadFileAsString().toStdString(), damaged);
+    }
+}
+
+// An object that never read the file: a file cut short shows the presets before the cut, and is
+// kept aside at once (before any write) and left where it is.
+TEST (PresetsFile, AFileCutShortIsKeptAsideWhenReadAndShowsThePresetsBeforeTheCut)
+{
+    ScopedTempHome home;
+    KWPresetsFile writer;
+    for (const auto* name : { "a", "b", "c", "d" })
+        ASSERT_TRUE (writer.update (KWPresetsChanges::addSession (session (name, 1))));
+
+    const auto text = writer.getFile().loadFileAsString();
+    const auto cut = text.upToFirstOccurrenceOf ("<Preset name=\"d\"", false, false) + "<Preset na";
+    ASSERT_TRUE (writer.getFile().replaceWithText (cut, false, false, nullptr));
+
+    KWPresetsFile reader;
+    juce::String unreadable;
+    KWPresetsFile::Kept kept;
+    EXPECT_EQ (sessionsIn (reader.readAndKeep (&unreadable, &kept)), juce::StringArray ({ "a", "b", "c" }));
+    EXPECT_EQ (sessionsIn (reader.read()), juce::StringArray ({ "a", "b", "c" }));
+    EXPECT_EQ (unreadable, juce::String());
+    EXPECT_EQ (kept.name, "presets.xml.bak");
+    EXPECT_EQ (kept.error, juce::String());
+    EXPECT_EQ (writer.getFile().getSiblingFile (kept.name).loadFileAsString(), cut);
+    EXPECT_EQ (writer.getFile().loadFileAsString(), cut) << "left as it is until a write";
+
+    // A file the writer wrote is never kept aside.
+    ASSERT_TRUE (reader.update (KWPresetsChanges::addSession (session ("e", 1))));
+    EXPECT_EQ (sessionsIn (KWPresetsFile().readAndKeep (nullptr, &kept)), juce::StringArray ({ "a", "b", "c", "e" }));
+    EXPECT_EQ (kept.name, juce::String());
+}
+
 TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
 {
     ScopedTempHome home;

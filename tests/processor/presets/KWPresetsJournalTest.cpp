@@ -3,7 +3,11 @@
 #include <future>
 #include <stdexcept>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +17,7 @@
 #include "helpers/PresetsFolder.h"
 #include "helpers/ReplacingAll.h"
 #include "helpers/ScopedReadFailure.h"
+#include "helpers/ScopedSmallDisk.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "processor/presets/KWPresetsCounter.h"
@@ -314,15 +319,19 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
         KWPresetsJournal good (file.getFile());
         ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
 
-        // Said by the merge that found it; the next one has nothing left to say.
-        EXPECT_EQ (file.update ({}).unreadableJournals, 1);
-        EXPECT_EQ (file.update ({}).unreadableJournals, 0);
+        // Said by the merge that found it, naming the copy; the next one has nothing left to say.
+        const auto found = file.update ({});
+        EXPECT_EQ (found.unreadableJournals, 1);
+        const auto next = file.update ({});
+        EXPECT_EQ (next.unreadableJournals, 0);
+        EXPECT_EQ (next.keptAside, juce::String());
 
         EXPECT_EQ (sessionNames (file.read()).joinIntoString (","), c.merged.joinIntoString (","));
         EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
 
         const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-bad.*.bak");
         ASSERT_EQ (kept.size(), 1);
+        EXPECT_EQ (found.keptAside, kept[0].getFileName());
         juce::MemoryBlock bytes;
         ASSERT_TRUE (kept[0].loadFileAsData (bytes));
         EXPECT_EQ (bytes, c.bytes);
@@ -512,6 +521,96 @@ TEST (PresetsJournal, AFifoOrADeviceAtAJournalsNameIsLeftAloneAndTheOthersMerged
         ASSERT_EQ (::lstat (planted.getFullPathName().toRawUTF8(), &info), 0) << "neither removed nor renamed";
         EXPECT_FALSE (S_ISREG (info.st_mode));
     }
+}
+
+/** Remounts the small disk read-only or writable again; the error, empty when it worked. */
+juce::String remount (const juce::File& folder, bool readOnly)
+{
+    const auto flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+
+    if (::mount ("tonewisp-small-disk", folder.getFullPathName().toRawUTF8(), "tmpfs", (unsigned long) flags, nullptr) != 0)
+        return "cannot remount \"" + folder.getFullPathName() + "\": " + juce::String (std::strerror (errno));
+
+    return {};
+}
+
+// A folder that cannot take the journal says so as the system does, never as a name taken by
+// another file, and an append that cannot write leaves no empty journal behind (every retry on
+// a full disk would leave one more).
+TEST (PresetsJournal, AnAppendThatCannotWriteSaysWhyAndLeavesNoFileBehind)
+{
+    struct Case
+    {
+        const char* what;
+        bool readOnly;
+        const char* cause;
+    };
+
+    const Case cases[] = { { "a read-only file system", true, "Read-only file system" }, { "a full disk", false, "No space left on device" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ScopedTempHome home;
+        ScopedSmallDisk disk (home.folder(), 1 << 20);
+        ASSERT_TRUE (disk.isMounted()) << disk.getError();
+
+        // The counter and the folder exist, and the first journal is merged: the next append
+        // starts a journal of its own.
+        const KWPresetsFile file;
+        KWPresetsJournal journal (file.getFile());
+        ASSERT_TRUE (journal.append ({ KWPresetsChanges::entry (Operation::add, session ("first", 1)) }));
+        ASSERT_TRUE (file.update ({}));
+        ASSERT_FALSE (journal.getFile().exists());
+
+        if (c.readOnly)
+        {
+            ASSERT_EQ (remount (home.folder(), true), juce::String());
+        }
+        else
+        {
+            ASSERT_TRUE (disk.fill());
+        }
+
+        const auto appended = journal.append ({ KWPresetsChanges::entry (Operation::add, session ("second", 2)) });
+        EXPECT_FALSE (appended);
+        EXPECT_TRUE (appended.error.contains (c.cause)) << appended.error;
+        EXPECT_FALSE (appended.error.contains ("taken")) << appended.error;
+        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty()) << "no empty journal left";
+
+        if (c.readOnly)
+        {
+            EXPECT_EQ (remount (home.folder(), false), juce::String());
+        }
+        else
+        {
+            disk.freeSpace();
+        }
+
+        EXPECT_TRUE (journal.append ({ KWPresetsChanges::entry (Operation::add, session ("second", 2)) }));
+        EXPECT_TRUE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ({ "first", "second" }));
+    }
+}
+
+// An empty journal (an append that began and never wrote) holds nothing to merge: a merge that
+// cannot write (a full disk) does not leave it behind under a claimed name.
+TEST (PresetsJournal, AnEmptyJournalNeverOutlivesAMergeThatCannotWrite)
+{
+    ScopedTempHome home;
+    ScopedSmallDisk disk (home.folder(), 1 << 20);
+    ASSERT_TRUE (disk.isMounted()) << disk.getError();
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
+    ASSERT_TRUE (file.getFile().getSiblingFile ("presets.xml.7-7-empty.journal").create());
+    ASSERT_TRUE (disk.fill());
+
+    EXPECT_FALSE (file.update (KWPresetsChanges::addSession (session ("while full", 2))));
+    EXPECT_EQ (filesBesidePresets (file.getFile()).joinIntoString (","), juce::String());
+
+    disk.freeSpace();
+    EXPECT_TRUE (file.update ({}));
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept"));
 }
 
 } // namespace KWPresetsJournalTests
