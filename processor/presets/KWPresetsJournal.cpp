@@ -15,13 +15,11 @@
 #include <unistd.h>
 
 #include "core/KWFileBackup.h"
-#include "core/KWSafeXml.h"
 #include "processor/presets/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsJournalCodec.h"
 
 namespace
 {
-constexpr const char* frameMagic = "TWJ1 ";
-constexpr size_t frameMagicLength = 5;
 constexpr const char* openSuffix = ".journal";
 constexpr const char* claimedSuffix = ".claimed";
 constexpr const char* heldSuffix = ".held";
@@ -43,31 +41,6 @@ juce::int64 now()
 {
     const std::lock_guard<std::mutex> guard (clockLock());
     return testClock() ? testClock()() : juce::Time::currentTimeMillis();
-}
-
-std::uint64_t checksum (const char* data, size_t size) noexcept
-{
-    std::uint64_t hash = 14695981039346656037ull;
-
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ (std::uint8_t) data[i]) * 1099511628211ull;
-
-    return hash;
-}
-
-const char* operationName (KWPresetsJournal::Entry::Operation operation)
-{
-    switch (operation)
-    {
-        case KWPresetsJournal::Entry::Operation::add:
-            return "add";
-        case KWPresetsJournal::Entry::Operation::remove:
-            return "remove";
-        case KWPresetsJournal::Entry::Operation::bind:
-            return "bind";
-    }
-
-    return "add";
 }
 
 /** True for a regular file at the name itself (never through a link). */
@@ -95,7 +68,7 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamag
         return read;
     }
 
-    read.entries = KWPresetsJournal::decode (bytes.getData(), bytes.getSize(), &read.damaged);
+    read.entries = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize(), &read.damaged);
 
     if (read.damaged && keepDamage && ! KWFileBackup::keepBytesAside (journal, bytes))
         read.unreadable = true;
@@ -138,7 +111,7 @@ std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claime
 /** True when both entries are one change: everything they record is the same. */
 bool sameChange (const KWPresetsJournal::Entry& a, const KWPresetsJournal::Entry& b)
 {
-    return KWPresetsJournal::encode (a) == KWPresetsJournal::encode (b);
+    return KWPresetsJournalCodec::encode (a) == KWPresetsJournalCodec::encode (b);
 }
 
 juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries)
@@ -147,7 +120,7 @@ juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries
 
     for (const auto& entry : entries)
     {
-        const auto frame = KWPresetsJournal::encode (entry);
+        const auto frame = KWPresetsJournalCodec::encode (entry);
         bytes.append (frame.getData(), frame.getSize());
     }
 
@@ -333,7 +306,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
     {
         entry.number = first > 0 ? number++ : 0;
         entry.time = now();
-        const auto frame = encode (entry);
+        const auto frame = KWPresetsJournalCodec::encode (entry);
         bytes.append (frame.getData(), frame.getSize());
     }
 
@@ -740,143 +713,4 @@ void KWPresetsJournal::setClockForTesting (std::function<juce::int64()> clock)
 {
     const std::lock_guard<std::mutex> guard (clockLock());
     testClock() = std::move (clock);
-}
-
-//==================================================================================================
-juce::MemoryBlock KWPresetsJournal::encode (const Entry& entry)
-{
-    juce::XmlElement change ("Change");
-    change.setAttribute ("operation", operationName (entry.operation));
-    change.setAttribute ("section", entry.section);
-    if (entry.number > 0)
-        change.setAttribute ("number", juce::String (entry.number));
-
-    change.setAttribute ("time", juce::String (entry.time));
-
-    if (entry.operation == Entry::Operation::bind)
-        change.setAttribute ("padIndex", entry.padIndex);
-
-    if (entry.preset != nullptr)
-        change.addChildElement (new juce::XmlElement (*entry.preset));
-
-    const auto payload = change.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const auto* text = payload.toRawUTF8();
-    const auto size = payload.getNumBytesAsUTF8();
-
-    const auto header = juce::String (frameMagic) + juce::String ((juce::int64) size) + " "
-                        + juce::String::toHexString ((juce::int64) checksum (text, size)) + "\n";
-
-    juce::MemoryBlock bytes;
-    bytes.append (header.toRawUTF8(), header.getNumBytesAsUTF8());
-    bytes.append (text, size);
-    bytes.append ("\n", 1);
-    return bytes;
-}
-
-std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data, size_t size, bool* damaged)
-{
-    std::vector<Entry> entries;
-    const auto* bytes = static_cast<const char*> (data);
-    size_t position = 0;
-    // The end of the last whole entry: bytes between whole entries are damage.
-    size_t wholeTo = 0;
-    bool damage = false;
-
-    const auto find = [&] (const char* what, size_t length, size_t from) -> size_t
-    {
-        for (size_t i = from; i + length <= size; ++i)
-            if (std::memcmp (bytes + i, what, length) == 0)
-                return i;
-
-        return size;
-    };
-
-    while (position < size)
-    {
-        const auto start = find (frameMagic, frameMagicLength, position);
-
-        if (start >= size)
-            break;
-
-        // Whatever goes wrong below, the search goes on after this frame's magic.
-        position = start + 1;
-        const auto headerEnd = find ("\n", 1, start);
-
-        if (headerEnd >= size || headerEnd - start > 64)
-            continue;
-
-        const auto header = KWSafeXml::textFromBytes (bytes + start + frameMagicLength, headerEnd - start - frameMagicLength);
-        const auto sizeText = header.upToFirstOccurrenceOf (" ", false, false);
-        const auto hashText = header.fromFirstOccurrenceOf (" ", false, false);
-
-        if (sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789") || hashText.isEmpty() || ! hashText.containsOnly ("0123456789abcdef"))
-            continue;
-
-        const auto length = (size_t) sizeText.getLargeIntValue();
-        const auto payload = headerEnd + 1;
-
-        if (length > size || payload + length + 1 > size || bytes[payload + length] != '\n')
-            continue;
-
-        if (juce::String::toHexString ((juce::int64) checksum (bytes + payload, length)) != hashText)
-            continue;
-
-        const auto element = KWSafeXml::parse (KWSafeXml::textFromBytes (bytes + payload, length));
-
-        if (element == nullptr || ! element->hasTagName ("Change"))
-            continue;
-
-        Entry entry;
-        const auto operation = element->getStringAttribute ("operation");
-        entry.operation = operation == "remove" ? Entry::Operation::remove
-                                                : (operation == "bind" ? Entry::Operation::bind : Entry::Operation::add);
-        entry.section = element->getStringAttribute ("section");
-        entry.padIndex = element->getIntAttribute ("padIndex", 16);
-        entry.time = element->getStringAttribute ("time").getLargeIntValue();
-
-        entry.number = juce::jmax ((juce::int64) 0, element->getStringAttribute ("number").getLargeIntValue());
-
-        if (auto* preset = element->getFirstChildElement())
-            entry.preset = std::make_shared<juce::XmlElement> (*preset);
-
-        if (entry.preset != nullptr && (operation == "add" || operation == "remove" || operation == "bind"))
-            entries.push_back (std::move (entry));
-        else
-            damage = true;
-
-        damage = damage || start != wholeTo;
-        position = payload + length + 1;
-        wholeTo = position;
-    }
-
-    // What follows the last whole entry may be the one entry a crash cut short: the start of a
-    // frame, running past the end. Anything else is damage.
-    if (wholeTo < size)
-    {
-        const auto rest = size - wholeTo;
-        const auto startsAFrame = std::memcmp (bytes + wholeTo, frameMagic, juce::jmin (rest, frameMagicLength)) == 0;
-        const auto anotherFrame = rest > frameMagicLength && find (frameMagic, frameMagicLength, wholeTo + 1) < size;
-        damage = damage || ! startsAFrame || anotherFrame;
-
-        if (! damage && rest > frameMagicLength)
-        {
-            // A header that is whole must be one, promising more than is there.
-            const auto headerEnd = find ("\n", 1, wholeTo);
-
-            if (headerEnd < size)
-            {
-                const auto header = KWSafeXml::textFromBytes (bytes + wholeTo + frameMagicLength, headerEnd - wholeTo - frameMagicLength);
-                const auto sizeText = header.upToFirstOccurrenceOf (" ", false, false);
-                const auto hashText = header.fromFirstOccurrenceOf (" ", false, false);
-                const auto length = (size_t) sizeText.getLargeIntValue();
-                damage = sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789") || hashText.isEmpty()
-                         || ! hashText.containsOnly ("0123456789abcdef") || headerEnd + 1 + length + 1 <= size;
-            }
-        }
-    }
-
-    if (damaged != nullptr)
-        *damaged = damage;
-
-    return entries;
 }

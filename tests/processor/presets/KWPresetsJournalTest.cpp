@@ -18,6 +18,7 @@
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsJournalCodec.h"
 
 namespace KWPresetsJournalTests
 {
@@ -42,34 +43,8 @@ juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
 {
     juce::MemoryBlock bytes;
     for (const auto& entry : entries)
-        bytes.append (KWPresetsJournal::encode (entry).getData(), KWPresetsJournal::encode (entry).getSize());
+        bytes.append (KWPresetsJournalCodec::encode (entry).getData(), KWPresetsJournalCodec::encode (entry).getSize());
     return bytes;
-}
-
-TEST (PresetsJournal, EveryKindOfChangeReadsBackAsWritten)
-{
-    KWSequencerPreset sequence { false, 4, "Seq \"quoted\"\nnext line", std::make_shared<juce::XmlElement> ("SequencerPreset") };
-    const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsChanges::entry (Operation::add, session ("Session <one>", 120)),
-        KWPresetsChanges::entry (Operation::remove, sequence),
-        KWPresetsChanges::entry (Operation::bind, sequence, 9),
-        KWPresetsChanges::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
-        KWPresetsChanges::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
-    };
-
-    const auto bytes = bytesOf (entries);
-    const auto read = KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
-    ASSERT_EQ (read.size(), entries.size());
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (read[i].operation, entries[i].operation);
-        EXPECT_EQ (read[i].section, entries[i].section);
-        EXPECT_EQ (read[i].padIndex, entries[i].padIndex);
-        ASSERT_NE (read[i].preset, nullptr);
-        EXPECT_TRUE (read[i].preset->isEquivalentTo (entries[i].preset.get(), false));
-    }
 }
 
 TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
@@ -85,7 +60,7 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
         KWPresetsChanges::entry (Operation::add, session ("last", 3)),
     };
     const auto whole = bytesOf (entries);
-    const auto lastStart = whole.getSize() - KWPresetsJournal::encode (entries.back()).getSize();
+    const auto lastStart = whole.getSize() - KWPresetsJournalCodec::encode (entries.back()).getSize();
     const auto journal = file.getFile().getSiblingFile ("presets.xml.cut.journal");
 
     for (auto cut = lastStart; cut <= whole.getSize(); ++cut)
@@ -95,7 +70,7 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
         ASSERT_TRUE (file.getFile().replaceWithText (before));
         ASSERT_TRUE (journal.replaceWithData (whole.getData(), cut));
 
-        const auto read = KWPresetsJournal::decode (whole.getData(), cut);
+        const auto read = KWPresetsJournalCodec::decode (whole.getData(), cut);
         ASSERT_EQ (read.size(), complete ? 3u : 2u);
 
         // The next writer merges what is whole and removes the journal.
@@ -114,36 +89,6 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
     EXPECT_EQ (loaded, juce::StringArray ("first"));
     EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("first"));
     EXPECT_FALSE (journal.exists());
-}
-
-TEST (PresetsJournal, ADamagedEntryInTheMiddleHidesNoneAfterIt)
-{
-    const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsChanges::entry (Operation::add, session ("one", 1)),
-        KWPresetsChanges::entry (Operation::add, session ("two", 2)),
-        KWPresetsChanges::entry (Operation::add, session ("three", 3)),
-    };
-    const auto firstSize = KWPresetsJournal::encode (entries[0]).getSize();
-    const auto secondSize = KWPresetsJournal::encode (entries[1]).getSize();
-
-    struct Damage
-    {
-        const char* what;
-        size_t offset; // into the second entry
-    };
-    const Damage damages[] = { { "its magic", 1 }, { "its size", 6 }, { "its payload", secondSize / 2 }, { "its end", secondSize - 1 } };
-
-    for (const auto& damage : damages)
-    {
-        SCOPED_TRACE (damage.what);
-        auto bytes = bytesOf (entries);
-        static_cast<char*> (bytes.getData())[firstSize + damage.offset] ^= 0x5a;
-
-        const auto read = KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
-        ASSERT_EQ (read.size(), 2u);
-        EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "one");
-        EXPECT_EQ (read[1].preset->getStringAttribute ("name"), "three");
-    }
 }
 
 TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
@@ -294,7 +239,7 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
     auto middle = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("a", 1)),
                              KWPresetsChanges::entry (Operation::add, session ("b", 1)),
                              KWPresetsChanges::entry (Operation::add, session ("c", 1)) });
-    static_cast<char*> (middle.getData())[KWPresetsJournal::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1))).getSize() + 20] ^= 0x5a;
+    static_cast<char*> (middle.getData())[KWPresetsJournalCodec::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1))).getSize() + 20] ^= 0x5a;
     const juce::String noEntries ("not a journal at all\n");
 
     // The damaged journals are of the kind written before changes were numbered: numbered at the
