@@ -59,8 +59,9 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamag
     KWPresetsJournal::Claimed read { journal, {}, false, false, {}, false };
     juce::MemoryBlock bytes;
 
-    // Never waits on a fifo nor reads a device: only a regular file is read.
-    if (KWAtomicFile::read (journal, bytes, &read.reason) != KWAtomicFile::ReadStatus::read)
+    // Never waits on a fifo nor reads a device, never follows a link: only a regular file at
+    // the name itself is read.
+    if (KWAtomicFile::read (journal, bytes, &read.reason, KWAtomicFile::Links::refuse) != KWAtomicFile::ReadStatus::read)
     {
         read.unreadable = true;
         read.notAFile = ! isRegularFile (journal);
@@ -127,9 +128,16 @@ juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries
     return bytes;
 }
 
+/** True when anything at all stands at the name, a link to nothing included. */
+bool nameTaken (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
 bool renameTo (KWPresetsJournal::Claimed& journal, const juce::File& target)
 {
-    if (target.exists() || ::rename (journal.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (nameTaken (target) || ::rename (journal.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return false;
 
     journal.file = target;
@@ -169,7 +177,7 @@ bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& number
     for (auto& entry : late)
         entry.number = next++;
 
-    if (! KWAtomicFile::write (journal.file, encodeAll (late)))
+    if (! KWAtomicFile::write (journal.file, encodeAll (late), KWAtomicFile::Links::refuse))
         return false;
 
     const auto name = journal.file.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
@@ -371,7 +379,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
 
 bool KWPresetsJournal::holdsEntries() const
 {
-    if (file.existsAsFile())
+    if (isRegularFile (file))
         return true;
 
     // Taken over by a merger that has not finished (or never did).
@@ -538,7 +546,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
         const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
                                                    + juce::String (counterOfClaims.fetch_add (1) + 1) + claimedSuffix);
 
-        if (! aside.exists() && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+        if (! nameTaken (aside) && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
             claimed.push_back (readJournal (aside));
 
         ::close (fd);
@@ -580,7 +588,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
                 entry.number = next > 0 ? next++ : 0;
 
         // Not stored with its numbers: not merged now, so never merged twice.
-        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries)))
+        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries), KWAtomicFile::Links::refuse))
         {
             journal.unreadable = true;
             journal.reason = "its changes could not be numbered";

@@ -39,6 +39,10 @@
     so; once it can be read, its entries above N (none of which any merge could apply) are
     numbered anew and merged, late rather than never.
 
+    Journals of every form (open, claimed, held) and the copies kept aside are opened without
+    following links: a link at one of their names is left as it is, and what it names is never
+    read, written, replaced or removed.
+
     The presets file stays the only file that other readers see: a journal is read by the presets
     code alone.
 

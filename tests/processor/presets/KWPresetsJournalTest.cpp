@@ -348,6 +348,56 @@ TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
     EXPECT_TRUE (journals[0].getFileName().startsWith ("presets.xml.9-9-bad.")) << journals[0].getFileName();
 }
 
+// A link at a journal's name of any form (open, claimed, held), to a journal of changes outside
+// the folder: it is neither read, merged, written, renamed nor removed, the file it names keeps
+// its bytes and its inode, and the other journals are merged.
+TEST (PresetsJournal, ALinkAtAJournalsNameOfAnyFormIsLeftAloneAndWhatItNamesUntouched)
+{
+    for (const auto* name : { "presets.xml.9-9-planted.journal", "presets.xml.9-9-planted.9-1.claimed", "presets.xml.9-9-planted.above0.held" })
+    {
+        SCOPED_TRACE (name);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
+
+        // Outside, a journal of a change waiting for a number: a merger would number it and
+        // store it so, were the link followed.
+        const auto outside = home.folder().getChildFile ("elsewhere.journal");
+        const auto waiting = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("outside", 3)) });
+        ASSERT_TRUE (outside.replaceWithData (waiting.getData(), waiting.getSize()));
+        struct stat before
+        {
+        };
+        ASSERT_EQ (::stat (outside.getFullPathName().toRawUTF8(), &before), 0);
+        const auto planted = file.getFile().getSiblingFile (name);
+        ASSERT_TRUE (outside.createSymbolicLink (planted, false));
+
+        KWPresetsJournal good (file.getFile());
+        ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
+
+        for (int merge = 0; merge < 2; ++merge)
+        {
+            const auto outcome = file.update ({});
+            ASSERT_TRUE (outcome) << outcome.error;
+            EXPECT_EQ (outcome.plantedJournal, name);
+        }
+
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged"));
+        EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("kept", "merged"));
+        EXPECT_TRUE (planted.isSymbolicLink()) << "neither removed nor renamed";
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ (::stat (outside.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (outside.loadFileAsData (bytes));
+        EXPECT_EQ (bytes, waiting);
+        EXPECT_TRUE (file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.bak").isEmpty()) << "nothing of it copied";
+    }
+}
+
 // The counter file is not the only record of the numbers given: however it was lost, a new change
 // is numbered above every change that waits in a journal, and no waiting change is dropped.
 TEST (PresetsJournal, ACounterResetWhileChangesWaitLosesNoneAndKeepsTheirOrder)
