@@ -17,6 +17,7 @@
 #include "core/KWFileBackup.h"
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsJournalCodec.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace
 {
@@ -50,9 +51,24 @@ bool isRegularFile (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool isHeld (const juce::File& journal)
+{
+    return journal.getFileName().endsWith (heldSuffix);
+}
+
+/** The number a held journal's name records: none of its entries above it was ever merged. -1
+    when the name records none in range.
+*/
+juce::int64 heldAbove (const juce::File& held)
+{
+    const auto name = held.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
+    return KWPresetsXml::numberIn (name.fromLastOccurrenceOf (heldMark, false, false).toStdString());
+}
+
 /** Reads a journal. What in it cannot be decoded stays with the user: when keepDamage is set, a
-    journal holding damage has its bytes kept aside before its whole entries are merged and it is
-    removed, and when they cannot be kept nothing of it is merged.
+    journal holding damage (a held one whose name records no number in range included) has its
+    bytes kept aside before its whole entries are merged and it is removed, and when they cannot
+    be kept nothing of it is merged.
 */
 KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamage = true)
 {
@@ -70,6 +86,7 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamag
     }
 
     read.entries = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize(), &read.damaged);
+    read.damaged = read.damaged || (isHeld (journal) && heldAbove (journal) < 0);
 
     if (read.damaged && keepDamage && ! KWFileBackup::keepBytesAside (journal, bytes))
         read.unreadable = true;
@@ -77,24 +94,15 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamag
     return read;
 }
 
-bool isHeld (const juce::File& journal)
-{
-    return journal.getFileName().endsWith (heldSuffix);
-}
-
-/** The number a held journal's name records: none of its entries above it was ever merged. */
-juce::int64 heldAbove (const juce::File& held)
-{
-    const auto name = held.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
-    return juce::jmax ((juce::int64) 0, name.fromLastOccurrenceOf (heldMark, false, false).getLargeIntValue());
-}
-
 /** The entries of a held journal that no merge applied, in the order they were made: the numbered
     ones by number, then those still waiting for a number, in the order the journal holds them.
+    When its name records no number, merged (the presets file's record) stands for it: what is
+    above it was never merged.
 */
-std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claimed& held)
+std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claimed& held, juce::int64 merged)
 {
-    const auto above = heldAbove (held.file);
+    const auto recorded = heldAbove (held.file);
+    const auto above = recorded >= 0 ? recorded : merged;
     std::vector<KWPresetsJournal::Entry> late;
 
     for (const auto& entry : held.entries)
@@ -166,9 +174,9 @@ void hold (KWPresetsJournal::Claimed& journal, juce::int64 merged)
     in it before it takes a claimed name, so that a crash in between numbers them anew and never
     merges them twice. False when it stays held.
 */
-bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& numbers)
+bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& numbers, juce::int64 merged)
 {
-    auto late = lateEntries (journal);
+    auto late = lateEntries (journal, merged);
     auto next = late.empty() ? (juce::int64) 1 : numbers.takeWhileLocked ((int) late.size());
 
     if (next <= 0)
@@ -556,7 +564,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
     {
         if (journal.unreadable)
             hold (journal, merged);
-        else if (isHeld (journal.file) && (numbers == nullptr || ! release (journal, *numbers)))
+        else if (isHeld (journal.file) && (numbers == nullptr || ! release (journal, *numbers, merged)))
             journal.unreadable = true;
     }
 
@@ -634,7 +642,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File
 
         if (isHeld (journal))
         {
-            const auto entries = lateEntries (read);
+            const auto entries = lateEntries (read, merged);
             late.insert (late.end(), entries.begin(), entries.end());
             continue;
         }

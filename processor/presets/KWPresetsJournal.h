@@ -37,7 +37,9 @@
     entries merged. A journal that cannot be read at all is never removed: it is held as
     "<name>.above<N>.held", N being the number the presets file recorded when it was first found
     so; once it can be read, its entries above N (none of which any merge could apply) are
-    numbered anew and merged, late rather than never.
+    numbered anew and merged, late rather than never. A held journal whose name records no number
+    in range is damage: its bytes are kept aside, and its entries above the number the presets
+    file records are the ones merged.
 
     Journals of every form (open, claimed, held) and the copies kept aside are opened without
     following links: a link at one of their names is left as it is, and what it names is never

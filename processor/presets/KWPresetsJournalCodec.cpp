@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/KWSafeXml.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace
 {
@@ -130,12 +131,14 @@ bool readEntry (const juce::XmlElement& change, KWPresetsJournal::Entry& entry)
     entry.padIndex = change.getIntAttribute ("padIndex", 16);
     entry.time = change.getStringAttribute ("time").getLargeIntValue();
 
-    entry.number = juce::jmax ((juce::int64) 0, change.getStringAttribute ("number").getLargeIntValue());
+    // Without a number it waits for one; a number out of range is damage, never a number.
+    const auto number = change.getStringAttribute ("number");
+    entry.number = number.isEmpty() ? 0 : KWPresetsXml::numberIn (number.toStdString());
 
     if (auto* preset = change.getFirstChildElement())
         entry.preset = std::make_shared<juce::XmlElement> (*preset);
 
-    return entry.preset != nullptr && (operation == "add" || operation == "remove" || operation == "bind");
+    return entry.preset != nullptr && entry.number >= 0 && (operation == "add" || operation == "remove" || operation == "bind");
 }
 
 /** What follows the last whole entry may be the one entry a crash cut short: the start of a

@@ -27,7 +27,7 @@ public:
 
     /** The entries of a journal's bytes; a cut or damaged entry is skipped, the ones after it
         are read. damaged, when given, is set when anything but a last entry cut short could not
-        be read.
+        be read, an entry whose change number is out of range included.
     */
     static std::vector<Entry> decode (const void* data, size_t size, bool* damaged = nullptr);
 };

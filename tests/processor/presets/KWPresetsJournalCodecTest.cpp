@@ -5,6 +5,7 @@
 
 #include "processor/presets/KWPresetsChanges.h"
 #include "processor/presets/KWPresetsJournalCodec.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace KWPresetsJournalCodecTests
 {
@@ -155,6 +156,51 @@ TEST (PresetsJournalCodec, PlantedHeadersAreDamageAndAWholeEntryAfterFewOfThemIs
         {
             EXPECT_LE (read.size(), 1u);
         }
+    }
+}
+
+// Every change number an entry carries is read through the one bounded reader: none waits for a
+// number, one in range is taken, and one out of range (above the largest, signed, not digits) is
+// damage, never a number.
+TEST (PresetsJournalCodec, AChangeNumberOutOfRangeIsDamageNeverANumber)
+{
+    struct Case
+    {
+        const char* number;
+        bool read;
+        juce::int64 value;
+    };
+    const Case cases[] = {
+        { nullptr, true, 0 },
+        { "7", true, 7 },
+        { "4611686018427387904", true, KWPresetsXml::maxNumber },
+        { "4611686018427387905", false, 0 },
+        { "9223372036854775807", false, 0 },
+        { "99999999999999999999999", false, 0 },
+        { "-3", false, 0 },
+        { "12abc", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.number == nullptr ? "none" : c.number);
+        juce::XmlElement change ("Change");
+        change.setAttribute ("operation", "add");
+        change.setAttribute ("section", "SessionPresets");
+        if (c.number != nullptr)
+            change.setAttribute ("number", c.number);
+        change.setAttribute ("time", 1);
+        change.createNewChildElement ("Preset")->setAttribute ("name", "p");
+
+        const auto payload = change.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+        bool damaged = false;
+        const auto read = decode (frameOf (payload) + frameOf (payload), &damaged);
+
+        EXPECT_EQ (damaged, ! c.read);
+        ASSERT_EQ (read.size(), c.read ? 2u : 0u);
+
+        for (const auto& entry : read)
+            EXPECT_EQ (entry.number, c.value);
     }
 }
 

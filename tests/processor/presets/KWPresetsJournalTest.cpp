@@ -398,6 +398,52 @@ TEST (PresetsJournal, ALinkAtAJournalsNameOfAnyFormIsLeftAloneAndWhatItNamesUnto
     }
 }
 
+// A held journal whose name records a number out of range (the largest int64, or none): no
+// number in use is taken from it, its bytes are kept aside as damage, and its changes above the
+// number the file records are merged once, numbered far from the top.
+TEST (PresetsJournal, AHeldJournalWhoseNameRecordsNoNumberInRangeIsDamageAndItsLateChangesMerged)
+{
+    for (const auto* mark : { "9223372036854775807", "4611686018427387905", "", "-4" })
+    {
+        SCOPED_TRACE (mark);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        KWPresetsJournal first (file.getFile());
+        ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("kept", 1)) }));
+        ASSERT_TRUE (file.update ({}));
+        const auto record = KWPresetsCounter::recordOf (file.getFile());
+        ASSERT_GT (record, 0);
+
+        // One change numbered at or below the record (it may have been merged), one above it,
+        // one waiting for a number.
+        auto merged = KWPresetsChanges::entry (Operation::add, session ("at the record", 2));
+        merged.number = record;
+        auto above = KWPresetsChanges::entry (Operation::add, session ("above", 3));
+        above.number = record + 5;
+        const auto waiting = KWPresetsChanges::entry (Operation::add, session ("waiting", 4));
+        const auto bytes = bytesOf ({ merged, above, waiting });
+        const auto held = file.getFile().getSiblingFile ("presets.xml.9-9-held.above" + juce::String (mark) + ".held");
+        ASSERT_TRUE (held.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        EXPECT_LT (KWPresetsJournal::highestNumberInUse (file.getFile()), record + 10);
+        EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("kept", "above", "waiting"));
+
+        const auto outcome = file.update ({});
+        ASSERT_TRUE (outcome) << outcome.error;
+        EXPECT_EQ (outcome.unreadableJournals, 1);
+        EXPECT_TRUE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "above", "waiting"));
+        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+        EXPECT_LT (KWPresetsCounter::recordOf (file.getFile()), record + 10);
+
+        const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-held.*.bak");
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
+        EXPECT_EQ (keptBytes, bytes);
+    }
+}
+
 // The counter file is not the only record of the numbers given: however it was lost, a new change
 // is numbered above every change that waits in a journal, and no waiting change is dropped.
 TEST (PresetsJournal, ACounterResetWhileChangesWaitLosesNoneAndKeepsTheirOrder)
