@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -117,10 +119,11 @@ std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claime
     return late;
 }
 
-/** True when both entries are one change: everything they record is the same. */
-bool sameChange (const KWPresetsJournal::Entry& a, const KWPresetsJournal::Entry& b)
+/** What an entry records, as its frame: two entries are one change when their frames are equal. */
+std::string frameText (const KWPresetsJournal::Entry& entry)
 {
-    return KWPresetsJournalCodec::encode (a) == KWPresetsJournalCodec::encode (b);
+    const auto frame = KWPresetsJournalCodec::encode (entry);
+    return { static_cast<const char*> (frame.getData()), frame.getSize() };
 }
 
 juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries)
@@ -677,17 +680,26 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::inOrder (const std::vecto
                       { return a.number < b.number; });
 
     // Should a journal's copy of a change turn up twice, it is applied once; but two changes that
-    // share a number (a counter put back, a lock file removed while held) are both applied.
+    // share a number (a counter put back, a lock file removed while held) are both applied. Each
+    // entry of a number shared is encoded once and looked up, so that a journal planted with many
+    // entries of one number costs no more than reading it.
     std::vector<Entry> once;
-    size_t group = 0;
+    std::unordered_set<std::string> framesOfNumber;
 
     for (auto& entry : entries)
     {
         if (once.empty() || once.back().number != entry.number)
-            group = once.size();
+        {
+            framesOfNumber.clear();
+            once.push_back (std::move (entry));
+            continue;
+        }
 
-        if (std::none_of (once.begin() + (std::ptrdiff_t) group, once.end(), [&] (const Entry& e)
-                          { return sameChange (e, entry); }))
+        // The first of the number is encoded only once a second one comes.
+        if (framesOfNumber.empty())
+            framesOfNumber.insert (frameText (once.back()));
+
+        if (framesOfNumber.insert (frameText (entry)).second)
             once.push_back (std::move (entry));
     }
 

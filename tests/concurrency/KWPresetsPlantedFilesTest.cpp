@@ -241,26 +241,41 @@ INSTANTIATE_TEST_SUITE_P (Names,
                           });
 
 //==================================================================================================
-// A journal of 1 MB holding nothing but "TWJ1 " over and over, with no line end: two instances
-// started at once both start within a second, the first one's save reaches the file, and the
-// planted bytes are kept aside.
-TEST (PresetsJournalOfFrameHeaders, BothInstancesStartWithinASecond)
+struct Journal
 {
+    const char* name;
+    /** The bytes planted as a journal, 1 MB of them. */
+    juce::MemoryBlock (*bytes)();
+    /** They are damage, to be kept aside whole. */
+    bool damage;
+};
+
+void PrintTo (const Journal& param, std::ostream* out)
+{
+    *out << param.name;
+}
+
+class PresetsJournalPlanted : public ::testing::TestWithParam<Journal>
+{
+};
+
+// A journal of 1 MB planted to cost many passes: "TWJ1 " over and over with no line end, or whole
+// entries that all carry one number. Two instances started at once both start within a second,
+// the first one's save reaches the file, and damage is kept aside whole.
+TEST_P (PresetsJournalPlanted, BothInstancesStartWithinASecond)
+{
+    const auto& journal = GetParam();
     ScopedTempHome home;
     ASSERT_TRUE (PresetsOnDisk::seed (presetsFile(), { "kept" }, *stateBody(), {}));
     const auto planted = presetsFile().getSiblingFile ("presets.xml.planted.journal");
-    juce::MemoryBlock headers;
-
-    while (headers.getSize() < (size_t) 1 << 20)
-        headers.append ("TWJ1 ", 5);
-
-    ASSERT_TRUE (planted.replaceWithData (headers.getData(), headers.getSize()));
+    const auto bytes = journal.bytes();
+    ASSERT_TRUE (planted.replaceWithData (bytes.getData(), bytes.getSize()));
 
     // Started together: the second loads while the first merges.
     std::unique_ptr<PresetsInstance> a, b;
     std::thread second ([&]
-                        { b = std::make_unique<PresetsInstance> (TONEWISP_PRESETS_WRITER, "b", home.folder(), 120000); });
-    a = std::make_unique<PresetsInstance> (TONEWISP_PRESETS_WRITER, "a", home.folder(), 120000);
+                        { b = std::make_unique<PresetsInstance> (TONEWISP_PRESETS_WRITER, "b", home.folder(), 240000); });
+    a = std::make_unique<PresetsInstance> (TONEWISP_PRESETS_WRITER, "a", home.folder(), 240000);
     second.join();
 
     const std::multiset<juce::String> expected { "kept", "a 1" };
@@ -274,15 +289,17 @@ TEST (PresetsJournalOfFrameHeaders, BothInstancesStartWithinASecond)
     b.reset();
 
     const auto listed = laterInstanceLists (home.folder(), expected, hung);
+
     // Kept under the name of the journal as it was claimed.
     bool keptWhole = false;
     for (const auto& entry : juce::RangedDirectoryIterator (presetsFile().getParentDirectory(), false, "presets.xml.planted.*.bak"))
     {
         juce::MemoryBlock kept;
-        keptWhole = keptWhole || (entry.getFile().loadFileAsData (kept) && kept == headers);
+        keptWhole = keptWhole || (entry.getFile().loadFileAsData (kept) && kept == bytes);
     }
 
-    std::printf ("[ drill    ] journal of 1 MB of frame headers: starts %.1f and %.1f ms, lost %d, hung %d, kept aside whole %s\n",
+    std::printf ("[ drill    ] journal of 1 MB of %s: starts %.1f and %.1f ms, lost %d, hung %d, kept aside whole %s\n",
+                 journal.name,
                  starts[0],
                  starts[1],
                  lostFrom (expected),
@@ -299,9 +316,36 @@ TEST (PresetsJournalOfFrameHeaders, BothInstancesStartWithinASecond)
     EXPECT_TRUE (saved);
     EXPECT_TRUE (arrived);
     EXPECT_EQ (hung, 0);
-    EXPECT_TRUE (keptWhole) << "the planted journal's bytes are kept aside";
+    EXPECT_EQ (keptWhole, journal.damage) << "planted damage is kept aside whole";
     EXPECT_TRUE (listed) << "a later instance lists every change";
 }
+
+INSTANTIATE_TEST_SUITE_P (Bytes,
+                          PresetsJournalPlanted,
+                          ::testing::Values (Journal { "frame headers", []
+                                                       {
+                                                           juce::MemoryBlock headers;
+                                                           while (headers.getSize() < (size_t) 1 << 20)
+                                                               headers.append ("TWJ1 ", 5);
+                                                           return headers;
+                                                       },
+                                                       true },
+                                             Journal { "entries of one number", []
+                                                       {
+                                                           juce::MemoryBlock entries;
+                                                           const auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
+                                                           for (int i = 0; entries.getSize() < (size_t) 1 << 20; ++i)
+                                                           {
+                                                               auto entry = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, KWSessionPreset { "planted " + juce::String (i), body });
+                                                               entry.number = 7;
+                                                               const auto frame = KWPresetsJournalCodec::encode (entry);
+                                                               entries.append (frame.getData(), frame.getSize());
+                                                           }
+                                                           return entries;
+                                                       },
+                                                       false }),
+                          [] (const ::testing::TestParamInfo<Journal>& journal)
+                          { return std::string (journal.param.damage ? "FrameHeaders" : "EntriesOfOneNumber"); });
 
 //==================================================================================================
 // A held journal whose name records the largest number an int64 holds, with one change in it:

@@ -504,6 +504,38 @@ TEST (PresetsJournal, TwoChangesThatShareANumberAreBothMergedAndACopyOfOneOnce)
     EXPECT_EQ (merged[1].preset->getStringAttribute ("name"), "b");
 }
 
+// A journal planted with thousands of entries of one number, each change there twice, between
+// changes of other numbers: each is merged once, in the order the journals hold them, and the
+// numbers around them keep their place.
+TEST (PresetsJournal, ManyChangesOfOneNumberAreEachMergedOnce)
+{
+    constexpr int count = 3000;
+    auto before = KWPresetsChanges::entry (Operation::add, session ("before", 1));
+    before.number = 4;
+    auto after = KWPresetsChanges::entry (Operation::add, session ("after", 1));
+    after.number = 9;
+
+    std::vector<KWPresetsJournal::Entry> planted { after };
+    for (int i = 0; i < count; ++i)
+    {
+        planted.push_back (KWPresetsChanges::entry (Operation::add, session ("planted " + juce::String (i), 2)));
+        planted.back().number = 7;
+    }
+    const std::vector<KWPresetsJournal::Claimed> journals {
+        { juce::File ("/x/presets.xml.1.claimed"), planted, false, false, {}, false },
+        { juce::File ("/x/presets.xml.2.claimed"), planted, false, false, {}, false },
+        { juce::File ("/x/presets.xml.3.claimed"), { before }, false, false, {}, false },
+    };
+
+    const auto merged = KWPresetsJournal::inOrder (journals, 3);
+    ASSERT_EQ (merged.size(), (size_t) count + 2);
+    EXPECT_EQ (merged.front().preset->getStringAttribute ("name"), "before");
+    EXPECT_EQ (merged.back().preset->getStringAttribute ("name"), "after");
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (merged[(size_t) i + 1].preset->getStringAttribute ("name"), "planted " + juce::String (i));
+}
+
 // A fifo or a device at a journal's name would block the reader for good: it is never opened to
 // be waited on, read, renamed or removed, and the other journals are merged.
 TEST (PresetsJournal, AFifoOrADeviceAtAJournalsNameIsLeftAloneAndTheOthersMerged)
