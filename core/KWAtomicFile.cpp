@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -60,7 +62,7 @@ namespace
 
     bool readBackMatches (const juce::File& file, const char* data, size_t size)
     {
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
 
         if (fd < 0)
             return false;
@@ -119,6 +121,70 @@ namespace
                 entry.getFile().deleteFile();
     }
 
+    /** The file a write replaces: the name itself, or the regular file that a link there names
+        when links may stand for their files. None, with why, when the write must not go there:
+        nothing is ever created, replaced or written through any other link.
+    */
+    juce::File fileToReplace (const juce::File& requested, Links links, juce::String& refused)
+    {
+        const auto path = requested.getFullPathName();
+        struct stat at;
+
+        if (::lstat (path.toRawUTF8(), &at) != 0 || ! S_ISLNK (at.st_mode))
+            return requested;
+
+        if (links == Links::refuse)
+        {
+            refused = "Cannot write \"" + path + "\": a link, not a regular file.";
+            return {};
+        }
+
+        // Every link on the way resolved: the replacement lands on the file itself, never on a
+        // link between.
+        char resolved[PATH_MAX];
+        struct stat there;
+
+        if (::realpath (path.toRawUTF8(), resolved) == nullptr || ::lstat (resolved, &there) != 0 || ! S_ISREG (there.st_mode))
+        {
+            refused = "Cannot write \"" + path + "\": not a regular file (a link to none).";
+            return {};
+        }
+
+        return juce::File (juce::String::fromUTF8 (resolved));
+    }
+
+    /** The file a write replaces, as fileToReplace finds it, or none with why: nothing but a
+        regular file is ever replaced, and a folder, fifo or device planted at the name stays.
+    */
+    juce::File targetOf (const juce::File& requested, Links links, juce::String& refused)
+    {
+        const auto target = fileToReplace (requested, links, refused);
+
+        if (refused.isNotEmpty())
+            return {};
+
+        if (target.isDirectory())
+            refused = "Cannot write \"" + target.getFullPathName() + "\": a folder of that name is in the way.";
+        else if (struct stat there; ::lstat (target.getFullPathName().toRawUTF8(), &there) == 0 && ! S_ISREG (there.st_mode))
+            refused = "Cannot write \"" + target.getFullPathName() + "\": not a regular file.";
+
+        return refused.isEmpty() ? target : juce::File();
+    }
+
+    /** The test seam's hook, called once the bytes are on the disk beside the target. */
+    void callBeforeReplace (const juce::File& target)
+    {
+        BeforeReplace hook;
+
+        {
+            const std::lock_guard<std::mutex> guard (overrideLock());
+            hook = beforeReplace();
+        }
+
+        if (hook)
+            hook (target);
+    }
+
     juce::File temporaryBeside (const juce::File& target, int& fd, int& error)
     {
         static std::atomic<unsigned int> counter { 0 };
@@ -166,20 +232,18 @@ void removeStaleTemporaries (const juce::File& folder)
     }
 }
 
-Result write (const juce::File& requestedTarget, const void* data, size_t size, const MayReplace& mayReplace)
+Result write (const juce::File& requestedTarget, const void* data, size_t size, const MayReplace& mayReplace, Links links)
 {
     if (requestedTarget == juce::File() || requestedTarget.getFullPathName().isEmpty())
         return Result::failure ("No file to write to.");
 
-    // Writing through a link replaces the file it names, not the link.
-    const auto target = requestedTarget.isSymbolicLink() ? requestedTarget.getLinkedTarget() : requestedTarget;
+    // Writing through a link replaces the regular file it names, not the link; a temporary is
+    // created without following any (O_EXCL), and the rename replaces a name, never what it names.
+    juce::String notThere;
+    const auto target = targetOf (requestedTarget, links, notThere);
 
-    if (target.isDirectory())
-        return Result::failure ("Cannot write \"" + target.getFullPathName() + "\": a folder of that name is in the way.");
-
-    // Nothing but a regular file is ever replaced: a fifo or a device planted at the name stays.
-    if (struct stat there; ::stat (target.getFullPathName().toRawUTF8(), &there) == 0 && ! S_ISREG (there.st_mode))
-        return Result::failure ("Cannot write \"" + target.getFullPathName() + "\": not a regular file.");
+    if (notThere.isNotEmpty())
+        return Result::failure (notThere);
 
     const auto folder = target.getParentDirectory();
 
@@ -207,7 +271,7 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size, 
 
     // The replacement keeps the permissions of the file it replaces.
     struct stat existing;
-    if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+    if (::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
         ::fchmod (fd, existing.st_mode & 07777);
 
     if (! writeAll (fd, static_cast<const char*> (data), size, error))
@@ -229,17 +293,7 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size, 
     if (size <= maxReadBackBytes && ! readBackMatches (temporary, static_cast<const char*> (data), size))
         return fail ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
 
-    {
-        BeforeReplace hook;
-
-        {
-            const std::lock_guard<std::mutex> guard (overrideLock());
-            hook = beforeReplace();
-        }
-
-        if (hook)
-            hook (target);
-    }
+    callBeforeReplace (target);
 
     if (mayReplace)
         if (const auto refused = mayReplace(); refused.isNotEmpty())
@@ -324,9 +378,9 @@ Result createFolder (const juce::File& folder)
     return Result::failure (describeError ("Cannot create the folder", folder, error));
 }
 
-Result write (const juce::File& target, const juce::MemoryBlock& bytes)
+Result write (const juce::File& target, const juce::MemoryBlock& bytes, Links links)
 {
-    return write (target, bytes.getData(), bytes.getSize());
+    return write (target, bytes.getData(), bytes.getSize(), {}, links);
 }
 
 Result writeText (const juce::File& target, const juce::String& text)
@@ -335,7 +389,7 @@ Result writeText (const juce::File& target, const juce::String& text)
 }
 
 //==================================================================================================
-ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String* reason)
+ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String* reason, Links links)
 {
     bytes.reset();
 
@@ -360,17 +414,21 @@ ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String*
     };
 
     // Opened without waiting: a fifo (or a device) at the name must never block the reader, and
-    // only a regular file is read. A link to a regular file reads as that file.
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // only a regular file is read. A link to a regular file reads as that file, where links may
+    // stand for their files.
+    const auto noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
 
     if (fd < 0)
     {
         const auto error = errno;
 
-        // A dangling link names nothing that could be read or lost; a write goes to where it
-        // points.
+        // A dangling link names nothing that could be read or lost (and no write goes through it).
         if (error == ENOENT || error == ENOTDIR)
             return ReadStatus::absent;
+
+        if (struct stat at; noFollow != 0 && ::lstat (file.getFullPathName().toRawUTF8(), &at) == 0 && S_ISLNK (at.st_mode))
+            return unreadable ("a link, not a regular file");
 
         return unreadable (juce::String::fromUTF8 (std::strerror (error)));
     }

@@ -14,7 +14,9 @@
     removed by the next write into the same folder; those of a live process are left alone.
 
     A target that is a folder, or anything else but a regular file (a fifo, a device), is never
-    touched: nothing is deleted or renamed over to make room for a file.
+    touched: nothing is deleted or renamed over to make room for a file. Nothing is written,
+    replaced or created through a link but to a regular file it names, and only where the caller
+    lets links stand for their files (Links).
 
     Any thread but the audio thread: it touches the disk.
 */
@@ -38,6 +40,19 @@ struct Result
 */
 Result createFolder (const juce::File& folder);
 
+/** How a name that is a symbolic link is taken. */
+enum class Links
+{
+    /** A link to a regular file stands for that file (a user may keep the presets file
+        elsewhere); one to nothing, or to anything else, is refused and left as it is.
+    */
+    followToRegularFile,
+    /** A link is refused, and neither it nor what it names is touched: for the files the
+        program keeps beside its own (journals, copies kept aside), never the user's.
+    */
+    refuse
+};
+
 /** Asked at the last moment before a write replaces its target: empty to go on, or why the
     target must not be replaced (the write then fails with that reason and leaves it as it is).
 */
@@ -46,10 +61,10 @@ using MayReplace = std::function<juce::String()>;
 /** Replaces the target with the bytes, creating its folder when needed. mayReplace, when given,
     is asked once the bytes are on the disk, just before they replace the target.
 */
-Result write (const juce::File& target, const void* data, size_t size, const MayReplace& mayReplace = {});
+Result write (const juce::File& target, const void* data, size_t size, const MayReplace& mayReplace = {}, Links links = Links::followToRegularFile);
 
 /** The same for a whole block. */
-Result write (const juce::File& target, const juce::MemoryBlock& bytes);
+Result write (const juce::File& target, const juce::MemoryBlock& bytes, Links links = Links::followToRegularFile);
 
 /** The same for text, written as UTF-8 without a byte-order mark. */
 Result writeText (const juce::File& target, const juce::String& text);
@@ -68,9 +83,10 @@ enum class ReadStatus
 /** Reads a whole file. Only a name under which nothing exists reads as absent: a folder, a file
     without permission or one that fails with an I/O error is unreadable, and so is anything that
     is not a regular file (a fifo, a device), which is never waited for nor read. A link to a
-    regular file reads as that file. reason, when given, says why a file was unreadable.
+    regular file reads as that file, unless links are refused: then any link is unreadable (and
+    what it names never opened). reason, when given, says why a file was unreadable.
 */
-ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String* reason = nullptr);
+ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String* reason = nullptr, Links links = Links::followToRegularFile);
 
 /** Test seam over read(): while set, read() returns what the function returns for every file
     (it may fill the block). Pass nullptr to restore real reads. Not for use by the program.

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace KWFileBackup
 {
 namespace
@@ -15,6 +17,20 @@ namespace
 
         const auto number = candidate.substring (fileName.length(), candidate.length() - 4);
         return number.isEmpty() || (number.containsOnly ("0123456789") && number.length() < 9);
+    }
+
+    /** True when anything at all stands at the name, a link to nothing included. */
+    bool copyNameTaken (const juce::File& file)
+    {
+        struct stat info;
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    }
+
+    /** True for a regular file at the name itself: a link there is no copy of ours. */
+    bool isRegularCopy (const juce::File& file)
+    {
+        struct stat info;
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
     }
 
     /** Modification time to the nanosecond: copies made within one second still sort. */
@@ -32,7 +48,7 @@ juce::Array<juce::File> findBackups (const juce::File& file)
     const auto fileName = file.getFileName();
 
     for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, fileName + "*.bak", juce::File::findFiles))
-        if (isBackupName (entry.getFile().getFileName(), fileName))
+        if (isBackupName (entry.getFile().getFileName(), fileName) && isRegularCopy (entry.getFile()))
             backups.add (entry.getFile());
 
     std::vector<std::pair<std::filesystem::file_time_type, juce::File>> dated;
@@ -63,18 +79,20 @@ KWAtomicFile::Result keepBytesAside (const juce::File& file, const juce::MemoryB
     {
         juce::MemoryBlock newest;
 
-        if (KWAtomicFile::read (backups.getFirst(), newest) == KWAtomicFile::ReadStatus::read && newest == bytes)
+        if (KWAtomicFile::read (backups.getFirst(), newest, nullptr, KWAtomicFile::Links::refuse) == KWAtomicFile::ReadStatus::read && newest == bytes)
             return KWAtomicFile::Result::success();
     }
 
-    // The oldest copies give way only once the new one is safely written.
+    // The oldest copies give way only once the new one is safely written. A name that anything
+    // else holds (a link, even one to nothing) is passed over and left as it is: a copy is never
+    // written through a link.
     const auto first = file.getSiblingFile (file.getFileName() + ".bak");
     auto backup = first;
 
-    for (int n = 2; backup.exists(); ++n)
+    for (int n = 2; copyNameTaken (backup); ++n)
         backup = file.getSiblingFile (file.getFileName() + juce::String (n) + ".bak");
 
-    const auto written = KWAtomicFile::write (backup, bytes);
+    const auto written = KWAtomicFile::write (backup, bytes, KWAtomicFile::Links::refuse);
 
     if (! written)
         return written;

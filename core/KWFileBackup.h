@@ -9,7 +9,9 @@
 
     Copies sit beside the file as "<name>.bak", then "<name>2.bak", "<name>3.bak"...; a copy never
     replaces an earlier one. At most maxBackups are kept per file, the oldest dropped first, and
-    content equal to the newest copy, or empty, is not copied again.
+    content equal to the newest copy, or empty, is not copied again. Only regular files are
+    copies: a link at a copy's name (even one to nothing) is passed over, never written through,
+    read or removed.
 */
 namespace KWFileBackup
 {

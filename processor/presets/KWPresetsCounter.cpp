@@ -85,6 +85,10 @@ KWPresetsCounter::Outcome KWPresetsCounter::take (int count, const std::function
                    {
         const auto before = last (fd);
 
+        // Never past the last number there may be (no counter comes near it).
+        if (count < 0 || before > KWPresetsXml::maxNumber - count)
+            return { Status::failed, "The presets counter \"" + file.getFileName() + "\" has no numbers left." };
+
         if (! store (fd, before + count))
             return { Status::failed, KWAtomicFile::describeError ("Cannot write the presets counter", file, errno) };
 
@@ -114,5 +118,9 @@ juce::int64 KWPresetsCounter::takeWhileLocked (int count) const
 {
     jassert (heldFd >= 0);
     const auto before = last (heldFd);
+
+    if (count < 0 || before > KWPresetsXml::maxNumber - count)
+        return -1;
+
     return store (heldFd, before + count) ? before + 1 : -1;
 }

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,13 +17,12 @@
 #include <unistd.h>
 
 #include "core/KWFileBackup.h"
-#include "core/KWSafeXml.h"
 #include "processor/presets/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsJournalCodec.h"
+#include "processor/presets/KWPresetsXml.h"
 
 namespace
 {
-constexpr const char* frameMagic = "TWJ1 ";
-constexpr size_t frameMagicLength = 5;
 constexpr const char* openSuffix = ".journal";
 constexpr const char* claimedSuffix = ".claimed";
 constexpr const char* heldSuffix = ".held";
@@ -45,31 +46,6 @@ juce::int64 now()
     return testClock() ? testClock()() : juce::Time::currentTimeMillis();
 }
 
-std::uint64_t checksum (const char* data, size_t size) noexcept
-{
-    std::uint64_t hash = 14695981039346656037ull;
-
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ (std::uint8_t) data[i]) * 1099511628211ull;
-
-    return hash;
-}
-
-const char* operationName (KWPresetsJournal::Entry::Operation operation)
-{
-    switch (operation)
-    {
-        case KWPresetsJournal::Entry::Operation::add:
-            return "add";
-        case KWPresetsJournal::Entry::Operation::remove:
-            return "remove";
-        case KWPresetsJournal::Entry::Operation::bind:
-            return "bind";
-    }
-
-    return "add";
-}
-
 /** True for a regular file at the name itself (never through a link). */
 bool isRegularFile (const juce::File& file)
 {
@@ -77,17 +53,33 @@ bool isRegularFile (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool isHeld (const juce::File& journal)
+{
+    return journal.getFileName().endsWith (heldSuffix);
+}
+
+/** The number a held journal's name records: none of its entries above it was ever merged. -1
+    when the name records none in range.
+*/
+juce::int64 heldAbove (const juce::File& held)
+{
+    const auto name = held.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
+    return KWPresetsXml::numberIn (name.fromLastOccurrenceOf (heldMark, false, false).toStdString());
+}
+
 /** Reads a journal. What in it cannot be decoded stays with the user: when keepDamage is set, a
-    journal holding damage has its bytes kept aside before its whole entries are merged and it is
-    removed, and when they cannot be kept nothing of it is merged.
+    journal holding damage (a held one whose name records no number in range included) has its
+    bytes kept aside before its whole entries are merged and it is removed, and when they cannot
+    be kept nothing of it is merged.
 */
 KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamage = true)
 {
     KWPresetsJournal::Claimed read { journal, {}, false, false, {}, false };
     juce::MemoryBlock bytes;
 
-    // Never waits on a fifo nor reads a device: only a regular file is read.
-    if (KWAtomicFile::read (journal, bytes, &read.reason) != KWAtomicFile::ReadStatus::read)
+    // Never waits on a fifo nor reads a device, never follows a link: only a regular file at
+    // the name itself is read.
+    if (KWAtomicFile::read (journal, bytes, &read.reason, KWAtomicFile::Links::refuse) != KWAtomicFile::ReadStatus::read)
     {
         read.unreadable = true;
         read.notAFile = ! isRegularFile (journal);
@@ -95,7 +87,8 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamag
         return read;
     }
 
-    read.entries = KWPresetsJournal::decode (bytes.getData(), bytes.getSize(), &read.damaged);
+    read.entries = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize(), &read.damaged);
+    read.damaged = read.damaged || (isHeld (journal) && heldAbove (journal) < 0);
 
     if (read.damaged && keepDamage && ! KWFileBackup::keepBytesAside (journal, bytes))
         read.unreadable = true;
@@ -103,24 +96,15 @@ KWPresetsJournal::Claimed readJournal (const juce::File& journal, bool keepDamag
     return read;
 }
 
-bool isHeld (const juce::File& journal)
-{
-    return journal.getFileName().endsWith (heldSuffix);
-}
-
-/** The number a held journal's name records: none of its entries above it was ever merged. */
-juce::int64 heldAbove (const juce::File& held)
-{
-    const auto name = held.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
-    return juce::jmax ((juce::int64) 0, name.fromLastOccurrenceOf (heldMark, false, false).getLargeIntValue());
-}
-
 /** The entries of a held journal that no merge applied, in the order they were made: the numbered
     ones by number, then those still waiting for a number, in the order the journal holds them.
+    When its name records no number, merged (the presets file's record) stands for it: what is
+    above it was never merged.
 */
-std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claimed& held)
+std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claimed& held, juce::int64 merged)
 {
-    const auto above = heldAbove (held.file);
+    const auto recorded = heldAbove (held.file);
+    const auto above = recorded >= 0 ? recorded : merged;
     std::vector<KWPresetsJournal::Entry> late;
 
     for (const auto& entry : held.entries)
@@ -135,10 +119,11 @@ std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claime
     return late;
 }
 
-/** True when both entries are one change: everything they record is the same. */
-bool sameChange (const KWPresetsJournal::Entry& a, const KWPresetsJournal::Entry& b)
+/** What an entry records, as its frame: two entries are one change when their frames are equal. */
+std::string frameText (const KWPresetsJournal::Entry& entry)
 {
-    return KWPresetsJournal::encode (a) == KWPresetsJournal::encode (b);
+    const auto frame = KWPresetsJournalCodec::encode (entry);
+    return { static_cast<const char*> (frame.getData()), frame.getSize() };
 }
 
 juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries)
@@ -147,16 +132,23 @@ juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries
 
     for (const auto& entry : entries)
     {
-        const auto frame = KWPresetsJournal::encode (entry);
+        const auto frame = KWPresetsJournalCodec::encode (entry);
         bytes.append (frame.getData(), frame.getSize());
     }
 
     return bytes;
 }
 
+/** True when anything at all stands at the name, a link to nothing included. */
+bool nameTaken (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
 bool renameTo (KWPresetsJournal::Claimed& journal, const juce::File& target)
 {
-    if (target.exists() || ::rename (journal.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (nameTaken (target) || ::rename (journal.file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
         return false;
 
     journal.file = target;
@@ -185,9 +177,9 @@ void hold (KWPresetsJournal::Claimed& journal, juce::int64 merged)
     in it before it takes a claimed name, so that a crash in between numbers them anew and never
     merges them twice. False when it stays held.
 */
-bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& numbers)
+bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& numbers, juce::int64 merged)
 {
-    auto late = lateEntries (journal);
+    auto late = lateEntries (journal, merged);
     auto next = late.empty() ? (juce::int64) 1 : numbers.takeWhileLocked ((int) late.size());
 
     if (next <= 0)
@@ -196,7 +188,7 @@ bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& number
     for (auto& entry : late)
         entry.number = next++;
 
-    if (! KWAtomicFile::write (journal.file, encodeAll (late)))
+    if (! KWAtomicFile::write (journal.file, encodeAll (late), KWAtomicFile::Links::refuse))
         return false;
 
     const auto name = journal.file.getFileName().dropLastCharacters ((int) std::strlen (heldSuffix));
@@ -333,7 +325,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
     {
         entry.number = first > 0 ? number++ : 0;
         entry.time = now();
-        const auto frame = encode (entry);
+        const auto frame = KWPresetsJournalCodec::encode (entry);
         bytes.append (frame.getData(), frame.getSize());
     }
 
@@ -405,7 +397,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
 
 bool KWPresetsJournal::holdsEntries() const
 {
-    if (file.existsAsFile())
+    if (isRegularFile (file))
         return true;
 
     // Taken over by a merger that has not finished (or never did).
@@ -572,7 +564,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
         const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
                                                    + juce::String (counterOfClaims.fetch_add (1) + 1) + claimedSuffix);
 
-        if (! aside.exists() && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+        if (! nameTaken (aside) && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
             claimed.push_back (readJournal (aside));
 
         ::close (fd);
@@ -582,7 +574,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
     {
         if (journal.unreadable)
             hold (journal, merged);
-        else if (isHeld (journal.file) && (numbers == nullptr || ! release (journal, *numbers)))
+        else if (isHeld (journal.file) && (numbers == nullptr || ! release (journal, *numbers, merged)))
             journal.unreadable = true;
     }
 
@@ -614,7 +606,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
                 entry.number = next > 0 ? next++ : 0;
 
         // Not stored with its numbers: not merged now, so never merged twice.
-        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries)))
+        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries), KWAtomicFile::Links::refuse))
         {
             journal.unreadable = true;
             journal.reason = "its changes could not be numbered";
@@ -660,7 +652,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::peekAll (const juce::File
 
         if (isHeld (journal))
         {
-            const auto entries = lateEntries (read);
+            const auto entries = lateEntries (read, merged);
             late.insert (late.end(), entries.begin(), entries.end());
             continue;
         }
@@ -695,17 +687,26 @@ std::vector<KWPresetsJournal::Entry> KWPresetsJournal::inOrder (const std::vecto
                       { return a.number < b.number; });
 
     // Should a journal's copy of a change turn up twice, it is applied once; but two changes that
-    // share a number (a counter put back, a lock file removed while held) are both applied.
+    // share a number (a counter put back, a lock file removed while held) are both applied. Each
+    // entry of a number shared is encoded once and looked up, so that a journal planted with many
+    // entries of one number costs no more than reading it.
     std::vector<Entry> once;
-    size_t group = 0;
+    std::unordered_set<std::string> framesOfNumber;
 
     for (auto& entry : entries)
     {
         if (once.empty() || once.back().number != entry.number)
-            group = once.size();
+        {
+            framesOfNumber.clear();
+            once.push_back (std::move (entry));
+            continue;
+        }
 
-        if (std::none_of (once.begin() + (std::ptrdiff_t) group, once.end(), [&] (const Entry& e)
-                          { return sameChange (e, entry); }))
+        // The first of the number is encoded only once a second one comes.
+        if (framesOfNumber.empty())
+            framesOfNumber.insert (frameText (once.back()));
+
+        if (framesOfNumber.insert (frameText (entry)).second)
             once.push_back (std::move (entry));
     }
 
@@ -747,143 +748,4 @@ void KWPresetsJournal::setClockForTesting (std::function<juce::int64()> clock)
 {
     const std::lock_guard<std::mutex> guard (clockLock());
     testClock() = std::move (clock);
-}
-
-//==================================================================================================
-juce::MemoryBlock KWPresetsJournal::encode (const Entry& entry)
-{
-    juce::XmlElement change ("Change");
-    change.setAttribute ("operation", operationName (entry.operation));
-    change.setAttribute ("section", entry.section);
-    if (entry.number > 0)
-        change.setAttribute ("number", juce::String (entry.number));
-
-    change.setAttribute ("time", juce::String (entry.time));
-
-    if (entry.operation == Entry::Operation::bind)
-        change.setAttribute ("padIndex", entry.padIndex);
-
-    if (entry.preset != nullptr)
-        change.addChildElement (new juce::XmlElement (*entry.preset));
-
-    const auto payload = change.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    const auto* text = payload.toRawUTF8();
-    const auto size = payload.getNumBytesAsUTF8();
-
-    const auto header = juce::String (frameMagic) + juce::String ((juce::int64) size) + " "
-                        + juce::String::toHexString ((juce::int64) checksum (text, size)) + "\n";
-
-    juce::MemoryBlock bytes;
-    bytes.append (header.toRawUTF8(), header.getNumBytesAsUTF8());
-    bytes.append (text, size);
-    bytes.append ("\n", 1);
-    return bytes;
-}
-
-std::vector<KWPresetsJournal::Entry> KWPresetsJournal::decode (const void* data, size_t size, bool* damaged)
-{
-    std::vector<Entry> entries;
-    const auto* bytes = static_cast<const char*> (data);
-    size_t position = 0;
-    // The end of the last whole entry: bytes between whole entries are damage.
-    size_t wholeTo = 0;
-    bool damage = false;
-
-    const auto find = [&] (const char* what, size_t length, size_t from) -> size_t
-    {
-        for (size_t i = from; i + length <= size; ++i)
-            if (std::memcmp (bytes + i, what, length) == 0)
-                return i;
-
-        return size;
-    };
-
-    while (position < size)
-    {
-        const auto start = find (frameMagic, frameMagicLength, position);
-
-        if (start >= size)
-            break;
-
-        // Whatever goes wrong below, the search goes on after this frame's magic.
-        position = start + 1;
-        const auto headerEnd = find ("\n", 1, start);
-
-        if (headerEnd >= size || headerEnd - start > 64)
-            continue;
-
-        const auto header = KWSafeXml::textFromBytes (bytes + start + frameMagicLength, headerEnd - start - frameMagicLength);
-        const auto sizeText = header.upToFirstOccurrenceOf (" ", false, false);
-        const auto hashText = header.fromFirstOccurrenceOf (" ", false, false);
-
-        if (sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789") || hashText.isEmpty() || ! hashText.containsOnly ("0123456789abcdef"))
-            continue;
-
-        const auto length = (size_t) sizeText.getLargeIntValue();
-        const auto payload = headerEnd + 1;
-
-        if (length > size || payload + length + 1 > size || bytes[payload + length] != '\n')
-            continue;
-
-        if (juce::String::toHexString ((juce::int64) checksum (bytes + payload, length)) != hashText)
-            continue;
-
-        const auto element = KWSafeXml::parse (KWSafeXml::textFromBytes (bytes + payload, length));
-
-        if (element == nullptr || ! element->hasTagName ("Change"))
-            continue;
-
-        Entry entry;
-        const auto operation = element->getStringAttribute ("operation");
-        entry.operation = operation == "remove" ? Entry::Operation::remove
-                                                : (operation == "bind" ? Entry::Operation::bind : Entry::Operation::add);
-        entry.section = element->getStringAttribute ("section");
-        entry.padIndex = element->getIntAttribute ("padIndex", 16);
-        entry.time = element->getStringAttribute ("time").getLargeIntValue();
-
-        entry.number = juce::jmax ((juce::int64) 0, element->getStringAttribute ("number").getLargeIntValue());
-
-        if (auto* preset = element->getFirstChildElement())
-            entry.preset = std::make_shared<juce::XmlElement> (*preset);
-
-        if (entry.preset != nullptr && (operation == "add" || operation == "remove" || operation == "bind"))
-            entries.push_back (std::move (entry));
-        else
-            damage = true;
-
-        damage = damage || start != wholeTo;
-        position = payload + length + 1;
-        wholeTo = position;
-    }
-
-    // What follows the last whole entry may be the one entry a crash cut short: the start of a
-    // frame, running past the end. Anything else is damage.
-    if (wholeTo < size)
-    {
-        const auto rest = size - wholeTo;
-        const auto startsAFrame = std::memcmp (bytes + wholeTo, frameMagic, juce::jmin (rest, frameMagicLength)) == 0;
-        const auto anotherFrame = rest > frameMagicLength && find (frameMagic, frameMagicLength, wholeTo + 1) < size;
-        damage = damage || ! startsAFrame || anotherFrame;
-
-        if (! damage && rest > frameMagicLength)
-        {
-            // A header that is whole must be one, promising more than is there.
-            const auto headerEnd = find ("\n", 1, wholeTo);
-
-            if (headerEnd < size)
-            {
-                const auto header = KWSafeXml::textFromBytes (bytes + wholeTo + frameMagicLength, headerEnd - wholeTo - frameMagicLength);
-                const auto sizeText = header.upToFirstOccurrenceOf (" ", false, false);
-                const auto hashText = header.fromFirstOccurrenceOf (" ", false, false);
-                const auto length = (size_t) sizeText.getLargeIntValue();
-                damage = sizeText.isEmpty() || ! sizeText.containsOnly ("0123456789") || hashText.isEmpty()
-                         || ! hashText.containsOnly ("0123456789abcdef") || headerEnd + 1 + length + 1 <= size;
-            }
-        }
-    }
-
-    if (damaged != nullptr)
-        *damaged = damage;
-
-    return entries;
 }

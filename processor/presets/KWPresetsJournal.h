@@ -30,13 +30,20 @@
     written, and reads one that is being appended to where it is. Nothing but a regular file at a
     journal's name is ever read, renamed or removed.
 
-    Each entry is framed by its size and a checksum, so that a journal cut short by a crash loses
-    at most the entry being written, and a damaged entry never hides the ones after it. A journal
+    Each entry is framed by its size and a checksum (KWPresetsJournalCodec), so that a journal cut
+    short by a crash loses at most the entry being written, and a damaged entry never hides the
+    ones after it. A journal
     that holds damage has its bytes kept aside first ("<name>.bak", KWFileBackup) and its whole
     entries merged. A journal that cannot be read at all is never removed: it is held as
     "<name>.above<N>.held", N being the number the presets file recorded when it was first found
     so; once it can be read, its entries above N (none of which any merge could apply) are
-    numbered anew and merged, late rather than never.
+    numbered anew and merged, late rather than never. A held journal whose name records no number
+    in range is damage: its bytes are kept aside, and its entries above the number the presets
+    file records are the ones merged.
+
+    Journals of every form (open, claimed, held) and the copies kept aside are opened without
+    following links: a link at one of their names is left as it is, and what it names is never
+    read, written, replaced or removed.
 
     The presets file stays the only file that other readers see: a journal is read by the presets
     code alone.
@@ -186,16 +193,6 @@ public:
         clock. Not for use by the program.
     */
     static void setClockForTesting (std::function<juce::int64()> clock);
-
-    //==============================================================================================
-    /** One entry as it is framed in a journal. */
-    static juce::MemoryBlock encode (const Entry& entry);
-
-    /** The entries of a journal's bytes; a cut or damaged entry is skipped, the ones after it
-        are read. damaged, when given, is set when anything but a last entry cut short could not
-        be read.
-    */
-    static std::vector<Entry> decode (const void* data, size_t size, bool* damaged = nullptr);
 
 private:
     KWAtomicFile::Result writeFrames (const std::vector<Entry>& entries, juce::int64 first);

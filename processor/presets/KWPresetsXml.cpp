@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 #include <string_view>
 
 #include "core/KWStepSequence.h"
@@ -153,7 +152,8 @@ juce::int64 numberIn (std::string_view digits)
 
     for (auto c : digits)
     {
-        if (c < '0' || c > '9' || value > (std::numeric_limits<juce::int64>::max() - 9) / 10)
+        // Checked before each step: the value never passes maxNumber, so nothing overflows.
+        if (c < '0' || c > '9' || value > (maxNumber - (c - '0')) / 10)
             return -1;
 
         value = value * 10 + (c - '0');

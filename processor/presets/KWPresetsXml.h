@@ -42,8 +42,14 @@ inline constexpr const char* recordAttribute = "merged";
 */
 juce::int64 recordIn (const char* text, size_t size);
 
-/** A change number written as decimal digits alone; -1 for anything else (empty, a sign, other
-    characters, more than fits).
+/** The largest change number there may be. One above it is damage (no counter comes near it):
+    it leaves room for any count of numbers to be added to any number in use without overflow.
+*/
+inline constexpr juce::int64 maxNumber = (juce::int64) 1 << 62;
+
+/** A change number written as decimal digits alone, 0 to maxNumber: the one reader of every
+    change number (the counter, the merged record, journal entries, held journals' names). -1 for
+    anything else (empty, a sign, other characters, above maxNumber).
 */
 juce::int64 numberIn (std::string_view digits);
 

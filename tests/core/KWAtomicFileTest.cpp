@@ -166,6 +166,82 @@ TEST (AtomicFile, AFifoOrADeviceIsNeitherWaitedOnNorReadNorReplaced)
     EXPECT_EQ (bytes.toString(), "bytes");
 }
 
+// A link at the name: where links are refused, neither it nor the file it names is touched by a
+// write or opened by a read; where they may stand for their files, only a link to a regular file
+// does (it is replaced through the link), and nothing is created where a dangling link points.
+TEST (AtomicFile, NothingIsWrittenThroughALinkButToARegularFileWhereLinksMayStand)
+{
+    struct Case
+    {
+        const char* name;
+        bool toUserFile;
+        KWAtomicFile::Links links;
+        bool written;
+    };
+    const Case cases[] = {
+        { "refused, to a user's file", true, KWAtomicFile::Links::refuse, false },
+        { "refused, dangling", false, KWAtomicFile::Links::refuse, false },
+        { "followed, dangling", false, KWAtomicFile::Links::followToRegularFile, false },
+        { "followed, to a user's file", true, KWAtomicFile::Links::followToRegularFile, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        const auto outside = home.folder().getChildFile ("outside");
+        const auto ours = home.folder().getChildFile ("ours");
+        ASSERT_TRUE (outside.createDirectory() && ours.createDirectory());
+        const auto userFile = outside.getChildFile ("notes.txt");
+        if (c.toUserFile)
+        {
+            ASSERT_TRUE (userFile.replaceWithText ("the user's"));
+        }
+        const auto link = ours.getChildFile ("copy.bak");
+        ASSERT_TRUE (userFile.createSymbolicLink (link, false));
+
+        struct stat before
+        {
+        };
+        ::stat (userFile.getFullPathName().toRawUTF8(), &before);
+        const auto written = KWAtomicFile::write (link, "ours", 4, {}, c.links);
+        EXPECT_EQ ((bool) written, c.written) << written.error;
+        EXPECT_TRUE (link.isSymbolicLink()) << "the link stays";
+        EXPECT_EQ (namesIn (ours), juce::StringArray ({ "copy.bak" }));
+
+        if (c.written)
+        {
+            EXPECT_EQ (userFile.loadFileAsString(), "ours");
+        }
+        else
+        {
+            EXPECT_TRUE (written.error.contains ("link")) << written.error;
+            EXPECT_EQ (namesIn (outside), c.toUserFile ? juce::StringArray ({ "notes.txt" }) : juce::StringArray());
+            struct stat after
+            {
+            };
+            ::stat (userFile.getFullPathName().toRawUTF8(), &after);
+            EXPECT_EQ (after.st_ino, before.st_ino);
+            EXPECT_EQ (userFile.existsAsFile() ? userFile.loadFileAsString() : juce::String(), c.toUserFile ? "the user's" : "");
+        }
+
+        juce::MemoryBlock bytes;
+        juce::String reason;
+        const auto read = KWAtomicFile::read (link, bytes, &reason, c.links);
+
+        if (c.links == KWAtomicFile::Links::refuse)
+        {
+            EXPECT_EQ (read, KWAtomicFile::ReadStatus::unreadable);
+            EXPECT_EQ (reason, "a link, not a regular file");
+            EXPECT_TRUE (bytes.isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (read, c.toUserFile ? KWAtomicFile::ReadStatus::read : KWAtomicFile::ReadStatus::absent);
+        }
+    }
+}
+
 TEST (AtomicFile, FoldersCreatedByProcessesAtOnceAreThereForEveryOne)
 {
     // Instances starting for the first time all create the same folders: each must find them

@@ -23,6 +23,7 @@
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsJournalCodec.h"
 
 namespace KWPresetsJournalTests
 {
@@ -47,34 +48,8 @@ juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
 {
     juce::MemoryBlock bytes;
     for (const auto& entry : entries)
-        bytes.append (KWPresetsJournal::encode (entry).getData(), KWPresetsJournal::encode (entry).getSize());
+        bytes.append (KWPresetsJournalCodec::encode (entry).getData(), KWPresetsJournalCodec::encode (entry).getSize());
     return bytes;
-}
-
-TEST (PresetsJournal, EveryKindOfChangeReadsBackAsWritten)
-{
-    KWSequencerPreset sequence { false, 4, "Seq \"quoted\"\nnext line", std::make_shared<juce::XmlElement> ("SequencerPreset") };
-    const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsChanges::entry (Operation::add, session ("Session <one>", 120)),
-        KWPresetsChanges::entry (Operation::remove, sequence),
-        KWPresetsChanges::entry (Operation::bind, sequence, 9),
-        KWPresetsChanges::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
-        KWPresetsChanges::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
-    };
-
-    const auto bytes = bytesOf (entries);
-    const auto read = KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
-    ASSERT_EQ (read.size(), entries.size());
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (read[i].operation, entries[i].operation);
-        EXPECT_EQ (read[i].section, entries[i].section);
-        EXPECT_EQ (read[i].padIndex, entries[i].padIndex);
-        ASSERT_NE (read[i].preset, nullptr);
-        EXPECT_TRUE (read[i].preset->isEquivalentTo (entries[i].preset.get(), false));
-    }
 }
 
 TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
@@ -90,7 +65,7 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
         KWPresetsChanges::entry (Operation::add, session ("last", 3)),
     };
     const auto whole = bytesOf (entries);
-    const auto lastStart = whole.getSize() - KWPresetsJournal::encode (entries.back()).getSize();
+    const auto lastStart = whole.getSize() - KWPresetsJournalCodec::encode (entries.back()).getSize();
     const auto journal = file.getFile().getSiblingFile ("presets.xml.cut.journal");
 
     for (auto cut = lastStart; cut <= whole.getSize(); ++cut)
@@ -100,7 +75,7 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
         ASSERT_TRUE (file.getFile().replaceWithText (before));
         ASSERT_TRUE (journal.replaceWithData (whole.getData(), cut));
 
-        const auto read = KWPresetsJournal::decode (whole.getData(), cut);
+        const auto read = KWPresetsJournalCodec::decode (whole.getData(), cut);
         ASSERT_EQ (read.size(), complete ? 3u : 2u);
 
         // The next writer merges what is whole and removes the journal.
@@ -119,36 +94,6 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
     EXPECT_EQ (loaded, juce::StringArray ("first"));
     EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("first"));
     EXPECT_FALSE (journal.exists());
-}
-
-TEST (PresetsJournal, ADamagedEntryInTheMiddleHidesNoneAfterIt)
-{
-    const std::vector<KWPresetsJournal::Entry> entries {
-        KWPresetsChanges::entry (Operation::add, session ("one", 1)),
-        KWPresetsChanges::entry (Operation::add, session ("two", 2)),
-        KWPresetsChanges::entry (Operation::add, session ("three", 3)),
-    };
-    const auto firstSize = KWPresetsJournal::encode (entries[0]).getSize();
-    const auto secondSize = KWPresetsJournal::encode (entries[1]).getSize();
-
-    struct Damage
-    {
-        const char* what;
-        size_t offset; // into the second entry
-    };
-    const Damage damages[] = { { "its magic", 1 }, { "its size", 6 }, { "its payload", secondSize / 2 }, { "its end", secondSize - 1 } };
-
-    for (const auto& damage : damages)
-    {
-        SCOPED_TRACE (damage.what);
-        auto bytes = bytesOf (entries);
-        static_cast<char*> (bytes.getData())[firstSize + damage.offset] ^= 0x5a;
-
-        const auto read = KWPresetsJournal::decode (bytes.getData(), bytes.getSize());
-        ASSERT_EQ (read.size(), 2u);
-        EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "one");
-        EXPECT_EQ (read[1].preset->getStringAttribute ("name"), "three");
-    }
 }
 
 TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
@@ -299,7 +244,7 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
     auto middle = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("a", 1)),
                              KWPresetsChanges::entry (Operation::add, session ("b", 1)),
                              KWPresetsChanges::entry (Operation::add, session ("c", 1)) });
-    static_cast<char*> (middle.getData())[KWPresetsJournal::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1))).getSize() + 20] ^= 0x5a;
+    static_cast<char*> (middle.getData())[KWPresetsJournalCodec::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1))).getSize() + 20] ^= 0x5a;
     const juce::String noEntries ("not a journal at all\n");
 
     // The damaged journals are of the kind written before changes were numbered: numbered at the
@@ -412,6 +357,102 @@ TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
     EXPECT_TRUE (journals[0].getFileName().startsWith ("presets.xml.9-9-bad.")) << journals[0].getFileName();
 }
 
+// A link at a journal's name of any form (open, claimed, held), to a journal of changes outside
+// the folder: it is neither read, merged, written, renamed nor removed, the file it names keeps
+// its bytes and its inode, and the other journals are merged.
+TEST (PresetsJournal, ALinkAtAJournalsNameOfAnyFormIsLeftAloneAndWhatItNamesUntouched)
+{
+    for (const auto* name : { "presets.xml.9-9-planted.journal", "presets.xml.9-9-planted.9-1.claimed", "presets.xml.9-9-planted.above0.held" })
+    {
+        SCOPED_TRACE (name);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        ASSERT_TRUE (file.update (replacingAll ({ { session ("kept", 1) }, {}, {}, {} })));
+
+        // Outside, a journal of a change waiting for a number: a merger would number it and
+        // store it so, were the link followed.
+        const auto outside = home.folder().getChildFile ("elsewhere.journal");
+        const auto waiting = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("outside", 3)) });
+        ASSERT_TRUE (outside.replaceWithData (waiting.getData(), waiting.getSize()));
+        struct stat before
+        {
+        };
+        ASSERT_EQ (::stat (outside.getFullPathName().toRawUTF8(), &before), 0);
+        const auto planted = file.getFile().getSiblingFile (name);
+        ASSERT_TRUE (outside.createSymbolicLink (planted, false));
+
+        KWPresetsJournal good (file.getFile());
+        ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
+
+        for (int merge = 0; merge < 2; ++merge)
+        {
+            const auto outcome = file.update ({});
+            ASSERT_TRUE (outcome) << outcome.error;
+            EXPECT_EQ (outcome.plantedJournal, name);
+        }
+
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged"));
+        EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("kept", "merged"));
+        EXPECT_TRUE (planted.isSymbolicLink()) << "neither removed nor renamed";
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ (::stat (outside.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_EQ (after.st_ino, before.st_ino);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (outside.loadFileAsData (bytes));
+        EXPECT_EQ (bytes, waiting);
+        EXPECT_TRUE (file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.bak").isEmpty()) << "nothing of it copied";
+    }
+}
+
+// A held journal whose name records a number out of range (the largest int64, or none): no
+// number in use is taken from it, its bytes are kept aside as damage, and its changes above the
+// number the file records are merged once, numbered far from the top.
+TEST (PresetsJournal, AHeldJournalWhoseNameRecordsNoNumberInRangeIsDamageAndItsLateChangesMerged)
+{
+    for (const auto* mark : { "9223372036854775807", "4611686018427387905", "", "-4" })
+    {
+        SCOPED_TRACE (mark);
+        ScopedTempHome home;
+        const KWPresetsFile file;
+        KWPresetsJournal first (file.getFile());
+        ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("kept", 1)) }));
+        ASSERT_TRUE (file.update ({}));
+        const auto record = KWPresetsCounter::recordOf (file.getFile());
+        ASSERT_GT (record, 0);
+
+        // One change numbered at or below the record (it may have been merged), one above it,
+        // one waiting for a number.
+        auto merged = KWPresetsChanges::entry (Operation::add, session ("at the record", 2));
+        merged.number = record;
+        auto above = KWPresetsChanges::entry (Operation::add, session ("above", 3));
+        above.number = record + 5;
+        const auto waiting = KWPresetsChanges::entry (Operation::add, session ("waiting", 4));
+        const auto bytes = bytesOf ({ merged, above, waiting });
+        const auto held = file.getFile().getSiblingFile ("presets.xml.9-9-held.above" + juce::String (mark) + ".held");
+        ASSERT_TRUE (held.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        EXPECT_LT (KWPresetsJournal::highestNumberInUse (file.getFile()), record + 10);
+        EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("kept", "above", "waiting"));
+
+        const auto outcome = file.update ({});
+        ASSERT_TRUE (outcome) << outcome.error;
+        EXPECT_EQ (outcome.unreadableJournals, 1);
+        EXPECT_TRUE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "above", "waiting"));
+        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+        EXPECT_LT (KWPresetsCounter::recordOf (file.getFile()), record + 10);
+
+        const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-held.*.bak");
+        ASSERT_EQ (kept.size(), 1);
+        juce::MemoryBlock keptBytes;
+        ASSERT_TRUE (kept[0].loadFileAsData (keptBytes));
+        EXPECT_EQ (keptBytes, bytes);
+    }
+}
+
 // The counter file is not the only record of the numbers given: however it was lost, a new change
 // is numbered above every change that waits in a journal, and no waiting change is dropped.
 TEST (PresetsJournal, ACounterResetWhileChangesWaitLosesNoneAndKeepsTheirOrder)
@@ -470,6 +511,38 @@ TEST (PresetsJournal, TwoChangesThatShareANumberAreBothMergedAndACopyOfOneOnce)
     ASSERT_EQ (merged.size(), 2u);
     EXPECT_EQ (merged[0].preset->getStringAttribute ("name"), "a");
     EXPECT_EQ (merged[1].preset->getStringAttribute ("name"), "b");
+}
+
+// A journal planted with thousands of entries of one number, each change there twice, between
+// changes of other numbers: each is merged once, in the order the journals hold them, and the
+// numbers around them keep their place.
+TEST (PresetsJournal, ManyChangesOfOneNumberAreEachMergedOnce)
+{
+    constexpr int count = 3000;
+    auto before = KWPresetsChanges::entry (Operation::add, session ("before", 1));
+    before.number = 4;
+    auto after = KWPresetsChanges::entry (Operation::add, session ("after", 1));
+    after.number = 9;
+
+    std::vector<KWPresetsJournal::Entry> planted { after };
+    for (int i = 0; i < count; ++i)
+    {
+        planted.push_back (KWPresetsChanges::entry (Operation::add, session ("planted " + juce::String (i), 2)));
+        planted.back().number = 7;
+    }
+    const std::vector<KWPresetsJournal::Claimed> journals {
+        { juce::File ("/x/presets.xml.1.claimed"), planted, false, false, {}, false },
+        { juce::File ("/x/presets.xml.2.claimed"), planted, false, false, {}, false },
+        { juce::File ("/x/presets.xml.3.claimed"), { before }, false, false, {}, false },
+    };
+
+    const auto merged = KWPresetsJournal::inOrder (journals, 3);
+    ASSERT_EQ (merged.size(), (size_t) count + 2);
+    EXPECT_EQ (merged.front().preset->getStringAttribute ("name"), "before");
+    EXPECT_EQ (merged.back().preset->getStringAttribute ("name"), "after");
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (merged[(size_t) i + 1].preset->getStringAttribute ("name"), "planted " + juce::String (i));
 }
 
 // A fifo or a device at a journal's name would block the reader for good: it is never opened to

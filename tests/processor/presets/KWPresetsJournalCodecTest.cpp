@@ -1,0 +1,207 @@
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "processor/presets/KWPresetsChanges.h"
+#include "processor/presets/KWPresetsJournalCodec.h"
+#include "processor/presets/KWPresetsXml.h"
+
+namespace KWPresetsJournalCodecTests
+{
+using Operation = KWPresetsJournal::Entry::Operation;
+
+KWSessionPreset session (const juce::String& name, int bpm)
+{
+    auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
+    body->createNewChildElement ("Renderer")->setAttribute ("bpm", bpm);
+    return { name, body };
+}
+
+juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
+{
+    juce::MemoryBlock bytes;
+    for (const auto& entry : entries)
+        bytes.append (KWPresetsJournalCodec::encode (entry).getData(), KWPresetsJournalCodec::encode (entry).getSize());
+    return bytes;
+}
+
+/** A frame around any payload, as the journal's writer frames its own. */
+std::string frameOf (const std::string& payload)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const auto c : payload)
+        hash = (hash ^ (std::uint8_t) c) * 1099511628211ull;
+
+    return "TWJ1 " + std::to_string (payload.size()) + " " + juce::String::toHexString ((juce::int64) hash).toStdString() + "\n" + payload + "\n";
+}
+
+std::vector<KWPresetsJournal::Entry> decode (const std::string& bytes, bool* damaged = nullptr)
+{
+    return KWPresetsJournalCodec::decode (bytes.data(), bytes.size(), damaged);
+}
+
+TEST (PresetsJournalCodec, EveryKindOfChangeReadsBackAsWritten)
+{
+    KWSequencerPreset sequence { false, 4, "Seq \"quoted\"\nnext line", std::make_shared<juce::XmlElement> ("SequencerPreset") };
+    const std::vector<KWPresetsJournal::Entry> entries {
+        KWPresetsChanges::entry (Operation::add, session ("Session <one>", 120)),
+        KWPresetsChanges::entry (Operation::remove, sequence),
+        KWPresetsChanges::entry (Operation::bind, sequence, 9),
+        KWPresetsChanges::entry (Operation::add, KWPadsPreset { "Pads", std::make_shared<juce::XmlElement> ("PadPreset") }),
+        KWPresetsChanges::entry (Operation::remove, KWRhythmicPreset { "Beat", 16, { { 0, 4 }, { 8, 0 } } }),
+    };
+
+    const auto bytes = bytesOf (entries);
+    const auto read = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize());
+    ASSERT_EQ (read.size(), entries.size());
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (read[i].operation, entries[i].operation);
+        EXPECT_EQ (read[i].section, entries[i].section);
+        EXPECT_EQ (read[i].padIndex, entries[i].padIndex);
+        ASSERT_NE (read[i].preset, nullptr);
+        EXPECT_TRUE (read[i].preset->isEquivalentTo (entries[i].preset.get(), false));
+    }
+}
+
+TEST (PresetsJournalCodec, ADamagedEntryInTheMiddleHidesNoneAfterIt)
+{
+    const std::vector<KWPresetsJournal::Entry> entries {
+        KWPresetsChanges::entry (Operation::add, session ("one", 1)),
+        KWPresetsChanges::entry (Operation::add, session ("two", 2)),
+        KWPresetsChanges::entry (Operation::add, session ("three", 3)),
+    };
+    const auto firstSize = KWPresetsJournalCodec::encode (entries[0]).getSize();
+    const auto secondSize = KWPresetsJournalCodec::encode (entries[1]).getSize();
+
+    struct Damage
+    {
+        const char* what;
+        size_t offset; // into the second entry
+    };
+    const Damage damages[] = { { "its magic", 1 }, { "its size", 6 }, { "its payload", secondSize / 2 }, { "its end", secondSize - 1 } };
+
+    for (const auto& damage : damages)
+    {
+        SCOPED_TRACE (damage.what);
+        auto bytes = bytesOf (entries);
+        static_cast<char*> (bytes.getData())[firstSize + damage.offset] ^= 0x5a;
+
+        const auto read = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize());
+        ASSERT_EQ (read.size(), 2u);
+        EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "one");
+        EXPECT_EQ (read[1].preset->getStringAttribute ("name"), "three");
+    }
+}
+
+// Bytes planted to cost many passes (headers with no line end, header lines longer than any
+// header, headers promising the rest of the journal over and over) are damage, read in one pass
+// or a few; an entry after a few such headers is still read.
+TEST (PresetsJournalCodec, PlantedHeadersAreDamageAndAWholeEntryAfterFewOfThemIsRead)
+{
+    const auto entry = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("after", 1)) });
+    const std::string whole (static_cast<const char*> (entry.getData()), entry.getSize());
+
+    const auto repeated = [] (const std::string& piece, size_t size)
+    {
+        std::string bytes;
+        while (bytes.size() < size)
+            bytes += piece;
+        return bytes;
+    };
+    /** Headers of 32 bytes each, every one promising a payload that ends where the entry after
+        them does: checked in full, each would cost a pass over the rest.
+    */
+    const auto promisingTheRest = [&] (int count)
+    {
+        constexpr size_t line = 32;
+        std::string headers;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto length = std::to_string ((size_t) (count - i - 1) * line + whole.size() - 1);
+            headers += "TWJ1 " + length + " " + std::string (line - 7 - length.size(), '0') + "\n";
+        }
+        return headers;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::string planted;
+        bool entryRead;
+    };
+    const Case cases[] = {
+        { "1 MB of magic with no line end", repeated ("TWJ1 ", 1 << 20), true },
+        { "header lines longer than a header", repeated ("TWJ1 12 ab" + std::string (80, '0') + "\n", 1 << 20), true },
+        { "three headers promising the rest", promisingTheRest (3), true },
+        { "40000 headers promising the rest", promisingTheRest (40000), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        bool damaged = false;
+        const auto read = decode (c.planted + whole, &damaged);
+        EXPECT_TRUE (damaged);
+
+        if (c.entryRead)
+        {
+            ASSERT_EQ (read.size(), 1u);
+            EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "after");
+        }
+        else
+        {
+            EXPECT_LE (read.size(), 1u);
+        }
+    }
+}
+
+// Every change number an entry carries is read through the one bounded reader: none waits for a
+// number, one in range is taken, and one out of range (above the largest, signed, not digits) is
+// damage, never a number.
+TEST (PresetsJournalCodec, AChangeNumberOutOfRangeIsDamageNeverANumber)
+{
+    struct Case
+    {
+        const char* number;
+        bool read;
+        juce::int64 value;
+    };
+    const Case cases[] = {
+        { nullptr, true, 0 },
+        { "7", true, 7 },
+        { "4611686018427387904", true, KWPresetsXml::maxNumber },
+        { "4611686018427387905", false, 0 },
+        { "9223372036854775807", false, 0 },
+        { "99999999999999999999999", false, 0 },
+        { "-3", false, 0 },
+        { "12abc", false, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.number == nullptr ? "none" : c.number);
+        juce::XmlElement change ("Change");
+        change.setAttribute ("operation", "add");
+        change.setAttribute ("section", "SessionPresets");
+        if (c.number != nullptr)
+            change.setAttribute ("number", c.number);
+        change.setAttribute ("time", 1);
+        change.createNewChildElement ("Preset")->setAttribute ("name", "p");
+
+        const auto payload = change.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+        bool damaged = false;
+        const auto read = decode (frameOf (payload) + frameOf (payload), &damaged);
+
+        EXPECT_EQ (damaged, ! c.read);
+        ASSERT_EQ (read.size(), c.read ? 2u : 0u);
+
+        for (const auto& entry : read)
+            EXPECT_EQ (entry.number, c.value);
+    }
+}
+
+} // namespace KWPresetsJournalCodecTests
