@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/PresetsDrills.h"
 #include "helpers/PresetsInstance.h"
 #include "helpers/PresetsOnDisk.h"
 #include "helpers/ScopedSmallDisk.h"
@@ -26,35 +27,18 @@
 
 namespace KWPresetsDamagedFilesTests
 {
+using PresetsDrills::presetsFile;
+using PresetsDrills::waitFor;
+
 /** An instance that does not answer within this has hung. */
 constexpr int hangMs = 15000;
 /** Longest an instance may take to start, whatever the files beside it hold. */
 constexpr double startBoundMs = 1000.0;
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return true;
-}
-
 void print (const char* drill, const juce::String& shown)
 {
     std::printf ("[ drill    ] %s: %s\n", drill, shown.toRawUTF8());
     std::fflush (stdout);
-}
-
-juce::File presetsFile()
-{
-    return KWPresetsFile::getDefaultFile();
 }
 
 /** The names of the kept copies (".bak") beside the presets file. */

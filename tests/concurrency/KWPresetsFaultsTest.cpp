@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/PresetsDrills.h"
 #include "helpers/PresetsInstance.h"
 #include "helpers/PresetsLockHolder.h"
 #include "helpers/PresetsOnDisk.h"
@@ -30,6 +31,10 @@
 
 namespace KWPresetsFaultsTests
 {
+using PresetsDrills::presetsFile;
+using PresetsDrills::stateBody;
+using PresetsDrills::waitFor;
+
 /** Longest a save may keep the message thread: a wait for a lock held elsewhere is seconds. */
 constexpr double saveBoundMs = 500.0;
 /** Longest an instance's end may take: one bounded try at the locks. */
@@ -79,39 +84,10 @@ struct Shown
     }
 };
 
-/** Polls the condition until it holds or the time is up; true if it held. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return true;
-}
-
-/** The state a fresh instance saves as a session preset. */
-std::unique_ptr<juce::XmlElement> stateBody()
-{
-    auto body = std::make_unique<juce::XmlElement> ("SessionPreset");
-    KWProcessor().manager.saveState (*body);
-    return body;
-}
-
 bool isFifo (const juce::File& file)
 {
     struct stat info;
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode);
-}
-
-juce::File presetsFile()
-{
-    return KWPresetsFile::getDefaultFile();
 }
 
 juce::File counterFile()

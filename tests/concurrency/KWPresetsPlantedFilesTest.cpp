@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KWFileBackup.h"
+#include "helpers/PresetsDrills.h"
 #include "helpers/PresetsInstance.h"
 #include "helpers/PresetsOnDisk.h"
 #include "helpers/ScopedTempHome.h"
@@ -27,38 +28,14 @@
 
 namespace KWPresetsPlantedFilesTests
 {
+using PresetsDrills::presetsFile;
+using PresetsDrills::stateBody;
+using PresetsDrills::waitFor;
+
 /** An instance that does not answer within this has hung. */
 constexpr int hangMs = 15000;
 /** How long an instance may take to start, however its folder was planted. */
 constexpr double startBoundMs = 1000.0;
-
-/** Polls the condition until it holds or the time is up; true if it held. */
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-
-    return true;
-}
-
-juce::File presetsFile()
-{
-    return KWPresetsFile::getDefaultFile();
-}
-
-std::unique_ptr<juce::XmlElement> stateBody()
-{
-    auto body = std::make_unique<juce::XmlElement> ("SessionPreset");
-    KWProcessor().manager.saveState (*body);
-    return body;
-}
 
 /** The names in a folder, links included (never followed). */
 std::set<juce::String> namesIn (const juce::File& folder)
