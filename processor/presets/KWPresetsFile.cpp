@@ -82,11 +82,15 @@ bool isEmpty (const KWPresetsFile::Contents& contents) noexcept
     return contents.sessions.empty() && contents.sequencers.empty() && contents.pads.empty() && contents.rhythms.empty();
 }
 
-/** What the outcome tells of the journals claimed: those not read whole, the first that is not
-    a regular file, the first copy of one holding damage (unless a copy was kept already).
+/** What the outcome tells of a claim: whether the counter was busy or unusable, the journals not
+    read whole, the first that is not a regular file, the first copy of one holding damage (unless
+    a copy was kept already).
 */
-void noteJournals (const std::vector<KWPresetsJournal::Claimed>& journals, KWPresetsFile::Outcome& outcome)
+void noteClaim (const KWPresetsCounter::Outcome& counter, const std::vector<KWPresetsJournal::Claimed>& journals, KWPresetsFile::Outcome& outcome)
 {
+    outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
+    outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
+
     for (const auto& journal : journals)
     {
         if (journal.unreadable || journal.damaged)
@@ -256,28 +260,14 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     Contents contents;
     juce::MemoryBlock bytes;
     juce::int64 record = 0;
-    auto existing = Existing::presets;
     juce::String reason;
     // The file as it was read: one that another holder put in its place meanwhile is never
     // replaced by what was merged from this one.
     const auto readIdentity = identityOf (file);
-    const auto status = KWAtomicFile::read (file, bytes, &reason);
-
-    // The lists this object wrote last, while the file holds the very bytes it wrote.
-    if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
-        existing = readExisting (&contents, bytes, true, &record, &reason);
-
-    if (existing == Existing::foreign)
-        recoverKnown (bytes, contents, record);
-
-    cache.forget();
+    const auto existing = readForMerge (bytes, contents, record, reason);
 
     if (existing == Existing::unreadable)
-    {
-        auto outcome = failure (unreadableError (reason));
-        outcome.presetsFileUnreadable = true;
-        return outcome;
-    }
+        return unreadableOutcome (reason);
 
     // What the reader could not take as it stands is kept before it is replaced; if it cannot be
     // kept, it stays.
@@ -295,10 +285,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     Outcome outcome;
     outcome.keptAside = keptAside.name;
-    outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
-    outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
-
-    noteJournals (journals, outcome);
+    noteClaim (counter, journals, outcome);
 
     // Without the counter, changes that wait for numbers stay where they are: a write with
     // nothing else to merge would only hide that they wait.
@@ -347,6 +334,22 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     return outcome;
 }
 
+KWPresetsFile::Existing KWPresetsFile::readForMerge (juce::MemoryBlock& bytes, Contents& contents, juce::int64& record, juce::String& reason) const
+{
+    auto existing = Existing::presets;
+    const auto status = KWAtomicFile::read (file, bytes, &reason);
+
+    // The lists this object wrote last, while the file holds the very bytes it wrote.
+    if (status != KWAtomicFile::ReadStatus::read || ! cache.find (bytes.getData(), bytes.getSize(), contents, record))
+        existing = readExisting (&contents, bytes, true, &record, &reason);
+
+    if (existing == Existing::foreign)
+        recoverKnown (bytes, contents, record);
+
+    cache.forget();
+    return existing;
+}
+
 void KWPresetsFile::recoverKnown (const juce::MemoryBlock& bytes, Contents& contents, juce::int64& record) const
 {
     juce::int64 salvagedRecord = 0;
@@ -383,6 +386,13 @@ KWPresetsFile::Kept KWPresetsFile::keepAside (const juce::File& of, const juce::
     // Equal bytes are not copied twice: the newest copy holds them either way.
     const auto newest = KWFileBackup::findBackups (of);
     return { newest.isEmpty() ? juce::String() : newest.getFirst().getFileName(), {} };
+}
+
+KWPresetsFile::Outcome KWPresetsFile::unreadableOutcome (const juce::String& reason) const
+{
+    auto outcome = failure (unreadableError (reason));
+    outcome.presetsFileUnreadable = true;
+    return outcome;
 }
 
 juce::String KWPresetsFile::unreadableError (const juce::String& reason) const

@@ -161,7 +161,14 @@ private:
     Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
     /** "The presets file "presets.xml" cannot be read: <reason>". */
     juce::String unreadableError (const juce::String& reason) const;
+    /** A merge's failure on a presets file that cannot be read. */
+    Outcome unreadableOutcome (const juce::String& reason) const;
     Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;
+    /** Reads the file for a merge into contents and record: the lists kept from the last write
+        where the file still holds those bytes, else its text, and for a file that does not parse
+        what this object knew of it.
+    */
+    Existing readForMerge (juce::MemoryBlock& bytes, Contents& contents, juce::int64& record, juce::String& reason) const;
     /** For a file cut short or replaced by one that does not parse, which never costs the
         presets this object knew of it: the lists it last read or wrote, with every whole preset
         the damaged copy still holds, and the higher of both records.
