@@ -118,6 +118,8 @@ int main (int argc, char** argv)
     // The bounds check alone, over the same and smaller documents.
     writeSeed (corpus.getChildFile ("KWSafeXmlFuzz"), "default-state.xml", stateText (defaultState));
     writeBoundsSeeds (corpus.getChildFile ("KWSafeXmlFuzz"), stateText (defaultState));
+    // The first finding: JUCE's single-line writer crashed on an element after text.
+    writeSeed (corpus.getChildFile ("KWSafeXmlFuzz"), "regression-element-after-text.xml", "<A>t<B><C/></B>u</A>");
     writeSeed (corpus.getChildFile ("KWSafeXmlFuzz"), "constructs.xml", "<?xml version=\"1.0\"?><!-- c --><A b='1' c=\"&#10;\"><![CDATA[x\r\ny]]>t&amp;<?p?><B/>< C/></A>");
 
     // A presets file with every kind of preset.
