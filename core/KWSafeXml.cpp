@@ -78,7 +78,8 @@ namespace
         own grammar (where a tag, a quoted value, a comment or an entity ends), so the depth it
         counts is the depth the parser would recurse to. Anything the program's writers never
         produce and the parser would read in its own odd way (a DTD, an unknown construct, an
-        entity the parser would read past its end) is refused rather than followed.
+        entity the parser would read past its end), or JUCE's writer could not write back, is
+        refused rather than followed.
     */
     class BoundsScan
     {
@@ -105,13 +106,20 @@ namespace
                 {
                     if (depth == 0 || ! entity())
                         return false;
+
+                    textBeforeTag = true;
                 }
-                else if (depth == 0 && ! isSpaceByte (text[pos]))
+                else if (isSpaceByte (text[pos]))
+                {
+                    ++pos;
+                }
+                else if (depth == 0)
                 {
                     return false;
                 }
                 else
                 {
+                    textBeforeTag = true;
                     ++pos;
                 }
             }
@@ -172,7 +180,9 @@ namespace
 
             if (startsWith ("<![CDATA["))
             {
+                // The parser keeps a section as text, even an empty one.
                 pos += 9;
+                textBeforeTag = true;
                 return depth > 0 && skipPast ("]]>");
             }
 
@@ -185,18 +195,28 @@ namespace
                     return false;
 
                 rootClosed = --depth == 0;
+                textBeforeTag = false;
                 return true;
             }
 
-            return tag();
+            const auto afterText = textBeforeTag;
+            textBeforeTag = false;
+            return tag (afterText);
         }
 
-        bool tag()
+        /** JUCE's single-line writer (the journal's) writes an element that follows text as if
+            indented, and writes a line end, which is null, where that element holds elements or
+            its attributes pass the line's width: the process crashes. The program never writes an
+            element after text; one a hand left there must close itself and stay that short.
+        */
+        bool tag (bool afterText)
         {
             ++pos;
 
             if (! skipSpaceAndMarkup() || ! name())
                 return false;
+
+            size_t attributesWritten = 0;
 
             for (;;)
             {
@@ -207,18 +227,33 @@ namespace
                 {
                     pos += 2;
                     rootClosed = depth == 0;
-                    return true;
+                    return ! afterText || attributesWritten <= juceLineWidth;
                 }
 
                 if (startsWith (">"))
                 {
                     ++pos;
-                    return ++depth <= KWSafeXml::maxDepth;
+                    return ! afterText && ++depth <= KWSafeXml::maxDepth;
                 }
 
-                if (! attribute())
+                if (! attribute (attributesWritten))
                     return false;
             }
+        }
+
+        /** The width past which JUCE's writer starts a new line between attributes. */
+        static constexpr size_t juceLineWidth = 60;
+
+        /** At least as many bytes as JUCE's writer gives the byte of a quoted value, escaped. */
+        static size_t writtenAtMost (unsigned char byte) noexcept
+        {
+            if (byte >= 0xc0)
+                return 10; // a character outside ASCII: "&#1114111;" at the most
+            if (byte >= 0x80)
+                return 0; // the rest of that character
+            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == ' ')
+                return 1;
+            return 6; // "&quot;" at the most
         }
 
         bool name() noexcept
@@ -231,9 +266,17 @@ namespace
             return pos > start;
         }
 
-        bool attribute()
+        /** Adds to written at least as many bytes as JUCE's writer gives the attribute. */
+        bool attribute (size_t& written)
         {
-            if (! name() || ! skipSpaceAndMarkup() || ! startsWith ("="))
+            const auto start = pos;
+
+            if (! name())
+                return false;
+
+            written += 4 + pos - start; // the space, the name, '=' and the quotes
+
+            if (! skipSpaceAndMarkup() || ! startsWith ("="))
                 return false;
 
             ++pos;
@@ -246,9 +289,16 @@ namespace
             while (pos < text.size() && text[pos] != quote)
             {
                 if (text[pos] != '&')
-                    ++pos;
-                else if (! entity())
-                    return false;
+                {
+                    written += writtenAtMost ((unsigned char) text[pos++]);
+                }
+                else
+                {
+                    if (! entity())
+                        return false;
+
+                    written += 14; // "&#-2147483648;" at the most
+                }
             }
 
             return pos++ < text.size();
@@ -301,6 +351,8 @@ namespace
         size_t pos = 0;
         int depth = 0;
         bool rootClosed = false;
+        /** Text (other than white space), an entity or a section since the last tag. */
+        bool textBeforeTag = false;
     };
 } // namespace
 

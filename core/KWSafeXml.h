@@ -35,8 +35,10 @@ constexpr int maxDepth = 256;
 
 /** True when JUCE's parser may be given the text: one root element, nested at most maxDepth deep,
     with no DTD and no construct the parser would read in a way of its own (an unterminated comment,
-    quote or section; an entity not ended where the parser ends it; a name outside ASCII). Text after
-    the root is not looked at, as the parser does not read it. Linear in the size of the text.
+    quote or section; an entity not ended where the parser ends it; a name outside ASCII), nor one
+    that JUCE's single-line writer crashes on when the element is written back (an element after
+    text in the same element, unless it closes itself and its attributes are short). Text after the
+    root is not looked at, as the parser does not read it. Linear in the size of the text.
 */
 bool isBounded (const juce::String& text);
 

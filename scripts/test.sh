@@ -63,6 +63,7 @@ declare -A fuzz_runs=(
     [KWPresetsLoadFuzz]=5000
     [KWProcessBlockFuzz]=10000
     [KWRecognizerFuzz]=20000
+    [KWSafeXmlFuzz]=50000
     [KWStateFuzz]=5000
     [KWStateXmlFuzz]=10000
 )

@@ -215,6 +215,8 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
         { "comments, sections, instructions", "<!-- c --><A <!-- in a tag --> b=\"1\"><![CDATA[<<<]]><?p?><!---->t</A>", true },
         { "a gap after the bracket", "< A><B/></A>", true },
         { "text after the root is not read", "<A/>\n<!DOCTYPE x>", true },
+        { "text after elements", "<A>\n  <B/>\n  <C>t</C>t&amp;<![CDATA[u]]>\n</A>", true },
+        { "a short element closing itself after text", "<A>t<B c=\"1\"/>u<!-- c --><B/></A>", true },
         { "the deepest allowed", nested (KWSafeXml::maxDepth), true },
         // What it never writes.
         { "one level too deep", nested (KWSafeXml::maxDepth + 1), false },
@@ -233,6 +235,12 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
         { "a root never closed", "<A><B/>", false },
         { "text before the root", "x<A/>", false },
         { "a name outside ASCII", "<A\xc3\xa9/>", false },
+        // JUCE's single-line writer crashed on each of these when it wrote them back.
+        { "an element after text", "<A>t<B><C/></B></A>", false },
+        { "an element after text and a comment", "<A><B/>t<!-- c --><B><C/></B></A>", false },
+        { "an element after an entity", "<A>&amp;<B><C/></B></A>", false },
+        { "an element after a section", "<A><![CDATA[]]><B><C/></B></A>", false },
+        { "a long element after text", "<A>t<B a=\"0123456789012345678901234567890\" b=\"0123456789012345678901234567890\" c=\"1\"/></A>", false },
         { "nothing", "", false },
     };
 
@@ -241,11 +249,20 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
         SCOPED_TRACE (c.name);
         EXPECT_EQ (KWSafeXml::isBounded (c.text), c.bounded);
 
-        // What is bounded still parses as JUCE parses it; what is not never reaches the parser.
+        // What is bounded still parses as JUCE parses it, and what JUCE writes back for it (the
+        // plug-in state and the journal write single lines) is bounded too; what is not never
+        // reaches the parser.
         if (c.bounded)
-            EXPECT_NE (KWSafeXml::parse (c.text), nullptr);
+        {
+            const auto xml = KWSafeXml::parse (c.text);
+            ASSERT_NE (xml, nullptr);
+            EXPECT_TRUE (KWSafeXml::isBounded (xml->toString()));
+            EXPECT_TRUE (KWSafeXml::isBounded (xml->toString (juce::XmlElement::TextFormat().singleLine())));
+        }
         else
+        {
             EXPECT_EQ (KWSafeXml::parse (c.text), nullptr);
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 
 #include "FuzzSupport.h"
 #include "core/KWChordAttributes.h"
+#include "core/KWSafeXml.h"
 #include "core/KWValueCodecs.h"
+#include "helpers/HostileXml.h"
 #include "helpers/ReplacingAll.h"
 
 namespace
@@ -28,6 +30,29 @@ void writeSeed (const juce::File& folder, const juce::String& name, const juce::
 juce::String stateText (const juce::MemoryBlock& state)
 {
     return KWProcessor::getXmlFromBinary (state.getData(), (int) state.getSize())->toString();
+}
+
+/** Seeds around the bounds check in front of the XML parser, made of a document's text: one nested
+    a level deeper than allowed, one with a DTD entity ladder, and the controls that still read (the
+    deepest allowed, and plain entities).
+*/
+void writeBoundsSeeds (const juce::File& folder, const juce::String& document)
+{
+    const auto root = juce::parseXML (document);
+    const auto text = root->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto closing = "</" + root->getTagName() + ">";
+    const auto inner = text.endsWith (closing) ? text.dropLastCharacters (closing.length()) : "<" + root->getTagName() + ">";
+    const auto firstSpace = text.indexOfChar (' ');
+    const auto withEntity = [&] (const juce::String& value)
+    {
+        // Into the root's first attribute: "<Root a=\"...\"": the root needs one.
+        return firstSpace < 0 ? text : text.substring (0, firstSpace) + " n=\"" + value + "\"" + text.substring (firstSpace);
+    };
+
+    writeSeed (folder, "too-deep.xml", inner + HostileXml::nestedElements (KWSafeXml::maxDepth) + closing);
+    writeSeed (folder, "deepest-allowed.xml", inner + HostileXml::nestedElements (KWSafeXml::maxDepth - 1) + closing);
+    writeSeed (folder, "entity-ladder.xml", HostileXml::entityLadder (root->getTagName()) + withEntity ("&e1;"));
+    writeSeed (folder, "plain-entities.xml", withEntity ("&amp;&lt;&gt;&quot;&apos;&#233;&#x1F3B9;&unknown;"));
 }
 
 juce::MemoryBlock audioFile (juce::AudioFormat& format, int channels, int bits, int numSamples)
@@ -88,6 +113,14 @@ int main (int argc, char** argv)
     writeSeed (corpus.getChildFile ("KWStateFuzz"), "full-state", fullState.getData(), fullState.getSize());
     writeSeed (corpus.getChildFile ("KWStateXmlFuzz"), "default-state.xml", stateText (defaultState));
     writeSeed (corpus.getChildFile ("KWStateXmlFuzz"), "full-state.xml", stateText (fullState));
+    writeBoundsSeeds (corpus.getChildFile ("KWStateXmlFuzz"), stateText (defaultState));
+
+    // The bounds check alone, over the same and smaller documents.
+    writeSeed (corpus.getChildFile ("KWSafeXmlFuzz"), "default-state.xml", stateText (defaultState));
+    writeBoundsSeeds (corpus.getChildFile ("KWSafeXmlFuzz"), stateText (defaultState));
+    // The first finding: JUCE's single-line writer crashed on an element after text.
+    writeSeed (corpus.getChildFile ("KWSafeXmlFuzz"), "regression-element-after-text.xml", "<A>t<B><C/></B>u</A>");
+    writeSeed (corpus.getChildFile ("KWSafeXmlFuzz"), "constructs.xml", "<?xml version=\"1.0\"?><!-- c --><A b='1' c=\"&#10;\"><![CDATA[x\r\ny]]>t&amp;<?p?><B/>< C/></A>");
 
     // A presets file with every kind of preset.
     {

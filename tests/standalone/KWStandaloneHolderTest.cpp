@@ -4,7 +4,9 @@
 #include "core/KWFileBackup.h"
 #include "editor/KWEditor.h"
 #include "helpers/ChildProcess.h"
+#include "helpers/HostileXml.h"
 #include "helpers/KWRendererTestAccess.h"
+#include "helpers/ScopedDeadline.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/KWProcessor.h"
 #include "standalone/KWStandaloneHolder.h"
@@ -325,6 +327,7 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
         bool keptAside;
     };
 
+    const juce::String root ("KestrelwaveTonewisp_StandaloneState");
     static constexpr char invalidUtf8[] = "<KestrelwaveTonewisp_StandaloneState><Renderer bpm=\"\xff\xff\xff\xff\"/>"
                                           "<Sequencer steps=\"\xf7\xf7\xf7\xf7\xf7\xf7\xf7\xf7\"/><?pi?>text</Kestr\xf7";
 
@@ -338,13 +341,23 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
         { "truncated", [&]
           { file.replaceWithText ("<KestrelwaveTonewisp_StandaloneState><Midi><Inputs><I>Key"); },
           true },
-        { "invalid UTF-8 and a processing instruction before text", [&]
+        // Its closing tag is cut before its '>': JUCE's parser took it as closed, the bounds
+        // check refuses it as cut short.
+        { "invalid UTF-8, a processing instruction before text, cut short", [&]
           { file.replaceWithData (invalidUtf8, sizeof (invalidUtf8) - 1); },
-          false },
+          true },
         { "another root with unknown inputs",
           [&]
           { file.replaceWithText ("<Other><Midi><Inputs><I>No Such Keyboard</I><Foo/></Inputs></Midi><Renderer/></Other>"); },
           false },
+        // JUCE's parser recursed once per level until the program crashed, at every start.
+        { "nested 50,000 deep", [&]
+          { file.replaceWithText ("<" + root + "><Renderer bpm=\"133\"/>" + HostileXml::nestedElements (50000) + "</" + root + ">"); },
+          true },
+        // JUCE's parser grew the program to gigabytes within seconds, at every start.
+        { "a DTD entity ladder", [&]
+          { file.replaceWithText (HostileXml::entityLadder (root) + "<" + root + "><Renderer bpm=\"&e1;\"/></" + root + ">"); },
+          true },
     };
 
     for (const auto& c : cases)
@@ -358,7 +371,12 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
         juce::MemoryBlock damaged;
         file.loadFileAsData (damaged);
 
-        auto holder = makeStartedHolder();
+        std::unique_ptr<KWStandaloneHolder> holder;
+        {
+            const ScopedDeadline deadline ("Starting with the state file", 30);
+            holder = makeStartedHolder();
+        }
+        EXPECT_NE (holder->editor, nullptr);
         EXPECT_EQ (holder->playhead.position.bpm.load(), 90.0);
         EXPECT_FALSE (holder->isMidiInputEnabled ("No Such Keyboard"));
 
@@ -374,6 +392,36 @@ TEST_F (KWStandaloneHolderTest, DamagedOrMisplacedStateFilesLeaveTheDefaultsAndA
         {
             EXPECT_TRUE (backup.loadFileAsData (kept) && kept == damaged) << "the damaged file is kept as it was";
         }
+    }
+}
+
+TEST_F (KWStandaloneHolderTest, StateFilesWithPlainEntitiesOrAHundredLevelsLoad)
+{
+    const auto file = home.appDataFolder().getChildFile ("Kestrelwave/Tonewisp/state.xml");
+    const juce::String root ("KestrelwaveTonewisp_StandaloneState");
+
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } cases[] = {
+        { "character numbers and the five named entities",
+          "<" + root + " note=\"Keys &amp; Pads &lt;1&gt; &quot;a&quot; &apos;b&apos;\"><Renderer bpm=\"1&#51;&#x33;\"/></" + root + ">" },
+        { "a hundred levels inside", "<" + root + "><Renderer bpm=\"133\"/>" + HostileXml::nestedElements (100) + "</" + root + ">" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (c.text));
+
+        auto holder = makeStartedHolder();
+        EXPECT_EQ (holder->processor->manager.renderer.bpm.getValue(), 133.0);
+        EXPECT_EQ (holder->playhead.position.bpm.load(), 133.0);
+
+        EXPECT_TRUE (holder->saveState());
+        EXPECT_TRUE (KWFileBackup::findBackups (file).isEmpty()) << "a file that loads is not kept aside";
     }
 }
 
