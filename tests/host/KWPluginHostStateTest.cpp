@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <memory>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "helpers/HostileXml.h"
 #include "helpers/MessagePump.h"
 #include "helpers/ScopedDeadline.h"
+#include "host/PluginHostKit.h"
 
 // States a host project hands the built plug-in through JUCE's VST3 hosting: damaged or planted
 // XML that JUCE's own parser could not survive.
@@ -17,40 +16,8 @@ namespace KWPluginHostStateTests
 {
 constexpr const char* stateTag = "KestrelwaveChords_state";
 
-/** The .vst3 bundle around the built module (Tonewisp.vst3/Contents/<arch>/Tonewisp.so). */
-juce::File builtBundle()
-{
-    return juce::File (TONEWISP_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-/** The instrument's own state inside a VST3 host's state: JUCE's host keeps the component's
-    bytes as base64 under "IComponent".
-*/
-std::unique_ptr<juce::XmlElement> pluginStateOf (const juce::MemoryBlock& hostState)
-{
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (head == nullptr || head->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()))
-        return nullptr;
-
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
-/** The host's state with the component's bytes replaced. */
-juce::MemoryBlock withComponentBytes (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
-{
-    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* element = head->getChildByName ("IComponent");
-    element->deleteAllTextElements();
-    element->addTextElement (component.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*head, result);
-    return result;
-}
+using PluginHostKit::pluginStateOf;
+using PluginHostKit::withComponentBytes;
 
 /** A host transport that stands still, at the given tempo (the instrument takes the host's). */
 struct StoppedPlayHead : public juce::AudioPlayHead
@@ -94,24 +61,15 @@ std::vector<int> notesStartedByMiddleC (juce::AudioPluginInstance& instance, dou
     return started;
 }
 
-class PluginHostStateTest : public ::testing::Test
+class PluginHostStateTest : public PluginHostKit::PluginHostTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (builtBundle().isDirectory()) << builtBundle().getFullPathName();
-
-        // The module stays mapped until the process ends, as in the host test beside this one.
-        static void* const resident = dlopen (TONEWISP_VST3_BINARY, RTLD_NOW | RTLD_NODELETE);
-        ASSERT_NE (resident, nullptr) << dlerror();
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, builtBundle().getFullPathName());
-        ASSERT_EQ (found.size(), 1);
-
-        juce::String error;
-        instance = format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
-        ASSERT_NE (instance, nullptr) << error;
+        PluginHostKit::PluginHostTest::SetUp();
+        ASSERT_FALSE (HasFatalFailure());
+        instance = createInstance();
+        ASSERT_NE (instance, nullptr);
         instance->getStateInformation (hostState);
     }
 
@@ -143,7 +101,6 @@ protected:
         MessagePump::run (30);
     }
 
-    juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::MemoryBlock hostState;
 };
