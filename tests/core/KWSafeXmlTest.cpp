@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/KWSafeXml.h"
+#include "helpers/HostileXml.h"
 
 namespace KWSafeXmlTests
 {
@@ -48,19 +49,12 @@ TEST (KWSafeXml, TextAfterAProcessingInstructionParses)
     }
 }
 
-/** The block juce::AudioProcessor::copyXmlToBinary writes: "VC2!", the text's length in 32 bits
-    little-endian, the single-line text and a terminating zero. (The processor's state tests read
-    JUCE's own blocks.)
+/** The block juce::AudioProcessor::copyXmlToBinary writes for the element. (The processor's state
+    tests read JUCE's own blocks.)
 */
 juce::MemoryBlock juceBinaryOf (const juce::XmlElement& xml)
 {
-    const auto text = xml.toString (juce::XmlElement::TextFormat().singleLine());
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-    block.append (&length, 4);
-    block.append (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
-    return block;
+    return HostileXml::binaryOf (xml.toString (juce::XmlElement::TextFormat().singleLine()));
 }
 
 TEST (KWSafeXml, BinaryBlocksReadLikeJuceButSafely)
@@ -78,12 +72,7 @@ TEST (KWSafeXml, BinaryBlocksReadLikeJuceButSafely)
     EXPECT_EQ (KWSafeXml::fromBinary ("not a state at all", 18), nullptr);
 
     // A state whose text holds the parser's endless case.
-    const juce::String text ("<S v=\"7\"><?x?>b</S>");
-    juce::MemoryBlock hostile;
-    hostile.append ("VC2!", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-    hostile.append (&length, 4);
-    hostile.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto hostile = HostileXml::binaryOf ("<S v=\"7\"><?x?>b</S>");
     const auto endless = KWSafeXml::fromBinary (hostile.getData(), (int) hostile.getSize());
     ASSERT_NE (endless, nullptr);
     EXPECT_EQ (endless->getIntAttribute ("v"), 7);
@@ -184,20 +173,6 @@ TEST (KWSafeXml, RootClosedAtTheEndOfTheText)
     }
 }
 
-juce::String nested (int levels, const char* open = "<e>", const char* close = "</e>")
-{
-    // Built as bytes: appending to a juce::String measures it each time.
-    std::string text;
-
-    for (int i = 0; i < levels; ++i)
-        text += open;
-
-    for (int i = 0; i < levels; ++i)
-        text += close;
-
-    return juce::String::fromUTF8 (text.data(), (int) text.size());
-}
-
 TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
 {
     const juce::String laughs ("<?xml version=\"1.0\"?><!DOCTYPE P [<!ENTITY e0 \"lol\"><!ENTITY e1 "
@@ -217,12 +192,12 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
         { "text after the root is not read", "<A/>\n<!DOCTYPE x>", true },
         { "text after elements", "<A>\n  <B/>\n  <C>t</C>t&amp;<![CDATA[u]]>\n</A>", true },
         { "a short element closing itself after text", "<A>t<B c=\"1\"/>u<!-- c --><B/></A>", true },
-        { "the deepest allowed", nested (KWSafeXml::maxDepth), true },
+        { "the deepest allowed", HostileXml::nestedElements (KWSafeXml::maxDepth), true },
         // What it never writes.
-        { "one level too deep", nested (KWSafeXml::maxDepth + 1), false },
-        { "fifty thousand levels", nested (50000), false },
-        { "levels behind a quoted end of tag", nested (50000, "<e a=\"/>\">"), false },
-        { "levels behind a stray quote", "<a \"" + nested (50000) + "\"/>", false },
+        { "one level too deep", HostileXml::nestedElements (KWSafeXml::maxDepth + 1), false },
+        { "fifty thousand levels", HostileXml::nestedElements (50000), false },
+        { "levels behind a quoted end of tag", juce::String::repeatedString ("<e a=\"/>\">", 50000) + juce::String::repeatedString ("</e>", 50000), false },
+        { "levels behind a stray quote", "<a \"" + HostileXml::nestedElements (50000) + "\"/>", false },
         { "a DTD with entities", laughs, false },
         { "a plain DTD", "<!DOCTYPE A><A/>", false },
         { "an entity declaration inside", "<A><!ENTITY e \"x\"></A>", false },
@@ -268,14 +243,10 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
 
 TEST (KWSafeXml, ADeepOrEntityLadenStateBlockIsRefused)
 {
-    for (const auto& text : { juce::String ("<S>") + nested (50000) + "</S>",
+    for (const auto& text : { juce::String ("<S>") + HostileXml::nestedElements (50000) + "</S>",
                               juce::String ("<!DOCTYPE S [<!ENTITY e \"x\">]><S v=\"&e;\"/>") })
     {
-        juce::MemoryBlock block;
-        block.append ("VC2!", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.getNumBytesAsUTF8());
-        block.append (&length, 4);
-        block.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto block = HostileXml::binaryOf (text);
         EXPECT_EQ (KWSafeXml::fromBinary (block.getData(), (int) block.getSize()), nullptr);
     }
 }
