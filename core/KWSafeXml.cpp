@@ -84,8 +84,8 @@ namespace
     class BoundsScan
     {
     public:
-        explicit BoundsScan (std::string_view textToScan)
-            : text (textToScan) {}
+        BoundsScan (std::string_view textToScan, int deepest)
+            : text (textToScan), depthLimit (deepest) {}
 
         bool accepts()
         {
@@ -233,7 +233,7 @@ namespace
                 if (startsWith (">"))
                 {
                     ++pos;
-                    return ! afterText && ++depth <= KWSafeXml::maxDepth;
+                    return ! afterText && ++depth <= depthLimit;
                 }
 
                 if (! attribute (attributesWritten))
@@ -349,6 +349,7 @@ namespace
 
         std::string_view text;
         size_t pos = 0;
+        const int depthLimit;
         int depth = 0;
         bool rootClosed = false;
         /** Text (other than white space), an entity or a section since the last tag. */
@@ -445,18 +446,18 @@ juce::String textFromBytes (const void* data, size_t size)
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
-bool isBounded (const juce::String& text)
+bool isBounded (const juce::String& text, int depthLimit)
 {
-    return BoundsScan ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }).accepts();
+    return BoundsScan ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, juce::jmin (depthLimit, maxDepth)).accepts();
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int depthLimit)
 {
     const auto cleaned = withoutInnerProcessingInstructions (text);
 
     // JUCE's parser recurses once per level and expands a DTD's entities without limit: a
     // document either could crash the process or run its memory away is never handed to it.
-    if (! isBounded (cleaned))
+    if (! isBounded (cleaned, depthLimit))
         return {};
 
     return juce::parseXML (cleaned);

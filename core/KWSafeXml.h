@@ -33,19 +33,20 @@ juce::String textFromBytes (const void* data, size_t size);
 */
 constexpr int maxDepth = 256;
 
-/** True when JUCE's parser may be given the text: one root element, nested at most maxDepth deep,
-    with no DTD and no construct the parser would read in a way of its own (an unterminated comment,
+/** True when JUCE's parser may be given the text: one root element, nested at most depthLimit
+    deep (never more than maxDepth), with no DTD and no construct the parser would read in a way of its own (an unterminated comment,
     quote or section; an entity not ended where the parser ends it; a name outside ASCII), nor one
     that JUCE's single-line writer crashes on when the element is written back (an element after
     text in the same element, unless it closes itself and its attributes are short). Text after the
     root is not looked at, as the parser does not read it. Linear in the size of the text.
 */
-bool isBounded (const juce::String& text);
+bool isBounded (const juce::String& text, int depthLimit = maxDepth);
 
 /** juce::parseXML of the text after withoutInnerProcessingInstructions; null when it does not
-    parse or is not bounded. Never reads another file.
+    parse or is not bounded (to depthLimit levels: a reader of a part that goes into a larger
+    document asks for fewer, so that the document can be read again). Never reads another file.
 */
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text);
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, int depthLimit = maxDepth);
 
 /** True when the text ends with the root element's own closing tag (or the root closes itself
     and is the last tag): juce::parseXML also accepts a document cut inside its last tag.

@@ -230,7 +230,8 @@ std::vector<KWPresetsJournalCodec::Entry> KWPresetsJournalCodec::decode (const v
         if (! checksumMatches (bytes + payload, length, header.checksum))
             continue;
 
-        const auto element = KWSafeXml::parse (KWSafeXml::textFromBytes (bytes + payload, length));
+        // "Change" stands one level above its preset, where the file has its section and root.
+        const auto element = KWSafeXml::parse (KWSafeXml::textFromBytes (bytes + payload, length), KWSafeXml::maxDepth - KWPresetsXml::levelsAbovePreset + 1);
 
         if (element == nullptr || ! element->hasTagName ("Change"))
             continue;

@@ -265,7 +265,7 @@ bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& re
                 if (std::string_view (pieceText.toRawUTF8(), pieceText.getNumBytesAsUTF8()) != piece)
                     return false;
 
-                const auto element = KWSafeXml::parse (pieceText);
+                const auto element = KWSafeXml::parse (pieceText, KWSafeXml::maxDepth - KWPresetsXml::levelsAbovePreset);
 
                 if (element == nullptr || ! element->hasTagName ("Preset"))
                     return false;

@@ -37,6 +37,12 @@ const char* tagOf (Section section);
 /** The attribute of the root that records the highest number merged. */
 inline constexpr const char* recordAttribute = "merged";
 
+/** The levels above a preset's element in the file (the root and its section). A preset read on
+    its own (a piece of the file, a journal's change) may nest at most KWSafeXml::maxDepth less
+    these, so that the file which comes to hold it can always be read again.
+*/
+inline constexpr int levelsAbovePreset = 2;
+
 /** The highest number the text records as merged, read from the root's tag: 0 when it records
     none (or no text). The one reader of the record, for a whole file or for its first bytes.
 */

@@ -21,6 +21,7 @@
 #include "helpers/ScopedReadFailure.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsJournalCodec.h"
 #include "processor/presets/KWPresetsLock.h"
 #include "processor/presets/KWPresetsXml.h"
 
@@ -409,6 +410,45 @@ TEST (PresetsFile, AFileCutShortIsKeptAsideWhenReadAndShowsThePresetsBeforeTheCu
     ASSERT_TRUE (reader.update (KWPresetsChanges::addSession (session ("e", 1))));
     EXPECT_EQ (sessionsIn (KWPresetsFile().readAndKeep (nullptr, &kept)), juce::StringArray ({ "a", "b", "c", "e" }));
     EXPECT_EQ (kept.name, juce::String());
+}
+
+// A preset that a journal's change may hold is never so deep that the file which comes to hold it
+// is refused at the next read: the change and the file are bounded alike.
+TEST (PresetsFile, ThePresetsAJournalTakesNeverMakeTheFileTooDeepToRead)
+{
+    ScopedTempHome home;
+    int taken = 0, refused = 0;
+
+    for (int levels = KWSafeXml::maxDepth - 6; levels <= KWSafeXml::maxDepth + 2; ++levels)
+    {
+        SCOPED_TRACE (levels);
+        auto preset = session ("Deep", 1);
+        auto* inner = preset.data.get();
+
+        for (int i = 1; i < levels; ++i)
+            inner = inner->createNewChildElement ("e");
+
+        const auto bytes = KWPresetsJournalCodec::encode (KWPresetsChanges::entry (KWPresetsJournal::Entry::Operation::add, preset));
+        const auto entries = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize());
+
+        if (entries.empty())
+        {
+            ++refused;
+            continue;
+        }
+
+        ++taken;
+        KWPresetsFile writer;
+        ASSERT_TRUE (writer.update (replacingAll ({})));
+        ASSERT_TRUE (writer.update (KWPresetsChanges::changeFor (entries.front())));
+
+        // Read again as a new instance reads it, and in whole as any other reader would.
+        EXPECT_EQ (names (KWPresetsFile().read()), juce::StringArray ({ "session:Deep" }));
+        EXPECT_NE (KWSafeXml::parse (KWPresetsFile::getDefaultFile().loadFileAsString()), nullptr);
+    }
+
+    EXPECT_GT (taken, 0);
+    EXPECT_GT (refused, 0);
 }
 
 TEST (PresetsFile, AFolderInPlaceOfTheFileIsLeftAlone)
