@@ -69,7 +69,12 @@ struct Identity
         return identity;
     }
 
-    bool operator== (const Identity& other) const { return exists == other.exists && inode == other.inode && bytes == other.bytes; }
+    bool operator== (const Identity& other) const
+    {
+        // Two empty blocks are equal without JUCE's compare, which hands memcmp their null data.
+        const auto sameBytes = bytes.getSize() == other.bytes.getSize() && (bytes.isEmpty() || bytes == other.bytes);
+        return exists == other.exists && inode == other.inode && sameBytes;
+    }
 };
 
 bool isLink (const juce::File& file)
@@ -225,6 +230,11 @@ struct Journal
     juce::MemoryBlock (*bytes)();
     /** They are damage, to be kept aside whole. */
     bool damage;
+    /** How long each start may take. Damage costs only its scan; a megabyte of whole entries is
+        also parsed, which the sanitizer builds do many times slower (a merge that compared each
+        entry with every other took over 80 s).
+    */
+    double startBoundMs;
 };
 
 void PrintTo (const Journal& param, std::ostream* out)
@@ -287,7 +297,7 @@ TEST_P (PresetsJournalPlanted, BothInstancesStartWithinASecond)
     for (const auto start : starts)
     {
         EXPECT_GE (start, 0.0);
-        EXPECT_LT (start, startBoundMs);
+        EXPECT_LT (start, journal.startBoundMs);
     }
 
     EXPECT_TRUE (saved);
@@ -306,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P (Bytes,
                                                                headers.append ("TWJ1 ", 5);
                                                            return headers;
                                                        },
-                                                       true },
+                                                       true,
+                                                       startBoundMs },
                                              Journal { "entries of one number", []
                                                        {
                                                            juce::MemoryBlock entries;
@@ -320,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P (Bytes,
                                                            }
                                                            return entries;
                                                        },
-                                                       false }),
+                                                       false,
+                                                       10 * startBoundMs }),
                           [] (const ::testing::TestParamInfo<Journal>& journal)
                           { return std::string (journal.param.damage ? "FrameHeaders" : "EntriesOfOneNumber"); });
 
