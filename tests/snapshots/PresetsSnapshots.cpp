@@ -65,4 +65,26 @@ TEST (SnapshotPresets, OverlayWithSavedRowsAtThreeSizes)
     EXPECT_TRUE (SnapshotWriter::write (t.editor(), "presets-" + smallest));
 }
 
+// The status line at its longest: a damaged journal kept aside under its claimed name.
+TEST (SnapshotPresets, OverlayWithTheLongestStatusLine)
+{
+    ScopedTempHome home;
+    TestEditor t { Variant::plugin };
+    t.manager().presetsVisible.setValue (true, notifyOnly);
+    GuiTestKit::finishAnimations();
+    auto& panel = t.mainView().getPresetsPanel();
+    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
+                                        { return panel.getBounds() == t.mainView().overlayTarget (2, true); },
+                                        5000));
+
+    auto& presets = t.manager().presetsManager;
+    presets.saveErrorList.setValue (KWPresetsManager::sessionList, notifyOnly);
+    presets.saveError.setValue ("Changes damaged: kept as \"presets.xml.planted-1.28174-1.claimed.bak\"", notifyOnly);
+    GuiTestKit::pumpBriefly();
+    EXPECT_TRUE (SnapshotWriter::write (t.editor(), "presets-status-1024x768"));
+
+    const auto smallest = SmallestEditor::shrink (t.editor());
+    EXPECT_TRUE (SnapshotWriter::write (t.editor(), "presets-status-" + smallest));
+}
+
 } // namespace PresetsSnapshots
