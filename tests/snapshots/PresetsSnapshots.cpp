@@ -25,16 +25,22 @@ void saveThrough (KWPresetList& column, const juce::String& name)
     GuiTestKit::click (column.getSaveButton());
 }
 
+/** Opens the presets overlay and waits until it stands in its place; false if it never does. */
+bool openOverlay (TestEditor& t)
+{
+    t.manager().presetsVisible.setValue (true, notifyOnly);
+    GuiTestKit::finishAnimations();
+    return GuiTestKit::pumpUntil ([&]
+                                  { return t.mainView().getPresetsPanel().getBounds() == t.mainView().overlayTarget (2, true); },
+                                  5000);
+}
+
 TEST (SnapshotPresets, OverlayWithSavedRowsAtThreeSizes)
 {
     ScopedTempHome home;
     TestEditor t { Variant::plugin };
-    t.manager().presetsVisible.setValue (true, notifyOnly);
-    GuiTestKit::finishAnimations();
     auto& panel = t.mainView().getPresetsPanel();
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
-                                        { return panel.getBounds() == t.mainView().overlayTarget (2, true); },
-                                        5000));
+    ASSERT_TRUE (openOverlay (t));
 
     for (const auto* name : { "Late night session", "Morning" })
         saveThrough (panel.getSessionColumn(), name);
@@ -70,12 +76,7 @@ TEST (SnapshotPresets, OverlayWithTheLongestStatusLine)
 {
     ScopedTempHome home;
     TestEditor t { Variant::plugin };
-    t.manager().presetsVisible.setValue (true, notifyOnly);
-    GuiTestKit::finishAnimations();
-    auto& panel = t.mainView().getPresetsPanel();
-    ASSERT_TRUE (GuiTestKit::pumpUntil ([&]
-                                        { return panel.getBounds() == t.mainView().overlayTarget (2, true); },
-                                        5000));
+    ASSERT_TRUE (openOverlay (t));
 
     auto& presets = t.manager().presetsManager;
     presets.saveErrorList.setValue (KWPresetsManager::sessionList, notifyOnly);
