@@ -280,7 +280,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
     KWPresetsCounter::Outcome counter;
-    const auto journals = KWPresetsJournal::claimAll (file, record, &counter);
+    auto journals = KWPresetsJournal::claimAll (file, record, &counter);
     reach (MergeStep::claimed);
 
     Outcome outcome;
@@ -288,8 +288,11 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     noteClaim (counter, journals, outcome);
 
     // Without the counter, changes that wait for numbers stay where they are: a write with
-    // nothing else to merge would only hide that they wait.
-    const auto entries = KWPresetsJournal::inOrder (journals, record);
+    // nothing else to merge would only hide that they wait. Nor is the record taken past a
+    // number not seen: an instance that holds the counter may be making the journal for it.
+    auto entries = KWPresetsJournal::inOrder (journals, record);
+    const auto newRecord = counter ? KWPresetsJournal::highestNumber (journals, record)
+                                   : KWPresetsJournal::keepToNumbersInTurn (journals, entries, record);
 
     if (! counter && ! change && entries.empty())
     {
@@ -305,7 +308,6 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     if (change)
         change (contents);
 
-    const auto newRecord = KWPresetsJournal::highestNumber (journals, record);
     auto bytesToWrite = text.createText (contents, newRecord);
 
     if (merged != nullptr)

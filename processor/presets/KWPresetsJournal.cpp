@@ -725,6 +725,30 @@ juce::int64 KWPresetsJournal::highestNumber (const std::vector<Claimed>& journal
     return highest;
 }
 
+juce::int64 KWPresetsJournal::keepToNumbersInTurn (std::vector<Claimed>& journals, std::vector<Entry>& entries, juce::int64 merged)
+{
+    auto inTurn = merged;
+
+    for (const auto& entry : entries)
+    {
+        if (entry.number > inTurn + 1)
+            break;
+
+        inTurn = juce::jmax (inTurn, entry.number);
+    }
+
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [inTurn] (const Entry& e)
+                                   { return e.number > inTurn; }),
+                   entries.end());
+
+    for (auto& journal : journals)
+        if (! journal.unreadable)
+            for (const auto& entry : journal.entries)
+                journal.peeked = journal.peeked || entry.number > inTurn;
+
+    return inTurn;
+}
+
 void KWPresetsJournal::removeClaimed (const std::vector<Claimed>& journals, const std::function<void()>& afterEach)
 {
     bool removed = false;

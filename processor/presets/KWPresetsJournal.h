@@ -183,6 +183,14 @@ public:
     /** The highest number among the entries of the journals that could be read (at least merged). */
     static juce::int64 highestNumber (const std::vector<Claimed>& journals, juce::int64 merged);
 
+    /** For a merge without the counter lock, where a number below the highest one seen may stand
+        in a journal made after the folder was listed (its instance takes the number, then makes
+        the journal): the highest number up to which every number above merged was seen, one
+        after another. Entries (as inOrder gives them) above it are dropped, and a claimed
+        journal holding any is kept (marked peeked) for a later merger.
+    */
+    static juce::int64 keepToNumbersInTurn (std::vector<Claimed>& journals, std::vector<Entry>& entries, juce::int64 merged);
+
     /** Removes the claimed journals that could be read (damaged ones included: their bytes are
         kept aside), once their entries are in the presets file, and syncs the folder so that the removal survives a power loss. afterEach is called
         after each removal (a test's hook).

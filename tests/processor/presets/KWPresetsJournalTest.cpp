@@ -232,6 +232,43 @@ TEST (PresetsJournal, ChangesJournaledWhileTheCounterWasBusyAreNumberedInTheirOr
     EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
 }
 
+// An instance holding the counter takes its number, then makes its journal: a merger without the
+// counter that listed the folder just before may see a later number and not that one. It never
+// records a number it did not see, so the change still reaches the file once its journal is there.
+TEST (PresetsJournal, AMergerWithoutTheCounterNeverRecordsPastANumberNotSeenYet)
+{
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("kept", 1))));
+
+    const auto numbered = [] (const KWSessionPreset& preset, juce::int64 number)
+    {
+        auto entry = KWPresetsChanges::entry (Operation::add, preset);
+        entry.number = number;
+        return entry;
+    };
+
+    const auto first = file.getFile().getSiblingFile ("presets.xml.first-1.journal");
+    const auto second = file.getFile().getSiblingFile ("presets.xml.second-1.journal");
+    ASSERT_TRUE (second.replaceWithData (bytesOf ({ numbered (session ("second", 2), 2) }).getData(), bytesOf ({ numbered (session ("second", 2), 2) }).getSize()));
+
+    {
+        const KWFileLock counter (KWPresetsCounter::fileFor (file.getFile()), 0, "presets counter");
+        ASSERT_TRUE (counter.isHeld());
+        file.update ({});
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept")) << "number 1 is not seen yet";
+
+        // Number 1's journal arrives while the counter is still held.
+        ASSERT_TRUE (first.replaceWithData (bytesOf ({ numbered (session ("first", 1), 1) }).getData(), bytesOf ({ numbered (session ("first", 1), 1) }).getSize()));
+        ASSERT_TRUE (file.update ({}));
+        EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "first", "second"));
+    }
+
+    ASSERT_TRUE (file.update ({}));
+    EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "first", "second"));
+    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+}
+
 TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntriesMerged)
 {
     struct Case
