@@ -208,6 +208,38 @@ namespace
 
         return {};
     }
+    /** Reads the open file to its end into bytes (sized for expected at first, grown as it goes,
+    since a file may grow while it is read); 0, or the errno that stopped it.
+*/
+    int readAll (int fd, juce::MemoryBlock& bytes, size_t expected)
+    {
+        std::vector<char> buffer (65536);
+        bytes.ensureSize (expected);
+        size_t size = 0;
+
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer.data(), buffer.size());
+
+            if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+
+            if (got < 0)
+                return errno;
+
+            if (got == 0)
+                break;
+
+            if (bytes.getSize() < size + (size_t) got)
+                bytes.ensureSize (size + (size_t) got + size / 2);
+
+            std::memcpy (static_cast<char*> (bytes.getData()) + size, buffer.data(), (size_t) got);
+            size += (size_t) got;
+        }
+
+        bytes.setSize (size);
+        return 0;
+    }
 } // namespace
 
 //==================================================================================================
@@ -442,36 +474,12 @@ ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String*
         return unreadable (isFolder ? "a folder, not a file" : "not a regular file");
     }
 
-    std::vector<char> buffer (65536);
-    bytes.ensureSize ((size_t) juce::jmax ((off_t) 0, info.st_size));
-    size_t size = 0;
-
-    for (;;)
-    {
-        const auto got = ::read (fd, buffer.data(), buffer.size());
-
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-
-        if (got < 0)
-        {
-            const auto error = errno;
-            ::close (fd);
-            return unreadable (juce::String::fromUTF8 (std::strerror (error)));
-        }
-
-        if (got == 0)
-            break;
-
-        if (bytes.getSize() < size + (size_t) got)
-            bytes.ensureSize (size + (size_t) got + size / 2);
-
-        std::memcpy (static_cast<char*> (bytes.getData()) + size, buffer.data(), (size_t) got);
-        size += (size_t) got;
-    }
-
+    const auto error = readAll (fd, bytes, (size_t) juce::jmax ((off_t) 0, info.st_size));
     ::close (fd);
-    bytes.setSize (size);
+
+    if (error != 0)
+        return unreadable (juce::String::fromUTF8 (std::strerror (error)));
+
     return ReadStatus::read;
 }
 
