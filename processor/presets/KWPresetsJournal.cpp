@@ -481,28 +481,120 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
     return claimed;
 }
 
+namespace
+{
+bool holdsWaiting (const KWPresetsJournal::Claimed& journal)
+{
+    return std::any_of (journal.entries.begin(), journal.entries.end(), [] (const KWPresetsJournal::Entry& e)
+                        { return e.number <= 0; });
+}
+
+/** Reads the journal where it is, never taking it over: its numbered entries are merged, and
+    since the file then records them, they are never applied again when it is claimed later.
+*/
+void peekAt (const juce::File& journal, std::vector<KWPresetsJournal::Claimed>& claimed)
+{
+    auto read = readJournal (journal, false);
+    read.peeked = true;
+    read.damaged = false;
+
+    if (! read.unreadable)
+        claimed.push_back (std::move (read));
+}
+
+/** Takes over an instance's own journal (numbers: with the counter held), or peeks at it. */
+void claimOpen (const juce::File& journal, const KWPresetsCounter* numbers, std::vector<KWPresetsJournal::Claimed>& claimed)
+{
+    static std::atomic<unsigned int> counterOfClaims { 0 };
+
+    // Opened without waiting and only when it is a regular file: what else is at a journal's
+    // name is never read, renamed or removed.
+    const auto fd = ::open (journal.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    struct stat info;
+
+    if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        if (fd >= 0)
+            ::close (fd);
+
+        claimed.push_back ({ journal, {}, true, false, "not a regular file", true });
+        return;
+    }
+
+    // Its instance appends under the journal's flock: one being appended to now is read where
+    // it is (its last entry, half written, is left for later). Once renamed, an append finds
+    // another file at the name and starts a new journal.
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        peekAt (journal, claimed);
+        return;
+    }
+
+    // Entries waiting for a number keep their journal where it is until a merger with the
+    // counter numbers them: the instance appends after them, in order.
+    if (numbers == nullptr)
+    {
+        const auto read = readJournal (journal, false);
+
+        if (! read.unreadable && holdsWaiting (read))
+        {
+            ::close (fd);
+            peekAt (journal, claimed);
+            return;
+        }
+    }
+
+    const auto stem = journal.getFileName().dropLastCharacters ((int) std::strlen (openSuffix));
+    const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
+                                               + juce::String (counterOfClaims.fetch_add (1) + 1) + claimedSuffix);
+
+    if (! nameTaken (aside) && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+        claimed.push_back (readJournal (aside));
+
+    ::close (fd);
+}
+
+/** Entries written while the counter could not be had: numbered now, journal by journal in the
+    order each holds them, and stored so before anything is merged, so that they too are applied
+    once whatever happens next.
+*/
+void numberWaiting (std::vector<KWPresetsJournal::Claimed>& claimed, const KWPresetsCounter& numbers)
+{
+    int waiting = 0;
+
+    for (const auto& journal : claimed)
+        if (! journal.unreadable && ! journal.peeked)
+            for (const auto& entry : journal.entries)
+                waiting += entry.number <= 0 ? 1 : 0;
+
+    if (waiting == 0)
+        return;
+
+    auto next = numbers.takeWhileLocked (waiting);
+
+    for (auto& journal : claimed)
+    {
+        if (journal.unreadable || journal.peeked || ! holdsWaiting (journal))
+            continue;
+
+        for (auto& entry : journal.entries)
+            if (entry.number <= 0)
+                entry.number = next > 0 ? next++ : 0;
+
+        // Not stored with its numbers: not merged now, so never merged twice.
+        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries), KWAtomicFile::Links::refuse))
+        {
+            journal.unreadable = true;
+            journal.reason = "its changes could not be numbered";
+        }
+    }
+}
+} // namespace
+
 std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::File& presetsFile, juce::int64 merged, const KWPresetsCounter* numbers)
 {
     std::vector<Claimed> claimed;
-    static std::atomic<unsigned int> counterOfClaims { 0 };
-
-    const auto holdsWaiting = [] (const Claimed& journal)
-    {
-        return std::any_of (journal.entries.begin(), journal.entries.end(), [] (const Entry& e)
-                            { return e.number <= 0; });
-    };
-
-    // Read where it is, never taken over: its numbered entries are merged, and since the file
-    // then records them, they are never applied again when it is claimed later.
-    const auto peek = [&] (const juce::File& journal)
-    {
-        auto read = readJournal (journal, false);
-        read.peeked = true;
-        read.damaged = false;
-
-        if (! read.unreadable)
-            claimed.push_back (std::move (read));
-    };
 
     for (const auto& journal : findJournals (presetsFile))
     {
@@ -522,52 +614,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
             continue;
         }
 
-        // Opened without waiting and only when it is a regular file: what else is at a journal's
-        // name is never read, renamed or removed.
-        const auto fd = ::open (journal.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-        struct stat info;
-
-        if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-        {
-            if (fd >= 0)
-                ::close (fd);
-
-            claimed.push_back ({ journal, {}, true, false, "not a regular file", true });
-            continue;
-        }
-
-        // Its instance appends under the journal's flock: one being appended to now is read where
-        // it is (its last entry, half written, is left for later). Once renamed, an append finds
-        // another file at the name and starts a new journal.
-        if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
-        {
-            ::close (fd);
-            peek (journal);
-            continue;
-        }
-
-        // Entries waiting for a number keep their journal where it is until a merger with the
-        // counter numbers them: the instance appends after them, in order.
-        if (numbers == nullptr)
-        {
-            auto read = readJournal (journal, false);
-
-            if (! read.unreadable && holdsWaiting (read))
-            {
-                ::close (fd);
-                peek (journal);
-                continue;
-            }
-        }
-
-        const auto stem = journal.getFileName().dropLastCharacters ((int) std::strlen (openSuffix));
-        const auto aside = journal.getSiblingFile (stem + "." + juce::String ((int) ::getpid()) + "-"
-                                                   + juce::String (counterOfClaims.fetch_add (1) + 1) + claimedSuffix);
-
-        if (! nameTaken (aside) && ::rename (journal.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
-            claimed.push_back (readJournal (aside));
-
-        ::close (fd);
+        claimOpen (journal, numbers, claimed);
     }
 
     for (auto& journal : claimed)
@@ -578,40 +625,8 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimWith (const juce::
             journal.unreadable = true;
     }
 
-    if (numbers == nullptr)
-        return claimed;
-
-    // Entries written while the counter could not be had: numbered now, journal by journal in
-    // the order each holds them, and stored so before anything is merged, so that they too are
-    // applied once whatever happens next.
-    int waiting = 0;
-
-    for (const auto& journal : claimed)
-        if (! journal.unreadable && ! journal.peeked)
-            for (const auto& entry : journal.entries)
-                waiting += entry.number <= 0 ? 1 : 0;
-
-    if (waiting == 0)
-        return claimed;
-
-    auto next = numbers->takeWhileLocked (waiting);
-
-    for (auto& journal : claimed)
-    {
-        if (journal.unreadable || journal.peeked || ! holdsWaiting (journal))
-            continue;
-
-        for (auto& entry : journal.entries)
-            if (entry.number <= 0)
-                entry.number = next > 0 ? next++ : 0;
-
-        // Not stored with its numbers: not merged now, so never merged twice.
-        if (next <= 0 || ! KWAtomicFile::write (journal.file, encodeAll (journal.entries), KWAtomicFile::Links::refuse))
-        {
-            journal.unreadable = true;
-            journal.reason = "its changes could not be numbered";
-        }
-    }
+    if (numbers != nullptr)
+        numberWaiting (claimed, *numbers);
 
     return claimed;
 }
