@@ -174,26 +174,26 @@ KWPresetsText::Contents KWPresetsText::salvage (const juce::MemoryBlock& bytes, 
     return read;
 }
 
-bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& read, juce::int64& merged, KnownTexts* seen, Pieces& foundPieces)
+namespace
+{
+/** The text up to the first section as the writer writes it, with the root's record when it has
+    one (decimal digits of a number above 0, exactly as written); position goes past it. False
+    for any other text.
+*/
+bool readHead (std::string_view text, size_t& position, juce::int64& merged)
 {
     const auto& k = skeleton();
-    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
-    const std::string_view presetStart ("    <Preset");
-    size_t position = 0;
-
     const auto at = [&] (size_t from, std::string_view what)
     { return text.compare (from, what.size(), what) == 0; };
 
     if (! at (0, k.headToRoot))
         return false;
 
-    // The root's record, when it has one, exactly as the writer writes it.
     position = k.headToRoot.size();
     juce::int64 record = 0;
 
     if (! at (position, k.headAfterRoot))
     {
-        // Read back only as the writer writes it: decimal digits of a number above 0.
         const auto tagEnd = text.find ('>', position);
         record = KWPresetsXml::recordIn (text.data(), tagEnd == std::string_view::npos ? text.size() : tagEnd);
         const auto written = KWPresetsXml::recordText (record);
@@ -209,6 +209,22 @@ bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& re
 
     position += k.headAfterRoot.size();
     merged = record;
+    return true;
+}
+} // namespace
+
+bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& read, juce::int64& merged, KnownTexts* seen, Pieces& foundPieces)
+{
+    const auto& k = skeleton();
+    const std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const std::string_view presetStart ("    <Preset");
+    size_t position = 0;
+
+    const auto at = [&] (size_t from, std::string_view what)
+    { return text.compare (from, what.size(), what) == 0; };
+
+    if (! readHead (text, position, merged))
+        return false;
 
     for (int index = 0; index < KWPresetsXml::numSections; ++index)
     {
@@ -247,70 +263,12 @@ bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& re
             }
 
             const auto piece = text.substr (position, end - position);
-            std::shared_ptr<Known> entry;
+            auto entry = knownPiece (piece, section);
 
-            if (auto it = known[index].find (piece); it != known[index].end())
-            {
-                entry = it->second;
-            }
-            else
-            {
-                // New to this object: parsed, and taken only when writing it back gives the
-                // same text.
-                // JUCE's own decoding of malformed UTF-8 leaves a string its parser reads past the
-                // end of. The writer never writes such bytes nor a zero byte: a piece holding them
-                // is left to the full read, which cleans the text first.
-                const auto pieceText = KWSafeXml::textFromBytes (piece.data(), piece.size());
+            if (entry == nullptr)
+                return false;
 
-                if (std::string_view (pieceText.toRawUTF8(), pieceText.getNumBytesAsUTF8()) != piece)
-                    return false;
-
-                const auto element = KWSafeXml::parse (pieceText, KWSafeXml::maxDepth - KWPresetsXml::levelsAbovePreset);
-
-                if (element == nullptr || ! element->hasTagName ("Preset"))
-                    return false;
-
-                juce::XmlElement root ("Presets");
-                root.createNewChildElement (tagOf (section))->addChildElement (new juce::XmlElement (*element));
-                bool changed = false;
-                auto one = KWPresetsXml::readTree (root, &changed);
-
-                if (changed || sectionText (tagOf (section), new juce::XmlElement (*element)).piece != piece)
-                    return false;
-
-                entry = std::make_shared<Known>();
-                entry->text = std::string (piece);
-
-                if (section == Section::sessions && one.sessions.size() == 1)
-                    entry->session = one.sessions[0];
-                else if (section == Section::sequencers && one.sequencers.size() == 1)
-                    entry->sequencer = one.sequencers[0];
-                else if (section == Section::pads && one.pads.size() == 1)
-                    entry->pads = one.pads[0];
-                else if (section == Section::rhythms && one.rhythms.size() == 1)
-                    entry->rhythm = one.rhythms[0];
-                else
-                    return false;
-            }
-
-            if (section == Section::sessions)
-                read.sessions.push_back (entry->session);
-            else if (section == Section::sequencers)
-                read.sequencers.push_back (entry->sequencer);
-            else if (section == Section::pads)
-                read.pads.push_back (entry->pads);
-            else
-                read.rhythms.push_back (entry->rhythm);
-
-            // The next write takes the same piece of text for this preset.
-            const auto& body = section == Section::sessions ? entry->session.data : (section == Section::sequencers ? entry->sequencer.data : entry->pads.data);
-
-            if (section != Section::rhythms && body != nullptr)
-            {
-                const auto& name = section == Section::sessions ? entry->session.name : (section == Section::sequencers ? entry->sequencer.name : entry->pads.name);
-                foundPieces[PieceKey { body.get(), name, section == Section::sequencers ? (int) entry->sequencer.padIndex : 0 }] = { body, entry->text };
-            }
-
+            takePiece (*entry, section, read, foundPieces);
             const std::string_view key (entry->text);
             seen[index][key] = std::move (entry);
             position = end;
@@ -320,6 +278,71 @@ bool KWPresetsText::readPiecesInto (const juce::MemoryBlock& bytes, Contents& re
     }
 
     return text.substr (position) == k.tail;
+}
+
+std::shared_ptr<KWPresetsText::Known> KWPresetsText::knownPiece (std::string_view piece, Section section) const
+{
+    if (auto it = known[(int) section].find (piece); it != known[(int) section].end())
+        return it->second;
+
+    // New to this object: parsed, and taken only when writing it back gives the same text.
+    // JUCE's own decoding of malformed UTF-8 leaves a string its parser reads past the end of.
+    // The writer never writes such bytes nor a zero byte: a piece holding them is left to the
+    // full read, which cleans the text first.
+    const auto pieceText = KWSafeXml::textFromBytes (piece.data(), piece.size());
+
+    if (std::string_view (pieceText.toRawUTF8(), pieceText.getNumBytesAsUTF8()) != piece)
+        return nullptr;
+
+    const auto element = KWSafeXml::parse (pieceText, KWSafeXml::maxDepth - KWPresetsXml::levelsAbovePreset);
+
+    if (element == nullptr || ! element->hasTagName ("Preset"))
+        return nullptr;
+
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (tagOf (section))->addChildElement (new juce::XmlElement (*element));
+    bool changed = false;
+    auto one = KWPresetsXml::readTree (root, &changed);
+
+    if (changed || sectionText (tagOf (section), new juce::XmlElement (*element)).piece != piece)
+        return nullptr;
+
+    auto entry = std::make_shared<Known>();
+    entry->text = std::string (piece);
+
+    if (section == Section::sessions && one.sessions.size() == 1)
+        entry->session = one.sessions[0];
+    else if (section == Section::sequencers && one.sequencers.size() == 1)
+        entry->sequencer = one.sequencers[0];
+    else if (section == Section::pads && one.pads.size() == 1)
+        entry->pads = one.pads[0];
+    else if (section == Section::rhythms && one.rhythms.size() == 1)
+        entry->rhythm = one.rhythms[0];
+    else
+        return nullptr;
+
+    return entry;
+}
+
+void KWPresetsText::takePiece (const Known& entry, Section section, Contents& read, Pieces& foundPieces)
+{
+    if (section == Section::sessions)
+        read.sessions.push_back (entry.session);
+    else if (section == Section::sequencers)
+        read.sequencers.push_back (entry.sequencer);
+    else if (section == Section::pads)
+        read.pads.push_back (entry.pads);
+    else
+        read.rhythms.push_back (entry.rhythm);
+
+    // The next write takes the same piece of text for this preset.
+    const auto& body = section == Section::sessions ? entry.session.data : (section == Section::sequencers ? entry.sequencer.data : entry.pads.data);
+
+    if (section != Section::rhythms && body != nullptr)
+    {
+        const auto& name = section == Section::sessions ? entry.session.name : (section == Section::sequencers ? entry.sequencer.name : entry.pads.name);
+        foundPieces[PieceKey { body.get(), name, section == Section::sequencers ? (int) entry.sequencer.padIndex : 0 }] = { body, entry.text };
+    }
 }
 
 std::string KWPresetsText::createText (const Contents& contents, juce::int64 merged)

@@ -117,6 +117,14 @@ private:
     */
     bool readPiecesInto (const juce::MemoryBlock& bytes, Contents& read, juce::int64& merged, KnownTexts* seen, Pieces& found);
 
+    /** The preset a piece of a section holds: the one known by that text, else the piece parsed,
+        taken only when writing it back gives the same text; null otherwise.
+    */
+    std::shared_ptr<Known> knownPiece (std::string_view piece, Section section) const;
+
+    /** Adds the preset to read and its piece of text to found, for the next write to take. */
+    static void takePiece (const Known& entry, Section section, Contents& read, Pieces& found);
+
     Pieces pieces;
     KnownTexts known[KWPresetsXml::numSections];
     size_t lastTextSize = 0;
