@@ -66,7 +66,9 @@ struct RunningPlayHead : juce::AudioPlayHead
 };
 
 /** Renders blocks on its own thread, the way a host's audio thread does, with a note and a pad
-    press now and then; counts what it produced and anything that is not valid MIDI.
+    press now and then; counts what it produced and anything that is not valid MIDI. It renders
+    at least the blocks it was given and goes on until it is joined, so that it overlaps whatever
+    the test does meanwhile however fast the machine is.
 */
 class AudioThread
 {
@@ -88,11 +90,13 @@ public:
 
     void join()
     {
+        stopRequested = true;
         if (thread.joinable())
             thread.join();
     }
 
-    bool finished() const noexcept { return done.load(); }
+    /** True once it has rendered the blocks it was given. */
+    bool finished() const noexcept { return rendered.load() >= blocks; }
 
     std::atomic<int> produced { 0 };
     std::atomic<int> invalid { 0 };
@@ -104,7 +108,7 @@ private:
         juce::MidiBuffer midi;
         const auto pads = padsOf (0);
 
-        for (int block = 0; block < blocks; ++block)
+        for (int block = 0; block < blocks || ! stopRequested.load(); ++block)
         {
             midi.clear();
             if (block % 8 == 0)
@@ -128,15 +132,15 @@ private:
             }
 
             playHead.time += blockSize;
+            ++rendered;
         }
-
-        done = true;
     }
 
     KWProcessor& processor;
     const int blocks;
     RunningPlayHead playHead;
-    std::atomic<bool> done { false };
+    std::atomic<int> rendered { 0 };
+    std::atomic<bool> stopRequested { false };
     std::thread thread;
 };
 
@@ -191,7 +195,9 @@ TEST (KWConcurrency, MessageThreadEditsWhileTheAudioThreadRendersAndTheRecognize
         AudioThread audio (processor, 1500);
         const auto both = KWValue<bool, KWUndoManager>::notify | KWValue<bool, KWUndoManager>::undoable;
 
-        for (int round = 0; ! audio.finished(); ++round)
+        // Enough rounds to reach every edit below, and on until the audio thread has done its share.
+        constexpr int minimumRounds = 40;
+        for (int round = 0; round < minimumRounds || ! audio.finished(); ++round)
         {
             manager.sequencer.steps.setValue (16 + round % 48, both);
             manager.sequencer.activeRange.setValue (juce::Range<int> (0, 15), both);
