@@ -7,6 +7,7 @@
 #include "engine/KWScaleRecognizer.h"
 #include "processor/KWMidiManager.h"
 #include "processor/presets/KWPresetsManager.h"
+#include "processor/presets/KWPresetsOwner.h"
 
 class KWProcessor;
 class KWStandaloneServices;
@@ -18,7 +19,7 @@ class KWStandaloneServices;
     Built and destroyed on the thread that creates and deletes the processor (normally the message
     thread); the values' timers need the message thread.
 */
-class KWManager : public KWEngine
+class KWManager : public KWEngine, public KWPresetsOwner
 {
 public:
     /** Called only by KWProcessor's constructor. */
@@ -34,14 +35,18 @@ public:
         "editorBounds" and "padsVisible", then the children "Renderer", "Sequencer", "Dice" and
         "MidiManager". Any thread: every value is read with its own atomic load or spin lock.
     */
-    void saveState (juce::XmlElement& element) const;
+    void saveState (juce::XmlElement& element) const override;
 
     /** Applies what saveState wrote; null does nothing. Missing attributes take the loader's
         defaults, a missing group stays as it is, and values that cannot be held are refused.
         Every value is stored with the notify flag alone (no undo). Any thread: on one that is
         neither the message thread nor deferring, listeners run on that thread.
     */
-    void loadState (const juce::XmlElement* element);
+    void loadState (const juce::XmlElement* element) override;
+
+    // KWPresetsOwner: the model the presets are made from and applied to.
+    KWSequencerModel& getPresetsSequencer() noexcept override { return sequencer; }
+    KWUndoManager& getPresetsUndoManager() noexcept override { return undoManager; }
 
     // KWEngineHost: the MIDI mappings and the presets, for the engine.
     int findControllerAction (int channel, int controller) const noexcept override;

@@ -1,7 +1,6 @@
 #include "processor/presets/KWPresetsChanges.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "processor/presets/KWPresetsXml.h"
 
@@ -183,46 +182,4 @@ KWPresetsChanges::Change KWPresetsChanges::changeFor (const KWPresetsJournal::En
         return add ? addRhythm (c.rhythms[0]) : (remove ? removeRhythm (c.rhythms[0]) : Change());
 
     return {};
-}
-
-KWPresetsChanges::Change KWPresetsChanges::setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets)
-{
-    return [presets] (Contents& c)
-    {
-        // The file's copies by name, each taken once; a copy at the same row is tried first, as
-        // the lists are most often in the same order.
-        std::unordered_map<juce::String, std::vector<size_t>> byName;
-        std::vector<bool> taken (c.sequencers.size(), false);
-
-        for (size_t i = 0; i < c.sequencers.size(); ++i)
-            byName[c.sequencers[i].name].push_back (i);
-
-        for (size_t k = 0; k < presets.size(); ++k)
-        {
-            const auto& preset = presets[k];
-            auto match = c.sequencers.size();
-
-            if (k < c.sequencers.size() && ! taken[k] && samePreset (c.sequencers[k], preset))
-            {
-                match = k;
-            }
-            else if (auto it = byName.find (preset.name); it != byName.end())
-            {
-                for (auto i : it->second)
-                {
-                    if (! taken[i] && samePreset (c.sequencers[i], preset))
-                    {
-                        match = i;
-                        break;
-                    }
-                }
-            }
-
-            if (match < c.sequencers.size())
-            {
-                taken[match] = true;
-                c.sequencers[match].padIndex = preset.padIndex;
-            }
-        }
-    };
 }

@@ -37,12 +37,6 @@ public:
     static Change addRhythm (const KWRhythmicPreset& preset);
     static Change removeRhythm (const KWRhythmicPreset& preset);
 
-    /** The change that gives the file's copy of each of the presets that preset's slot, the k-th
-        of several equal presets going to the k-th equal copy. Linear in the number of presets
-        when names differ.
-    */
-    static Change setSequencerPadIndexes (const std::vector<KWSequencerPreset>& presets);
-
     //==============================================================================================
     // Journal entries for one save, delete or slot binding, and the change each stands for.
     static KWPresetsJournal::Entry entry (Operation operation, const KWSessionPreset& preset);

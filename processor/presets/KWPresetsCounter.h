@@ -19,9 +19,11 @@
     claimed ones included). A counter file that was deleted, emptied, filled with garbage or put
     back never numbers a new change as one made before.
 
-    Any thread but the audio thread: it touches the disk. The lock is held for a few small writes
-    and is waited for only a few milliseconds: one that stays busy, or cannot be used at all,
-    leaves the change to be numbered later (KWPresetsJournal).
+    Any thread but the audio thread: it touches the disk. The lock is held while the last number
+    is worked out, which reads the counter file, the presets file's first bytes and every journal
+    beside it, then for a small write or two; it is waited for only a few milliseconds: one that
+    stays busy, or cannot be used at all, leaves the change to be numbered later
+    (KWPresetsJournal).
 */
 class KWPresetsCounter
 {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -27,24 +26,6 @@ constexpr const char* openSuffix = ".journal";
 constexpr const char* claimedSuffix = ".claimed";
 constexpr const char* heldSuffix = ".held";
 constexpr const char* heldMark = ".above";
-
-std::mutex& clockLock()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<juce::int64()>& testClock()
-{
-    static std::function<juce::int64()> clock;
-    return clock;
-}
-
-juce::int64 now()
-{
-    const std::lock_guard<std::mutex> guard (clockLock());
-    return testClock() ? testClock()() : juce::Time::currentTimeMillis();
-}
 
 /** True for a regular file at the name itself (never through a link). */
 bool isRegularFile (const juce::File& file)
@@ -119,10 +100,12 @@ std::vector<KWPresetsJournal::Entry> lateEntries (const KWPresetsJournal::Claime
     return late;
 }
 
-/** What an entry records, as its frame: two entries are one change when their frames are equal. */
+/** What an entry records, as its frame without its stamp: two entries are one change when these
+    are equal.
+*/
 std::string frameText (const KWPresetsJournal::Entry& entry)
 {
-    const auto frame = KWPresetsJournalCodec::encode (entry);
+    const auto frame = KWPresetsJournalCodec::encode (entry, 0);
     return { static_cast<const char*> (frame.getData()), frame.getSize() };
 }
 
@@ -324,7 +307,6 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
     for (auto entry : entries)
     {
         entry.number = first > 0 ? number++ : 0;
-        entry.time = now();
         const auto frame = KWPresetsJournalCodec::encode (entry);
         bytes.append (frame.getData(), frame.getSize());
     }
@@ -781,10 +763,4 @@ void KWPresetsJournal::removeClaimed (const std::vector<Claimed>& journals, cons
 
     if (removed && ! journals.empty())
         KWAtomicFile::syncFolder (journals.front().file.getParentDirectory());
-}
-
-void KWPresetsJournal::setClockForTesting (std::function<juce::int64()> clock)
-{
-    const std::lock_guard<std::mutex> guard (clockLock());
-    testClock() = std::move (clock);
 }

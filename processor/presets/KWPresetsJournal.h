@@ -53,9 +53,8 @@
 class KWPresetsJournal
 {
 public:
-    /** One change: the "Preset" element as the presets file holds it, what happens to it, its
-        number from the shared counter (0 while it waits for one: the counter was busy), and
-        when it was made by the wall clock (never used for order).
+    /** One change: the "Preset" element as the presets file holds it, what happens to it, and
+        its number from the shared counter (0 while it waits for one: the counter was busy).
     */
     struct Entry
     {
@@ -73,7 +72,6 @@ public:
         /** The slot a bind gives the sequencer preset. */
         int padIndex = 16;
         juce::int64 number = 0;
-        juce::int64 time = 0;
         /** The preset's body as the instance that made the change holds it (never journaled):
             the change made to that instance's own lists keeps it, by identity.
         */
@@ -196,11 +194,6 @@ public:
         after each removal (a test's hook).
     */
     static void removeClaimed (const std::vector<Claimed>& journals, const std::function<void()>& afterEach = {});
-
-    /** Test seam: the clock entries are stamped with (milliseconds); nullptr restores the wall
-        clock. Not for use by the program.
-    */
-    static void setClockForTesting (std::function<juce::int64()> clock);
 
 private:
     KWAtomicFile::Result writeFrames (const std::vector<Entry>& entries, juce::int64 first);

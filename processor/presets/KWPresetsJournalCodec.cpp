@@ -129,7 +129,7 @@ bool readEntry (const juce::XmlElement& change, KWPresetsJournal::Entry& entry)
     entry.operation = operation == "remove" ? Operation::remove : (operation == "bind" ? Operation::bind : Operation::add);
     entry.section = change.getStringAttribute ("section");
     entry.padIndex = change.getIntAttribute ("padIndex", 16);
-    entry.time = change.getStringAttribute ("time").getLargeIntValue();
+    // A "time" attribute, which every stored entry carries, orders nothing: it is not read.
 
     // Without a number it waits for one; a number out of range is damage, never a number.
     const auto number = change.getStringAttribute ("number");
@@ -168,7 +168,7 @@ bool tailIsDamage (const char* bytes, size_t size, size_t wholeTo)
 } // namespace
 
 //==================================================================================================
-juce::MemoryBlock KWPresetsJournalCodec::encode (const Entry& entry)
+juce::MemoryBlock KWPresetsJournalCodec::encode (const Entry& entry, juce::int64 madeAt)
 {
     juce::XmlElement change ("Change");
     change.setAttribute ("operation", operationName (entry.operation));
@@ -176,7 +176,7 @@ juce::MemoryBlock KWPresetsJournalCodec::encode (const Entry& entry)
     if (entry.number > 0)
         change.setAttribute ("number", juce::String (entry.number));
 
-    change.setAttribute ("time", juce::String (entry.time));
+    change.setAttribute ("time", juce::String (madeAt));
 
     if (entry.operation == Entry::Operation::bind)
         change.setAttribute ("padIndex", entry.padIndex);

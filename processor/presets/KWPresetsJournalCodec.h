@@ -22,8 +22,10 @@ class KWPresetsJournalCodec
 public:
     using Entry = KWPresetsJournal::Entry;
 
-    /** One entry as it is framed in a journal. */
-    static juce::MemoryBlock encode (const Entry& entry);
+    /** One entry as it is framed in a journal, stamped with madeAt (milliseconds of the wall
+        clock: journals have always carried it, nothing orders by it).
+    */
+    static juce::MemoryBlock encode (const Entry& entry, juce::int64 madeAt = juce::Time::currentTimeMillis());
 
     /** The entries of a journal's bytes; a cut or damaged entry is skipped, the ones after it
         are read. damaged, when given, is set when anything but a last entry cut short could not

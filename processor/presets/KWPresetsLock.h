@@ -10,7 +10,10 @@
 
     Every lock opens the file anew (KWFileLock): two instances exclude each other whether they run
     in two processes, in one process, or in two copies of the program's binary loaded into one
-    host. No other lock is needed beside it.
+    host. Beside it there are the counter's own lock (KWPresetsCounter: numbers and claims), the
+    flock of each journal (its instance appending, a merger taking it over) and, within one
+    process, the presets file object's mutex. They are taken in one order only (the mutex, this
+    lock, the counter's, a journal's), so none is waited for by two holders the other way round.
 
     A lock file that cannot be opened (a folder in its place, a link, a file another account
     owns) or locked is a failure: the caller never goes on as if it held the lock.

@@ -8,8 +8,7 @@
 #include "core/KWFactoryTables.h"
 #include "core/KWSequencerModel.h"
 #include "core/KWStepSequence.h"
-#include "processor/KWManager.h"
-#include "processor/KWStateBody.h"
+#include "core/KWUndoManager.h"
 #include "processor/presets/KWPresetBodies.h"
 #include "processor/presets/KWPresetsLock.h"
 #include "processor/presets/KWPresetsXml.h"
@@ -82,8 +81,8 @@ int acceptedRhythm (int index, int numUserRhythms) noexcept
 } // namespace
 
 //==================================================================================================
-KWPresetsManager::KWPresetsManager (KWManager& owner, const juce::File& fileToUse)
-    : manager (&owner), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this), statusLine (fileToUse)
+KWPresetsManager::KWPresetsManager (KWPresetsOwner& ownerToUse, const juce::File& fileToUse)
+    : owner (ownerToUse), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this), statusLine (fileToUse)
 {
     // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
     // audio thread's prepared copies follow.
@@ -305,7 +304,7 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
 KWPresetsManager::RhythmSelection KWPresetsManager::selectionWithout (int deletedRhythm) const
 {
     RhythmSelection selection;
-    selection.index = manager->sequencer.rhythmicPreset.getValue();
+    selection.index = owner.getPresetsSequencer().rhythmicPreset.getValue();
     selection.lost = selection.index < 0;
 
     if (selection.index >= numFactoryRhythms)
@@ -389,14 +388,14 @@ void KWPresetsManager::followRhythmSelection (const RhythmSelection& selection, 
     if (acceptedRhythm (newSelection, (int) rhythms.size()) < 0)
         newSelection = 0;
 
-    manager->sequencer.rhythmicPreset.setValue (newSelection, notifyOnly);
+    owner.getPresetsSequencer().rhythmicPreset.setValue (newSelection, notifyOnly);
 }
 
 //==================================================================================================
 void KWPresetsManager::saveSessionPreset (const juce::String& name)
 {
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
-    manager->saveState (*body);
+    owner.saveState (*body);
     const KWSessionPreset preset { name, std::move (body) };
     const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
     commit (sessionList, &change);
@@ -411,8 +410,8 @@ void KWPresetsManager::loadSessionPreset (int index)
 
     // Every value is stored with the notify flag alone, so the transaction closes empty.
     const auto body = list[(size_t) index].data;
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
-    manager->loadState (body.get());
+    KWUndoManager::ScopedTransaction transaction (owner.getPresetsUndoManager());
+    owner.loadState (body.get());
 }
 
 void KWPresetsManager::deleteSessionPreset (int index)
@@ -433,7 +432,7 @@ void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padInd
     preset.loaded = true;
     preset.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
     preset.name = name;
-    preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (manager->sequencer));
+    preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (owner.getPresetsSequencer()));
 
     const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
     commit (sequencerList, &change);
@@ -458,9 +457,9 @@ void KWPresetsManager::loadSequencerPreset (int index)
 
     markLoaded (list[(size_t) index].data.get());
 
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    KWUndoManager::ScopedTransaction transaction (owner.getPresetsUndoManager());
     const auto contents = readSequencerPreset (index);
-    applySequencer (manager->sequencer, contents, acceptedRhythm (contents.rhythmicPreset, getNumUserRhythms()));
+    applySequencer (owner.getPresetsSequencer(), contents, acceptedRhythm (contents.rhythmicPreset, getNumUserRhythms()));
 }
 
 void KWPresetsManager::loadSequencerPresetForPad (int padIndex)
@@ -492,7 +491,7 @@ void KWPresetsManager::loadSequencerPresetForPad (int padIndex)
         slot = prepared->slots[(size_t) padIndex];
     }
 
-    applySequencer (manager->sequencer, slot.contents, slot.rhythmicPreset);
+    applySequencer (owner.getPresetsSequencer(), slot.contents, slot.rhythmicPreset);
     pendingLoaded.store (slot.body);
     loadedMarkPending.emit();
 }
@@ -550,7 +549,7 @@ void KWPresetsManager::applyPendingLoadedMark()
 //==================================================================================================
 void KWPresetsManager::savePadsPreset (const juce::String& name)
 {
-    const auto& sequencer = manager->sequencer;
+    const auto& sequencer = owner.getPresetsSequencer();
     std::shared_ptr<juce::XmlElement> body = KWPresetBodies::writePadsPreset (sequencer.lockPadsToTempo.getValue(),
                                                                               sequencer.padChords.getValue());
     const KWPadsPreset preset { name, std::move (body) };
@@ -565,8 +564,8 @@ void KWPresetsManager::loadPadsPreset (int index)
     if (! isRow (list, index) || list[(size_t) index].data == nullptr)
         return;
 
-    auto& sequencer = manager->sequencer;
-    KWUndoManager::ScopedTransaction transaction (manager->undoManager);
+    auto& sequencer = owner.getPresetsSequencer();
+    KWUndoManager::ScopedTransaction transaction (owner.getPresetsUndoManager());
 
     auto pads = sequencer.padChords.getValue();
     bool lock = true;
@@ -591,7 +590,7 @@ void KWPresetsManager::deletePadsPreset (int index)
 //==================================================================================================
 void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
 {
-    const auto& sequencer = manager->sequencer;
+    const auto& sequencer = owner.getPresetsSequencer();
     const auto robot = sequencer.zadurOzazid.getValue();
     const auto human = sequencer.humanChords.getValue();
     const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());

@@ -17,12 +17,12 @@
 #include "processor/presets/KWPresetEquality.h"
 #include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsOwner.h"
 #include "processor/presets/KWPresetsStatusLine.h"
 #include "processor/presets/KWSequencerPreset.h"
 #include "processor/presets/KWSequencerPresetContents.h"
 #include "processor/presets/KWSessionPreset.h"
 
-class KWManager;
 class KWSequencerModel;
 
 /** The user's presets of one instance: session, sequencer, pads and rhythmic presets in
@@ -50,7 +50,7 @@ public:
     static constexpr int numSlots = KWSequencerPreset::noPad;
 
     /** Message thread. Builds the lists and reads the presets file into them. */
-    explicit KWPresetsManager (KWManager& owner, const juce::File& file = KWPresetsFile::getDefaultFile());
+    explicit KWPresetsManager (KWPresetsOwner& owner, const juce::File& file = KWPresetsFile::getDefaultFile());
     ~KWPresetsManager() override;
 
     //==============================================================================================
@@ -104,7 +104,7 @@ public:
     static constexpr int busyRetries = KWPresetsStatusLine::busyRetries;
     static constexpr int slowRetryIntervalMs = 1000;
 
-    KWManager* const manager;
+    KWPresetsOwner& owner;
     const juce::File presetsFile;
 
     //==============================================================================================
@@ -124,7 +124,7 @@ public:
 
     /** Appends a preset of the whole current state and saves. */
     void saveSessionPreset (const juce::String& name);
-    /** Applies a session preset through KWManager::loadState; records no undo step. */
+    /** Applies a session preset through the owner's loadState; records no undo step. */
     void loadSessionPreset (int index);
     void deleteSessionPreset (int index);
 

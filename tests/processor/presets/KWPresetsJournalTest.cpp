@@ -121,26 +121,20 @@ TEST (PresetsJournal, ChangesOfSeveralJournalsMergeInTheOrderTheyWereMade)
     EXPECT_EQ (filesBesidePresets (file.getFile()), juce::StringArray());
 }
 
-TEST (PresetsJournal, ChangesKeepTheirOrderWhenTheClockGoesBack)
+// Changes made back and forth between two instances are merged in the order they were made,
+// whatever the wall clock did meanwhile: only the shared numbers order them.
+TEST (PresetsJournal, ChangesKeepTheOrderTheyWereMadeInAcrossJournals)
 {
     ScopedTempHome home;
     const KWPresetsFile file;
     ASSERT_TRUE (file.update (replacingAll ({})));
 
-    // The clock steps back between the changes (time sync, resume from sleep), and two fall in
-    // one millisecond.
-    juce::int64 clock = 1000000;
-    KWPresetsJournal::setClockForTesting ([&clock]
-                                          { return clock; });
     KWPresetsJournal first (file.getFile()), second (file.getFile());
     ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("x", 1)) }));
-    clock -= 60000;
     ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::remove, session ("x", 1)) }));
     ASSERT_TRUE (second.append ({ KWPresetsChanges::entry (Operation::add, session ("y", 2)) }));
-    clock -= 5000;
     ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::remove, session ("y", 2)) }));
     ASSERT_TRUE (first.append ({ KWPresetsChanges::entry (Operation::add, session ("z", 3)) }));
-    KWPresetsJournal::setClockForTesting (nullptr);
 
     EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("z")) << "read without the lock";
     ASSERT_TRUE (file.update ({}));
@@ -538,7 +532,6 @@ TEST (PresetsJournal, TwoChangesThatShareANumberAreBothMergedAndACopyOfOneOnce)
     auto a = KWPresetsChanges::entry (Operation::add, session ("a", 1));
     auto b = KWPresetsChanges::entry (Operation::add, session ("b", 2));
     a.number = b.number = 5;
-    a.time = b.time = 100;
     const std::vector<KWPresetsJournal::Claimed> journals {
         { juce::File ("/x/presets.xml.1.claimed"), { a }, false, false, {}, false },
         { juce::File ("/x/presets.xml.2.claimed"), { b, a }, false, false, {}, false },

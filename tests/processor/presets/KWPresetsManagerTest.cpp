@@ -734,7 +734,7 @@ TEST_F (PresetsManager, AMergeThatCannotClaimKeepsTheOwnWaitingSaveListedAndBrin
 
     auto counter = std::make_unique<KWFileLock> (KWPresetsCounter::fileFor (file), 0, "presets counter");
     ASSERT_TRUE (counter->isHeld());
-    presets.manager->sequencer.steps.setValue (12, notifyOnly);
+    presets.owner.getPresetsSequencer().steps.setValue (12, notifyOnly);
     presets.savePadsPreset ("pads");
     EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("first", "waiting"));
     EXPECT_EQ (namesOf (presets.padsPresets.getValue()), juce::StringArray ("pads"));
