@@ -17,7 +17,7 @@ bool sameRecord (const KWRhythmicPreset& a, const KWRhythmicPreset& b)
 template <typename Preset>
 bool sameRecord (const Preset& a, const Preset& b)
 {
-    return a.name == b.name && KWPresetsChanges::sameBody (a.data, b.data);
+    return a.name == b.name && KWPresetsChange::sameBody (a.data, b.data);
 }
 
 /** The list with every preset of more that it does not hold (each of its own matched once)

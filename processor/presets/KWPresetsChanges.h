@@ -6,25 +6,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/presets/KWPresetsChange.h"
 #include "processor/presets/KWPresetsContents.h"
 #include "processor/presets/KWPresetsJournal.h"
 
-/** The changes one instance makes to the presets file's lists: one save, delete or slot binding
-    of one preset, as a function on the lists, and as the journal entry that stands for it.
-
-    A delete removes the first preset of the file that holds the same name and body (the file's
-    copy of a preset is never the same object as the one held in memory); a binding gives the
-    file's copy the slot.
+/** Shorthands for the changes one instance makes (KWPresetsChange): as the journal entry that
+    carries one, and as the function on the lists that the presets file's update takes.
 
     Any thread that may allocate; never the audio thread.
 */
 class KWPresetsChanges
 {
 public:
-    /** The change one instance makes to the lists it finds in the file. */
     using Contents = KWPresetsContents;
     using Change = std::function<void (Contents&)>;
-    using Operation = KWPresetsJournal::Entry::Operation;
+    using Operation = KWPresetsChange::Operation;
 
     static Change addSession (const KWSessionPreset& preset);
     static Change removeSession (const KWSessionPreset& preset);
@@ -37,16 +33,21 @@ public:
     static Change addRhythm (const KWRhythmicPreset& preset);
     static Change removeRhythm (const KWRhythmicPreset& preset);
 
+    /** The function that makes the change. */
+    static Change functionOf (const KWPresetsChange& change);
+
     //==============================================================================================
-    // Journal entries for one save, delete or slot binding, and the change each stands for.
+    // Journal entries for one save, delete or slot binding.
     static KWPresetsJournal::Entry entry (Operation operation, const KWSessionPreset& preset);
     /** For a bind, padIndex is the slot given; the preset names the file's copy as it was. */
     static KWPresetsJournal::Entry entry (Operation operation, const KWSequencerPreset& preset, int padIndex = KWSequencerPreset::noPad);
     static KWPresetsJournal::Entry entry (Operation operation, const KWPadsPreset& preset);
     static KWPresetsJournal::Entry entry (Operation operation, const KWRhythmicPreset& preset);
-    /** Nothing for an entry that names no section or holds no preset. */
+    /** The entry's change as a function; nothing for an entry whose change was not read. */
     static Change changeFor (const KWPresetsJournal::Entry& entry);
 
-    /** True when both preset bodies are missing, are one object or hold equivalent XML. */
-    static bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b);
+    static bool sameBody (const std::shared_ptr<juce::XmlElement>& a, const std::shared_ptr<juce::XmlElement>& b)
+    {
+        return KWPresetsChange::sameBody (a, b);
+    }
 };

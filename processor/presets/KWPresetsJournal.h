@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <juce_core/juce_core.h>
@@ -9,6 +10,7 @@
 #include <sys/types.h>
 
 #include "core/KWAtomicFile.h"
+#include "processor/presets/KWPresetsChange.h"
 #include "processor/presets/KWPresetsCounter.h"
 
 /** One instance's journal of preset changes, a small file of its own beside the presets file
@@ -53,29 +55,22 @@
 class KWPresetsJournal
 {
 public:
-    /** One change: the "Preset" element as the presets file holds it, what happens to it, and
-        its number from the shared counter (0 while it waits for one: the counter was busy).
+    /** One change and its number from the shared counter (0 while it waits for one: the
+        counter was busy).
     */
     struct Entry
     {
-        enum class Operation
-        {
-            add,
-            remove,
-            bind
-        };
+        using Operation = KWPresetsChange::Operation;
 
-        Operation operation = Operation::add;
-        /** The section's tag: "SessionPresets", "SequencerPresets", "PadPresets" or "RhythmicPresets". */
-        juce::String section;
-        std::shared_ptr<const juce::XmlElement> preset;
-        /** The slot a bind gives the sequencer preset. */
-        int padIndex = 16;
-        juce::int64 number = 0;
-        /** The preset's body as the instance that made the change holds it (never journaled):
-            the change made to that instance's own lists keeps it, by identity.
+        /** None for a change read from a journal that names a section or holds a preset this
+            build does not read: it is numbered and merged as any other, and changes nothing.
         */
-        std::shared_ptr<juce::XmlElement> body;
+        std::optional<KWPresetsChange> change;
+        juce::int64 number = 0;
+        /** Such a change's "Change" element as it was read, so that it is written back as it
+            stands when its journal is rewritten with numbers.
+        */
+        std::shared_ptr<const juce::XmlElement> unread;
     };
 
     /** The journal a merger took over: its entries, and the file to remove once they are in the

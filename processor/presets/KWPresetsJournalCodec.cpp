@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "core/KWSafeXml.h"
@@ -30,19 +31,67 @@ std::uint64_t frameChecksum (const char* data, size_t size) noexcept
     return hash;
 }
 
-const char* operationName (KWPresetsJournal::Entry::Operation operation)
+using Operation = KWPresetsChange::Operation;
+using Kind = KWPresetsChange::Kind;
+
+const char* operationName (Operation operation)
 {
     switch (operation)
     {
-        case KWPresetsJournal::Entry::Operation::add:
+        case Operation::add:
             return "add";
-        case KWPresetsJournal::Entry::Operation::remove:
+        case Operation::remove:
             return "remove";
-        case KWPresetsJournal::Entry::Operation::bind:
+        case Operation::bind:
             return "bind";
     }
 
     return "add";
+}
+
+/** The section a kind of preset stands in, in the file and in a change. */
+KWPresetsXml::Section sectionOf (Kind kind) noexcept
+{
+    return (KWPresetsXml::Section) (int) kind;
+}
+
+/** The "Change" element of a change the codec reads: its preset's element as the file holds it. */
+std::unique_ptr<juce::XmlElement> changeElement (const KWPresetsChange& change, juce::int64 number, juce::int64 madeAt)
+{
+    auto element = std::make_unique<juce::XmlElement> ("Change");
+    element->setAttribute ("operation", operationName (change.operation));
+    element->setAttribute ("section", KWPresetsXml::tagOf (sectionOf (change.kind())));
+    if (number > 0)
+        element->setAttribute ("number", juce::String (number));
+
+    element->setAttribute ("time", juce::String (madeAt));
+
+    if (change.operation == Operation::bind)
+        element->setAttribute ("padIndex", change.slot);
+
+    element->addChildElement (std::visit ([] (const auto& preset)
+                                          { return KWPresetsXml::presetElement (preset); },
+                                          change.preset));
+    return element;
+}
+
+/** The preset an element reads as in the section of that tag, as the file's reader reads it. */
+std::optional<KWPresetsChange::Preset> presetIn (const juce::String& section, const juce::XmlElement& preset)
+{
+    juce::XmlElement root ("Presets");
+    root.createNewChildElement (section)->addChildElement (new juce::XmlElement (preset));
+    auto c = KWPresetsXml::readTree (root);
+
+    if (section == KWPresetsXml::tagOf (KWPresetsXml::Section::sessions) && ! c.sessions.empty())
+        return c.sessions.front();
+    if (section == KWPresetsXml::tagOf (KWPresetsXml::Section::sequencers) && ! c.sequencers.empty())
+        return c.sequencers.front();
+    if (section == KWPresetsXml::tagOf (KWPresetsXml::Section::pads) && ! c.pads.empty())
+        return c.pads.front();
+    if (section == KWPresetsXml::tagOf (KWPresetsXml::Section::rhythms) && ! c.rhythms.empty())
+        return c.rhythms.front();
+
+    return std::nullopt;
 }
 
 /** A frame's header as read: where its payload starts, and the size and checksum it gives. */
@@ -122,23 +171,34 @@ bool checksumMatches (const char* payload, size_t length, std::string_view expec
 }
 
 /** The entry a frame's "Change" holds; false when it holds none that can be merged (damage). */
-bool readEntry (const juce::XmlElement& change, KWPresetsJournal::Entry& entry)
+bool readEntry (const juce::XmlElement& element, KWPresetsJournal::Entry& entry)
 {
-    using Operation = KWPresetsJournal::Entry::Operation;
-    const auto operation = change.getStringAttribute ("operation");
-    entry.operation = operation == "remove" ? Operation::remove : (operation == "bind" ? Operation::bind : Operation::add);
-    entry.section = change.getStringAttribute ("section");
-    entry.padIndex = change.getIntAttribute ("padIndex", 16);
+    const auto operation = element.getStringAttribute ("operation");
     // A "time" attribute, which every stored entry carries, orders nothing: it is not read.
 
     // Without a number it waits for one; a number out of range is damage, never a number.
-    const auto number = change.getStringAttribute ("number");
+    const auto number = element.getStringAttribute ("number");
     entry.number = number.isEmpty() ? 0 : KWPresetsXml::numberIn (number.toStdString());
 
-    if (auto* preset = change.getFirstChildElement())
-        entry.preset = std::make_shared<juce::XmlElement> (*preset);
+    const auto* preset = element.getFirstChildElement();
 
-    return entry.preset != nullptr && entry.number >= 0 && (operation == "add" || operation == "remove" || operation == "bind");
+    if (preset == nullptr || entry.number < 0 || ! (operation == "add" || operation == "remove" || operation == "bind"))
+        return false;
+
+    if (auto read = presetIn (element.getStringAttribute ("section"), *preset))
+    {
+        KWPresetsChange change;
+        change.operation = operation == "remove" ? Operation::remove : (operation == "bind" ? Operation::bind : Operation::add);
+        change.preset = std::move (*read);
+        change.slot = element.getIntAttribute ("padIndex", KWSequencerPreset::noPad);
+        entry.change = std::move (change);
+    }
+    else
+    {
+        entry.unread = std::make_shared<juce::XmlElement> (element);
+    }
+
+    return true;
 }
 
 /** What follows the last whole entry may be the one entry a crash cut short: the start of a
@@ -170,21 +230,24 @@ bool tailIsDamage (const char* bytes, size_t size, size_t wholeTo)
 //==================================================================================================
 juce::MemoryBlock KWPresetsJournalCodec::encode (const Entry& entry, juce::int64 madeAt)
 {
-    juce::XmlElement change ("Change");
-    change.setAttribute ("operation", operationName (entry.operation));
-    change.setAttribute ("section", entry.section);
-    if (entry.number > 0)
-        change.setAttribute ("number", juce::String (entry.number));
+    std::unique_ptr<juce::XmlElement> change;
 
-    change.setAttribute ("time", juce::String (madeAt));
+    if (entry.change.has_value())
+    {
+        change = changeElement (*entry.change, entry.number, madeAt);
+    }
+    else
+    {
+        // A change this build does not read goes back as it stands, with the number it has now.
+        change = std::make_unique<juce::XmlElement> (entry.unread != nullptr ? *entry.unread : juce::XmlElement ("Change"));
 
-    if (entry.operation == Entry::Operation::bind)
-        change.setAttribute ("padIndex", entry.padIndex);
+        if (entry.number > 0)
+            change->setAttribute ("number", juce::String (entry.number));
+        else
+            change->removeAttribute ("number");
+    }
 
-    if (entry.preset != nullptr)
-        change.addChildElement (new juce::XmlElement (*entry.preset));
-
-    const auto payload = change.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto payload = change->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
     const auto* text = payload.toRawUTF8();
     const auto size = payload.getNumBytesAsUTF8();
 

@@ -43,7 +43,7 @@ void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Kee
         byName[held[i].name].push_back (i);
 
     const auto same = [&] (size_t i, const Preset& preset)
-    { return ! used[i] && held[i].name == preset.name && KWPresetsChanges::sameBody (held[i].data, preset.data); };
+    { return ! used[i] && held[i].name == preset.name && KWPresetsChange::sameBody (held[i].data, preset.data); };
 
     for (size_t k = 0; k < fresh.size(); ++k)
     {
@@ -174,7 +174,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
 
         if (known != fileSlots.end() && known->second != preset.padIndex)
         {
-            entries.push_back (KWPresetsChanges::entry (KWPresetsChanges::Operation::bind, preset, preset.padIndex));
+            entries.push_back ({ KWPresetsChange { KWPresetsChange::Operation::bind, preset, preset.padIndex }, 0, {} });
             known->second = preset.padIndex;
         }
     }
@@ -211,16 +211,11 @@ KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
     if (unjournaled.empty())
         return {};
 
-    std::vector<KWPresetsFile::Change> list;
-
-    for (const auto& each : unjournaled)
-        list.push_back (KWPresetsChanges::changeFor (each));
-
-    return [list] (KWPresetsFile::Contents& c)
+    return [list = unjournaled] (KWPresetsFile::Contents& c)
     {
         for (const auto& each : list)
-            if (each)
-                each (c);
+            if (each.change.has_value())
+                each.change->apply (c);
     };
 }
 
@@ -249,7 +244,7 @@ void KWPresetsManager::RetryTimer::timerCallback()
     owner.commit (owner.saveErrorList.getValue(), nullptr);
 }
 
-bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, const KWRhythmicPreset* newRhythm, int deletedRhythm)
+bool KWPresetsManager::commit (int list, const KWPresetsChange* change, const KWRhythmicPreset* newRhythm, int deletedRhythm)
 {
     // Taken before the lists change: the user rhythm selected, as it stands once a deleted row
     // is gone.
@@ -259,8 +254,8 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
     // The change goes to the journal first, with the slots chosen since the last write; the
     // file then gets every journal's changes, this one's included.
     auto entries = slotBindings();
-    if (entry != nullptr)
-        entries.push_back (*entry);
+    if (change != nullptr)
+        entries.push_back ({ *change, 0, {} });
 
     const auto journaled = journal (entries);
     saveErrorList.setValue (list, notifyOnly);
@@ -270,9 +265,8 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
 
     // What this instance holds, with the change made to its own records: the lists while the
     // file cannot be written.
-    if (entry != nullptr)
-        if (const auto change = KWPresetsChanges::changeFor (*entry))
-            change (local);
+    if (change != nullptr)
+        change->apply (local);
 
     if (outcome.written)
     {
@@ -282,8 +276,8 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
         // number): the list shows them all the same, as they will be once merged.
         if (journaled)
             for (const auto& each : changes.waitingEntries (outcome.record))
-                if (const auto waiting = KWPresetsChanges::changeFor (each))
-                    waiting (contents);
+                if (each.change.has_value())
+                    each.change->apply (contents);
     }
     else
     {
@@ -292,10 +286,8 @@ bool KWPresetsManager::commit (int list, const KWPresetsJournal::Entry* entry, c
 
     reportOutcome (outcome);
 
-    const auto savedSequence = entry != nullptr && entry->operation == KWPresetsChanges::Operation::add
-                                       && entry->section == KWPresetsXml::tagOf (KWPresetsXml::Section::sequencers)
-                                   ? entry->body.get()
-                                   : nullptr;
+    const auto* saved = change != nullptr && change->operation == KWPresetsChange::Operation::add ? std::get_if<KWSequencerPreset> (&change->preset) : nullptr;
+    const auto* savedSequence = saved != nullptr ? saved->data.get() : nullptr;
     show (std::move (contents), local, outcome.written, savedSequence);
     followRhythmSelection (selection, newRhythm);
     return outcome.written;
@@ -396,8 +388,7 @@ void KWPresetsManager::saveSessionPreset (const juce::String& name)
 {
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
     owner.saveState (*body);
-    const KWSessionPreset preset { name, std::move (body) };
-    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
+    const KWPresetsChange change { KWPresetsChange::Operation::add, KWSessionPreset { name, std::move (body) } };
     commit (sessionList, &change);
 }
 
@@ -420,7 +411,7 @@ void KWPresetsManager::deleteSessionPreset (int index)
 
     if (isRow (list, index))
     {
-        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
+        const KWPresetsChange change { KWPresetsChange::Operation::remove, list[(size_t) index] };
         commit (sessionList, &change);
     }
 }
@@ -429,12 +420,12 @@ void KWPresetsManager::deleteSessionPreset (int index)
 void KWPresetsManager::saveSequencerPreset (const juce::String& name, int padIndex)
 {
     KWSequencerPreset preset;
-    preset.loaded = true;
     preset.padIndex = padIndex >= 0 && padIndex <= KWSequencerPreset::noPad ? padIndex : KWSequencerPreset::noPad;
     preset.name = name;
     preset.data = KWPresetBodies::writeSequencerPreset (KWPresetBodies::captureSequencer (owner.getPresetsSequencer()));
 
-    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
+    // Marked loaded once it is in the lists; the change carries it as the file holds it.
+    const KWPresetsChange change { KWPresetsChange::Operation::add, preset };
     commit (sequencerList, &change);
 }
 
@@ -502,7 +493,7 @@ void KWPresetsManager::deleteSequencerPreset (int index)
 
     if (isRow (list, index))
     {
-        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
+        const KWPresetsChange change { KWPresetsChange::Operation::remove, list[(size_t) index] };
         commit (sequencerList, &change);
     }
 }
@@ -552,8 +543,7 @@ void KWPresetsManager::savePadsPreset (const juce::String& name)
     const auto& sequencer = owner.getPresetsSequencer();
     std::shared_ptr<juce::XmlElement> body = KWPresetBodies::writePadsPreset (sequencer.lockPadsToTempo.getValue(),
                                                                               sequencer.padChords.getValue());
-    const KWPadsPreset preset { name, std::move (body) };
-    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, preset);
+    const KWPresetsChange change { KWPresetsChange::Operation::add, KWPadsPreset { name, std::move (body) } };
     commit (padsList, &change);
 }
 
@@ -582,7 +572,7 @@ void KWPresetsManager::deletePadsPreset (int index)
 
     if (isRow (list, index))
     {
-        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) index]);
+        const KWPresetsChange change { KWPresetsChange::Operation::remove, list[(size_t) index] };
         commit (padsList, &change);
     }
 }
@@ -595,7 +585,7 @@ void KWPresetsManager::saveRhythmicPreset (const juce::String& name)
     const auto human = sequencer.humanChords.getValue();
     const auto rhythm = deriveRhythm (name, robot, human, sequencer.steps.getValue());
 
-    const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::add, rhythm);
+    const KWPresetsChange change { KWPresetsChange::Operation::add, rhythm };
     commit (rhythmList, &change, &rhythm);
 }
 
@@ -605,7 +595,7 @@ void KWPresetsManager::deleteRhythmicPreset (int userIndex)
 
     if (isRow (list, userIndex))
     {
-        const auto change = KWPresetsChanges::entry (KWPresetsChanges::Operation::remove, list[(size_t) userIndex]);
+        const KWPresetsChange change { KWPresetsChange::Operation::remove, list[(size_t) userIndex] };
         commit (rhythmList, &change, nullptr, userIndex);
     }
 }

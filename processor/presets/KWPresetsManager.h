@@ -217,7 +217,7 @@ private:
         sequencer preset added is marked loaded; the rhythm selection follows its rhythm (a new
         one, newRhythm, is selected; deletedRhythm is the user row going away).
     */
-    bool commit (int list, const KWPresetsJournal::Entry* entry, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+    bool commit (int list, const KWPresetsChange* change, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
 
     /** The user rhythm selected, as it stands once the row deletedRhythm is gone. */
     struct RhythmSelection

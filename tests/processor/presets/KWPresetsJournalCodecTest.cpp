@@ -11,6 +11,9 @@ namespace KWPresetsJournalCodecTests
 {
 using Operation = KWPresetsJournal::Entry::Operation;
 
+// Frames stamped alike are alike in size, whenever they are made.
+constexpr juce::int64 stamp = 0;
+
 KWSessionPreset session (const juce::String& name, int bpm)
 {
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
@@ -22,7 +25,7 @@ juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
 {
     juce::MemoryBlock bytes;
     for (const auto& entry : entries)
-        bytes.append (KWPresetsJournalCodec::encode (entry).getData(), KWPresetsJournalCodec::encode (entry).getSize());
+        bytes.append (KWPresetsJournalCodec::encode (entry, stamp).getData(), KWPresetsJournalCodec::encode (entry, stamp).getSize());
     return bytes;
 }
 
@@ -34,6 +37,19 @@ std::string frameOf (const std::string& payload)
         hash = (hash ^ (std::uint8_t) c) * 1099511628211ull;
 
     return "TWJ1 " + std::to_string (payload.size()) + " " + juce::String::toHexString ((juce::int64) hash).toStdString() + "\n" + payload + "\n";
+}
+
+/** The "Preset" element the file would hold for the change's preset. */
+std::unique_ptr<juce::XmlElement> elementOf (const KWPresetsChange& change)
+{
+    return std::unique_ptr<juce::XmlElement> (std::visit ([] (const auto& p)
+                                                          { return KWPresetsXml::presetElement (p); },
+                                                          change.preset));
+}
+
+juce::String nameOf (const KWPresetsJournal::Entry& entry)
+{
+    return entry.change.has_value() ? elementOf (*entry.change)->getStringAttribute ("name") : juce::String();
 }
 
 std::vector<KWPresetsJournal::Entry> decode (const std::string& bytes, bool* damaged = nullptr)
@@ -59,11 +75,11 @@ TEST (PresetsJournalCodec, EveryKindOfChangeReadsBackAsWritten)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         SCOPED_TRACE (i);
-        EXPECT_EQ (read[i].operation, entries[i].operation);
-        EXPECT_EQ (read[i].section, entries[i].section);
-        EXPECT_EQ (read[i].padIndex, entries[i].padIndex);
-        ASSERT_NE (read[i].preset, nullptr);
-        EXPECT_TRUE (read[i].preset->isEquivalentTo (entries[i].preset.get(), false));
+        ASSERT_TRUE (read[i].change.has_value());
+        EXPECT_EQ (read[i].change->operation, entries[i].change->operation);
+        EXPECT_EQ (read[i].change->kind(), entries[i].change->kind());
+        EXPECT_EQ (read[i].change->slot, entries[i].change->slot);
+        EXPECT_TRUE (elementOf (*read[i].change)->isEquivalentTo (elementOf (*entries[i].change).get(), false));
     }
 }
 
@@ -74,8 +90,8 @@ TEST (PresetsJournalCodec, ADamagedEntryInTheMiddleHidesNoneAfterIt)
         KWPresetsChanges::entry (Operation::add, session ("two", 2)),
         KWPresetsChanges::entry (Operation::add, session ("three", 3)),
     };
-    const auto firstSize = KWPresetsJournalCodec::encode (entries[0]).getSize();
-    const auto secondSize = KWPresetsJournalCodec::encode (entries[1]).getSize();
+    const auto firstSize = KWPresetsJournalCodec::encode (entries[0], stamp).getSize();
+    const auto secondSize = KWPresetsJournalCodec::encode (entries[1], stamp).getSize();
 
     struct Damage
     {
@@ -92,8 +108,8 @@ TEST (PresetsJournalCodec, ADamagedEntryInTheMiddleHidesNoneAfterIt)
 
         const auto read = KWPresetsJournalCodec::decode (bytes.getData(), bytes.getSize());
         ASSERT_EQ (read.size(), 2u);
-        EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "one");
-        EXPECT_EQ (read[1].preset->getStringAttribute ("name"), "three");
+        EXPECT_EQ (nameOf (read[0]), "one");
+        EXPECT_EQ (nameOf (read[1]), "three");
     }
 }
 
@@ -150,7 +166,7 @@ TEST (PresetsJournalCodec, PlantedHeadersAreDamageAndAWholeEntryAfterFewOfThemIs
         if (c.entryRead)
         {
             ASSERT_EQ (read.size(), 1u);
-            EXPECT_EQ (read[0].preset->getStringAttribute ("name"), "after");
+            EXPECT_EQ (nameOf (read[0]), "after");
         }
         else
         {
@@ -204,4 +220,80 @@ TEST (PresetsJournalCodec, AChangeNumberOutOfRangeIsDamageNeverANumber)
     }
 }
 
+// The reader on "Change" elements as stored journals hold them: the stamp ("time") is read past
+// whether it is there or not; a section or a preset this build does not read is no damage and
+// changes nothing; what is not a change at all is damage.
+TEST (PresetsJournalCodec, TheReaderTakesStoredChangesAsTheyStand)
+{
+    struct Case
+    {
+        const char* what;
+        const char* payload;
+        bool damaged;
+        bool readAsChange;
+        KWPresetsChange::Kind kind;
+        Operation operation;
+        const char* name;
+    };
+
+    using Kind = KWPresetsChange::Kind;
+    const Case cases[] = {
+        { "a session with its stamp", R"(<Change operation="add" section="SessionPresets" number="3" time="1702800000000"><Preset name="s"><SessionPreset/></Preset></Change>)", false, true, Kind::session, Operation::add, "s" },
+        { "a session without one", R"(<Change operation="remove" section="SessionPresets" number="3"><Preset name="s"><SessionPreset/></Preset></Change>)", false, true, Kind::session, Operation::remove, "s" },
+        { "a binding", R"(<Change operation="bind" section="SequencerPresets" number="4" time="5" padIndex="7"><Preset name="q" padIndex="7"><SequencerPreset/></Preset></Change>)", false, true, Kind::sequencer, Operation::bind, "q" },
+        { "pads", R"(<Change operation="add" section="PadPresets" time="5"><Preset name="p"><PadPreset/></Preset></Change>)", false, true, Kind::pads, Operation::add, "p" },
+        { "a rhythm", R"(<Change operation="add" section="RhythmicPresets" time="5"><Preset name="r" steps_count="16" steps="0;4;"/></Change>)", false, true, Kind::rhythm, Operation::add, "r" },
+        { "a section unknown", R"(<Change operation="add" section="LaterPresets" number="5" time="5"><Preset name="x"/></Change>)", false, false, Kind::session, Operation::add, "" },
+        { "an operation unknown", R"(<Change operation="rename" section="SessionPresets" time="5"><Preset name="s"><SessionPreset/></Preset></Change>)", true, false, Kind::session, Operation::add, "" },
+        { "no preset", R"(<Change operation="add" section="SessionPresets" time="5"/>)", true, false, Kind::session, Operation::add, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        bool damaged = false;
+        const auto read = decode (frameOf (c.payload), &damaged);
+        EXPECT_EQ (damaged, c.damaged);
+
+        if (c.damaged)
+        {
+            EXPECT_TRUE (read.empty());
+            continue;
+        }
+
+        ASSERT_EQ (read.size(), 1u);
+        ASSERT_EQ (read[0].change.has_value(), c.readAsChange);
+
+        if (c.readAsChange)
+        {
+            EXPECT_EQ (read[0].change->kind(), c.kind);
+            EXPECT_EQ (read[0].change->operation, c.operation);
+            EXPECT_EQ (nameOf (read[0]), c.name);
+        }
+    }
+
+    const auto binding = decode (frameOf (cases[2].payload));
+    ASSERT_EQ (binding.size(), 1u);
+    EXPECT_EQ (binding[0].change->slot, 7);
+}
+
+// A change this build does not read is written back as it stands when its journal is rewritten
+// with numbers: a later build that reads it finds it whole.
+TEST (PresetsJournalCodec, AChangeNotReadIsWrittenBackAsItStands)
+{
+    const std::string payload = R"(<Change operation="add" section="LaterPresets" time="5"><Preset name="x" extra="1"/></Change>)";
+    auto read = decode (frameOf (payload));
+    ASSERT_EQ (read.size(), 1u);
+    ASSERT_FALSE (read[0].change.has_value());
+
+    read[0].number = 12;
+    const auto again = KWPresetsJournalCodec::encode (read[0], stamp);
+    const auto reread = KWPresetsJournalCodec::decode (again.getData(), again.getSize());
+    ASSERT_EQ (reread.size(), 1u);
+    EXPECT_EQ (reread[0].number, 12);
+    ASSERT_NE (reread[0].unread, nullptr);
+    EXPECT_EQ (reread[0].unread->getStringAttribute ("section"), "LaterPresets");
+    ASSERT_NE (reread[0].unread->getFirstChildElement(), nullptr);
+    EXPECT_EQ (reread[0].unread->getFirstChildElement()->getStringAttribute ("extra"), "1");
+}
 } // namespace KWPresetsJournalCodecTests

@@ -29,11 +29,21 @@ namespace KWPresetsJournalTests
 {
 using Operation = KWPresetsJournal::Entry::Operation;
 
+// Frames stamped alike are alike in size, whenever they are made.
+constexpr juce::int64 stamp = 0;
+
 KWSessionPreset session (const juce::String& name, int bpm)
 {
     auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
     body->createNewChildElement ("Renderer")->setAttribute ("bpm", bpm);
     return { name, body };
+}
+
+/** The name of the session preset an entry adds or removes. */
+juce::String nameOf (const KWPresetsJournal::Entry& entry)
+{
+    const auto* preset = entry.change.has_value() ? std::get_if<KWSessionPreset> (&entry.change->preset) : nullptr;
+    return preset != nullptr ? preset->name : juce::String();
 }
 
 juce::StringArray sessionNames (const KWPresetsFile::Contents& c)
@@ -48,7 +58,7 @@ juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
 {
     juce::MemoryBlock bytes;
     for (const auto& entry : entries)
-        bytes.append (KWPresetsJournalCodec::encode (entry).getData(), KWPresetsJournalCodec::encode (entry).getSize());
+        bytes.append (KWPresetsJournalCodec::encode (entry, stamp).getData(), KWPresetsJournalCodec::encode (entry, stamp).getSize());
     return bytes;
 }
 
@@ -65,7 +75,7 @@ TEST (PresetsJournal, AJournalCutAtAnyByteOfItsLastEntryLosesThatEntryAlone)
         KWPresetsChanges::entry (Operation::add, session ("last", 3)),
     };
     const auto whole = bytesOf (entries);
-    const auto lastStart = whole.getSize() - KWPresetsJournalCodec::encode (entries.back()).getSize();
+    const auto lastStart = whole.getSize() - KWPresetsJournalCodec::encode (entries.back(), stamp).getSize();
     const auto journal = file.getFile().getSiblingFile ("presets.xml.cut.journal");
 
     for (auto cut = lastStart; cut <= whole.getSize(); ++cut)
@@ -275,7 +285,7 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
     auto middle = bytesOf ({ KWPresetsChanges::entry (Operation::add, session ("a", 1)),
                              KWPresetsChanges::entry (Operation::add, session ("b", 1)),
                              KWPresetsChanges::entry (Operation::add, session ("c", 1)) });
-    static_cast<char*> (middle.getData())[KWPresetsJournalCodec::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1))).getSize() + 20] ^= 0x5a;
+    static_cast<char*> (middle.getData())[KWPresetsJournalCodec::encode (KWPresetsChanges::entry (Operation::add, session ("a", 1)), stamp).getSize() + 20] ^= 0x5a;
     const juce::String noEntries ("not a journal at all\n");
 
     // The damaged journals are of the kind written before changes were numbered: numbered at the
@@ -539,8 +549,8 @@ TEST (PresetsJournal, TwoChangesThatShareANumberAreBothMergedAndACopyOfOneOnce)
 
     const auto merged = KWPresetsJournal::inOrder (journals, 4);
     ASSERT_EQ (merged.size(), 2u);
-    EXPECT_EQ (merged[0].preset->getStringAttribute ("name"), "a");
-    EXPECT_EQ (merged[1].preset->getStringAttribute ("name"), "b");
+    EXPECT_EQ (nameOf (merged[0]), "a");
+    EXPECT_EQ (nameOf (merged[1]), "b");
 }
 
 // A journal planted with thousands of entries of one number, each change there twice, between
@@ -568,11 +578,11 @@ TEST (PresetsJournal, ManyChangesOfOneNumberAreEachMergedOnce)
 
     const auto merged = KWPresetsJournal::inOrder (journals, 3);
     ASSERT_EQ (merged.size(), (size_t) count + 2);
-    EXPECT_EQ (merged.front().preset->getStringAttribute ("name"), "before");
-    EXPECT_EQ (merged.back().preset->getStringAttribute ("name"), "after");
+    EXPECT_EQ (nameOf (merged.front()), "before");
+    EXPECT_EQ (nameOf (merged.back()), "after");
 
     for (int i = 0; i < count; ++i)
-        ASSERT_EQ (merged[(size_t) i + 1].preset->getStringAttribute ("name"), "planted " + juce::String (i));
+        ASSERT_EQ (nameOf (merged[(size_t) i + 1]), "planted " + juce::String (i));
 }
 
 // A fifo or a device at a journal's name would block the reader for good: it is never opened to
