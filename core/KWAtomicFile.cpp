@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/KWFileIdentity.h"
+
 namespace KWAtomicFile
 {
 namespace
@@ -22,9 +24,6 @@ namespace
 
     // Reading back is a second pass over the bytes; beyond this size only the size is checked.
     constexpr size_t maxReadBackBytes = (size_t) 64 * 1024 * 1024;
-
-    // Temporary names of earlier writers, which carry no process id: removed once this old.
-    constexpr juce::int64 legacyTemporaryAgeMs = (juce::int64) 60 * 60 * 1000;
 
     std::mutex& overrideLock()
     {
@@ -62,9 +61,9 @@ namespace
 
     bool readBackMatches (const juce::File& file, const char* data, size_t size)
     {
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const auto opened = KWRegularFile::open (file, KWRegularFile::forReading, Links::refuse);
 
-        if (fd < 0)
+        if (! opened)
             return false;
 
         std::vector<char> buffer (65536);
@@ -73,7 +72,7 @@ namespace
 
         while (same)
         {
-            const auto got = ::read (fd, buffer.data(), buffer.size());
+            const auto got = ::read (opened.getDescriptor(), buffer.data(), buffer.size());
 
             if (got < 0 && errno == EINTR)
                 continue;
@@ -88,37 +87,7 @@ namespace
             offset += (size_t) got;
         }
 
-        ::close (fd);
         return same;
-    }
-
-    /** Earlier writers' temporary files beside this target, left by a killed write, once they are
-        old: ".tonewisp_writing*.tmp", and juce::TemporaryFile's "<name>_temp<hex><extension>".
-    */
-    void removeLegacyTemporaries (const juce::File& target)
-    {
-        const auto folder = target.getParentDirectory();
-        const auto now = juce::Time::getCurrentTime();
-        const auto stem = target.getFileNameWithoutExtension() + "_temp";
-        const auto extension = target.getFileExtension();
-
-        const auto isLegacy = [&] (const juce::String& name)
-        {
-            if (name.startsWith (".tonewisp_writing") && name.endsWith (".tmp"))
-                return true;
-
-            const auto bare = name.startsWithChar ('.') ? name.substring (1) : name;
-
-            if (! bare.startsWith (stem) || ! bare.endsWith (extension))
-                return false;
-
-            const auto digits = bare.substring (stem.length(), bare.length() - extension.length());
-            return digits.isNotEmpty() && digits.containsOnly ("0123456789abcdef");
-        };
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-            if (isLegacy (entry.getFile().getFileName()) && (now - entry.getModificationTime()).inMilliseconds() > legacyTemporaryAgeMs)
-                entry.getFile().deleteFile();
     }
 
     /** The file a write replaces: the name itself, or the regular file that a link there names
@@ -128,9 +97,8 @@ namespace
     juce::File fileToReplace (const juce::File& requested, Links links, juce::String& refused)
     {
         const auto path = requested.getFullPathName();
-        struct stat at;
 
-        if (::lstat (path.toRawUTF8(), &at) != 0 || ! S_ISLNK (at.st_mode))
+        if (! KWFileIdentity::atPath (requested).isLink())
             return requested;
 
         if (links == Links::refuse)
@@ -142,9 +110,8 @@ namespace
         // Every link on the way resolved: the replacement lands on the file itself, never on a
         // link between.
         char resolved[PATH_MAX];
-        struct stat there;
 
-        if (::realpath (path.toRawUTF8(), resolved) == nullptr || ::lstat (resolved, &there) != 0 || ! S_ISREG (there.st_mode))
+        if (::realpath (path.toRawUTF8(), resolved) == nullptr || ! KWFileIdentity::atPath (juce::File (juce::String::fromUTF8 (resolved))).isRegular())
         {
             refused = "Cannot write \"" + path + "\": not a regular file (a link to none).";
             return {};
@@ -163,9 +130,11 @@ namespace
         if (refused.isNotEmpty())
             return {};
 
-        if (target.isDirectory())
+        const auto there = KWFileIdentity::atPath (target);
+
+        if (there.isFolder())
             refused = "Cannot write \"" + target.getFullPathName() + "\": a folder of that name is in the way.";
-        else if (struct stat there; ::lstat (target.getFullPathName().toRawUTF8(), &there) == 0 && ! S_ISREG (there.st_mode))
+        else if (there.exists() && ! there.isRegular())
             refused = "Cannot write \"" + target.getFullPathName() + "\": not a regular file.";
 
         return refused.isEmpty() ? target : juce::File();
@@ -208,9 +177,10 @@ namespace
 
         return {};
     }
+
     /** Reads the open file to its end into bytes (sized for expected at first, grown as it goes,
-    since a file may grow while it is read); 0, or the errno that stopped it.
-*/
+        since a file may grow while it is read); 0, or the errno that stopped it.
+    */
     int readAll (int fd, juce::MemoryBlock& bytes, size_t expected)
     {
         std::vector<char> buffer (65536);
@@ -239,6 +209,76 @@ namespace
 
         bytes.setSize (size);
         return 0;
+    }
+
+    /** Puts the bytes into the temporary file just created, whose descriptor is closed here in
+        every case: written, synced to the disk, and checked by its size and read back.
+    */
+    Result fillTemporary (int fd, const juce::File& temporary, const juce::File& target, const char* data, size_t size)
+    {
+        const auto fail = [fd] (const juce::String& message)
+        {
+            ::close (fd);
+            return Result::failure (message);
+        };
+
+        // The replacement keeps the permissions of the file it replaces.
+        struct stat existing;
+        if (::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+            ::fchmod (fd, existing.st_mode & 07777);
+
+        if (int error = 0; ! writeAll (fd, data, size, error))
+            return fail (describeError ("Cannot write", target, error));
+
+        if (::fsync (fd) != 0)
+            return fail (describeError ("Cannot save", target, errno));
+
+        struct stat written;
+        if (::fstat (fd, &written) != 0 || (size_t) written.st_size != size)
+            return fail ("Cannot save \"" + target.getFullPathName() + "\": the disk holds another size than was written.");
+
+        if (::close (fd) != 0)
+            return Result::failure (describeError ("Cannot save", target, errno));
+
+        if (size <= maxReadBackBytes && ! readBackMatches (temporary, data, size))
+            return Result::failure ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
+
+        return Result::success();
+    }
+
+    /** Renames the temporary file, on the disk whole, over the target, once the caller lets it. */
+    Result replaceWith (const juce::File& temporary, const juce::File& target, const MayReplace& mayReplace)
+    {
+        callBeforeReplace (target);
+
+        if (mayReplace)
+            if (const auto refused = mayReplace(); refused.isNotEmpty())
+                return Result::failure (refused);
+
+        if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            return Result::failure (describeError ("Cannot replace", target, errno));
+
+        // The rename itself reaches the disk with the folder's entry; a failure here loses nothing.
+        syncFolder (target.getParentDirectory());
+        return Result::success();
+    }
+
+    /** Why a file to be read was not opened, as read() reports it. */
+    juce::String whyNotOpened (const KWRegularFile& opened)
+    {
+        switch (opened.getStatus())
+        {
+            case KWRegularFile::Status::link:
+                return "a link, not a regular file";
+            case KWRegularFile::Status::notRegular:
+                return opened.isFolder() ? "a folder, not a file" : "not a regular file";
+            case KWRegularFile::Status::opened:
+            case KWRegularFile::Status::absent:
+            case KWRegularFile::Status::failed:
+                break;
+        }
+
+        return juce::String::fromUTF8 (std::strerror (opened.getError()));
     }
 } // namespace
 
@@ -283,7 +323,6 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size, 
         return created;
 
     removeStaleTemporaries (folder);
-    removeLegacyTemporaries (target);
 
     int fd = -1;
     int error = 0;
@@ -292,52 +331,15 @@ Result write (const juce::File& requestedTarget, const void* data, size_t size, 
     if (fd < 0)
         return Result::failure (describeError ("Cannot create a file in", folder, error));
 
-    const auto fail = [&] (const juce::String& message)
-    {
-        if (fd >= 0)
-            ::close (fd);
+    auto result = fillTemporary (fd, temporary, target, static_cast<const char*> (data), size);
 
+    if (result)
+        result = replaceWith (temporary, target, mayReplace);
+
+    if (! result)
         ::unlink (temporary.getFullPathName().toRawUTF8());
-        return Result::failure (message);
-    };
 
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat existing;
-    if (::lstat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
-        ::fchmod (fd, existing.st_mode & 07777);
-
-    if (! writeAll (fd, static_cast<const char*> (data), size, error))
-        return fail (describeError ("Cannot write", target, error));
-
-    if (::fsync (fd) != 0)
-        return fail (describeError ("Cannot save", target, errno));
-
-    struct stat written;
-    if (::fstat (fd, &written) != 0 || (size_t) written.st_size != size)
-        return fail ("Cannot save \"" + target.getFullPathName() + "\": the disk holds another size than was written.");
-
-    const auto closed = ::close (fd);
-    fd = -1;
-
-    if (closed != 0)
-        return fail (describeError ("Cannot save", target, errno));
-
-    if (size <= maxReadBackBytes && ! readBackMatches (temporary, static_cast<const char*> (data), size))
-        return fail ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
-
-    callBeforeReplace (target);
-
-    if (mayReplace)
-        if (const auto refused = mayReplace(); refused.isNotEmpty())
-            return fail (refused);
-
-    if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        return fail (describeError ("Cannot replace", target, errno));
-
-    // The rename itself reaches the disk with the folder's entry; a failure here loses nothing.
-    syncFolder (folder);
-
-    return Result::success();
+    return result;
 }
 
 juce::String describeError (const juce::String& what, const juce::File& file, int error)
@@ -447,37 +449,19 @@ ReadStatus read (const juce::File& file, juce::MemoryBlock& bytes, juce::String*
 
     // Opened without waiting: a fifo (or a device) at the name must never block the reader, and
     // only a regular file is read. A link to a regular file reads as that file, where links may
-    // stand for their files.
-    const auto noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
+    // stand for their files; a dangling one names nothing that could be read or lost.
+    const auto opened = KWRegularFile::open (file, KWRegularFile::forReading, links);
 
-    if (fd < 0)
-    {
-        const auto error = errno;
+    if (opened.getStatus() == KWRegularFile::Status::absent)
+        return ReadStatus::absent;
 
-        // A dangling link names nothing that could be read or lost (and no write goes through it).
-        if (error == ENOENT || error == ENOTDIR)
-            return ReadStatus::absent;
-
-        if (struct stat at; noFollow != 0 && ::lstat (file.getFullPathName().toRawUTF8(), &at) == 0 && S_ISLNK (at.st_mode))
-            return unreadable ("a link, not a regular file");
-
-        return unreadable (juce::String::fromUTF8 (std::strerror (error)));
-    }
+    if (! opened)
+        return unreadable (whyNotOpened (opened));
 
     struct stat info;
+    const auto size = ::fstat (opened.getDescriptor(), &info) == 0 ? juce::jmax ((off_t) 0, info.st_size) : (off_t) 0;
 
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        const auto isFolder = S_ISDIR (info.st_mode);
-        ::close (fd);
-        return unreadable (isFolder ? "a folder, not a file" : "not a regular file");
-    }
-
-    const auto error = readAll (fd, bytes, (size_t) juce::jmax ((off_t) 0, info.st_size));
-    ::close (fd);
-
-    if (error != 0)
+    if (const auto error = readAll (opened.getDescriptor(), bytes, (size_t) size); error != 0)
         return unreadable (juce::String::fromUTF8 (std::strerror (error)));
 
     return ReadStatus::read;

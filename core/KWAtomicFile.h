@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/KWRegularFile.h"
+
 /** Writing and reading the files the program keeps for the user, so that a write never leaves a
     file half written and a read failure is never mistaken for a missing file.
 
@@ -40,18 +42,10 @@ struct Result
 */
 Result createFolder (const juce::File& folder);
 
-/** How a name that is a symbolic link is taken. */
-enum class Links
-{
-    /** A link to a regular file stands for that file (a user may keep the presets file
-        elsewhere); one to nothing, or to anything else, is refused and left as it is.
-    */
-    followToRegularFile,
-    /** A link is refused, and neither it nor what it names is touched: for the files the
-        program keeps beside its own (journals, copies kept aside), never the user's.
-    */
-    refuse
-};
+/** How a name that is a symbolic link is taken: a link to a regular file stands for that file,
+    or any link is refused (KWRegularFile::Links).
+*/
+using Links = KWRegularFile::Links;
 
 /** Asked at the last moment before a write replaces its target: empty to go on, or why the
     target must not be replaced (the write then fails with that reason and leaves it as it is).

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include <sys/stat.h>
+#include "core/KWFileIdentity.h"
 
 namespace KWFileBackup
 {
@@ -22,15 +22,13 @@ namespace
     /** True when anything at all stands at the name, a link to nothing included. */
     bool copyNameTaken (const juce::File& file)
     {
-        struct stat info;
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+        return KWFileIdentity::atPath (file).exists();
     }
 
     /** True for a regular file at the name itself: a link there is no copy of ours. */
     bool isRegularCopy (const juce::File& file)
     {
-        struct stat info;
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+        return KWFileIdentity::atPath (file).isRegular();
     }
 
     /** Modification time to the nanosecond: copies made within one second still sort. */
@@ -104,15 +102,5 @@ KWAtomicFile::Result keepBytesAside (const juce::File& file, const juce::MemoryB
         backups[i].deleteFile();
 
     return written;
-}
-
-KWAtomicFile::Result keepCopyAside (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-
-    if (KWAtomicFile::read (file, bytes) != KWAtomicFile::ReadStatus::read)
-        return KWAtomicFile::Result::failure ("Cannot read \"" + file.getFullPathName() + "\" to keep a copy of it.");
-
-    return keepBytesAside (file, bytes);
 }
 } // namespace KWFileBackup

@@ -23,9 +23,6 @@ inline constexpr int maxBackups = 5;
 */
 KWAtomicFile::Result keepBytesAside (const juce::File& file, const juce::MemoryBlock& bytes);
 
-/** Reads the file and keeps its bytes aside; a file that cannot be read fails. */
-KWAtomicFile::Result keepCopyAside (const juce::File& file);
-
 /** The copies of the file, newest first. */
 juce::Array<juce::File> findBackups (const juce::File& file);
 } // namespace KWFileBackup
