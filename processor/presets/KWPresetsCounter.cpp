@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <string_view>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/KWFileLock.h"
+#include "core/KWRegularFile.h"
 #include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsXml.h"
 
@@ -19,21 +18,14 @@ juce::File KWPresetsCounter::fileFor (const juce::File& presetsFile)
 juce::int64 KWPresetsCounter::recordOf (const juce::File& presetsFile)
 {
     // Never waiting on a fifo, never reading a device: only a regular file holds a record.
-    const auto fd = ::open (presetsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const auto opened = KWRegularFile::open (presetsFile, KWRegularFile::forReading, KWRegularFile::Links::followToRegularFile);
 
-    if (fd < 0)
+    if (! opened)
         return 0;
-
-    if (struct stat info; ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        ::close (fd);
-        return 0;
-    }
 
     // The root's tag comes after the XML declaration, within the first few hundred bytes.
     char head[512];
-    const auto got = ::pread (fd, head, sizeof (head), 0);
-    ::close (fd);
+    const auto got = ::pread (opened.getDescriptor(), head, sizeof (head), 0);
     return got > 0 ? KWPresetsXml::recordIn (head, (size_t) got) : 0;
 }
 

@@ -10,12 +10,12 @@
 #include <thread>
 #include <unordered_set>
 
-#include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/KWFileBackup.h"
+#include "core/KWFileIdentity.h"
+#include "core/KWRegularFile.h"
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsJournalCodec.h"
 #include "processor/presets/KWPresetsXml.h"
@@ -30,8 +30,7 @@ constexpr const char* heldMark = ".above";
 /** True for a regular file at the name itself (never through a link). */
 bool isRegularFile (const juce::File& file)
 {
-    struct stat info;
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    return KWFileIdentity::atPath (file).isRegular();
 }
 
 bool isHeld (const juce::File& journal)
@@ -125,8 +124,7 @@ juce::MemoryBlock encodeAll (const std::vector<KWPresetsJournal::Entry>& entries
 /** True when anything at all stands at the name, a link to nothing included. */
 bool nameTaken (const juce::File& file)
 {
-    struct stat info;
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    return KWFileIdentity::atPath (file).exists();
 }
 
 bool renameTo (KWPresetsJournal::Claimed& journal, const juce::File& target)
@@ -183,13 +181,6 @@ bool release (KWPresetsJournal::Claimed& journal, const KWPresetsCounter& number
     return true;
 }
 
-/** The inode at the name itself (never through a link); 0 when there is none. */
-ino_t inodeOf (const juce::File& file)
-{
-    struct stat info;
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
-}
-
 /** An exclusive flock of the descriptor, waited for a few milliseconds at most. */
 bool lockBriefly (int fd)
 {
@@ -226,7 +217,7 @@ void KWPresetsJournal::renew()
 {
     file = presets.getSiblingFile (presets.getFileName() + "." + uniqueId() + openSuffix);
     stems.add (file.getFileNameWithoutExtension() + ".");
-    waitingAt = 0;
+    waitingAt = {};
 }
 
 bool KWPresetsJournal::isOwn (const juce::File& journal) const
@@ -259,10 +250,10 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
 
     // Entries waiting for numbers are numbered by a merger in the order this journal holds them:
     // while some wait here, the ones after them wait too, so that they keep their order.
-    if (waitingAt != 0 && inodeOf (file) != waitingAt)
-        waitingAt = 0;
+    if (waitingAt.exists() && ! waitingAt.isAt (file))
+        waitingAt = {};
 
-    if (waitingAt == 0)
+    if (! waitingAt.exists())
     {
         // Numbered and written under the counter lock.
         const auto numbered = KWPresetsCounter (presets).take (
@@ -294,7 +285,7 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
         return appended;
     }
 
-    waitingAt = inodeOf (file);
+    waitingAt = KWFileIdentity::atPath (file);
     appended.written = true;
     return appended;
 }
@@ -316,23 +307,23 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
     for (int attempt = 0; attempt < 8; ++attempt)
     {
         // Never through a link, never waiting on a fifo planted at the name.
-        const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
-        struct stat before;
+        auto opened = KWRegularFile::open (file, KWRegularFile::appending | KWRegularFile::creating, KWRegularFile::Links::refuse);
 
         // A folder that cannot be written is said as it is (permission, a read-only file system,
         // no space); only a link, a folder, a fifo or a device at the name takes it.
-        if (fd < 0 && errno != ELOOP && errno != EISDIR && errno != ENXIO && errno != ENODEV && errno != EOPNOTSUPP)
-            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, errno));
+        if (opened.getStatus() == KWRegularFile::Status::failed || opened.getStatus() == KWRegularFile::Status::absent)
+            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, opened.getError() != 0 ? opened.getError() : ENOENT));
 
-        if (fd < 0 || ::fstat (fd, &before) != 0 || ! S_ISREG (before.st_mode))
+        if (! opened)
         {
-            if (fd >= 0)
-                ::close (fd);
-
             // A new journal of a new name takes the entries; the old name is left alone.
             renew();
             continue;
         }
+
+        const auto fd = opened.release();
+        const auto before = KWFileIdentity::ofDescriptor (fd);
+        const auto sizeBefore = ::lseek (fd, 0, SEEK_END);
 
         // A merger takes a journal over under its flock, and the entries go to the file that is
         // still at the journal's name: never into one a merger has read already. A merger holds
@@ -344,7 +335,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
             continue;
         }
 
-        if (inodeOf (file) != before.st_ino)
+        if (! before.isAt (file))
         {
             ::close (fd);
             continue;
@@ -357,10 +348,10 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
             // Nothing half written stays, and a journal this append began goes (each retry on a
             // full disk would leave one more); the flock keeps mergers off it meanwhile.
             error = error != 0 ? error : errno;
-            if (before.st_size == 0 && inodeOf (file) == before.st_ino)
+            if (sizeBefore == 0 && before.isAt (file))
                 ::unlink (file.getFullPathName().toRawUTF8());
             else
-                (void) ::ftruncate (fd, before.st_size);
+                (void) ::ftruncate (fd, sizeBefore);
             ::close (fd);
             return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, error));
         }
@@ -368,7 +359,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
         ::close (fd);
 
         // A new journal's name reaches the disk with its folder.
-        if (before.st_size == 0)
+        if (sizeBefore == 0)
             KWAtomicFile::syncFolder (folder);
 
         return KWAtomicFile::Result::success();
@@ -491,17 +482,15 @@ void claimOpen (const juce::File& journal, const KWPresetsCounter* numbers, std:
 
     // Opened without waiting and only when it is a regular file: what else is at a journal's
     // name is never read, renamed or removed.
-    const auto fd = ::open (journal.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    struct stat info;
+    auto opened = KWRegularFile::open (journal, KWRegularFile::forReading, KWRegularFile::Links::refuse);
 
-    if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! opened)
     {
-        if (fd >= 0)
-            ::close (fd);
-
         claimed.push_back ({ journal, {}, true, false, "not a regular file", true });
         return;
     }
+
+    const auto fd = opened.release();
 
     // Its instance appends under the journal's flock: one being appended to now is read where
     // it is (its last entry, half written, is left for later). Once renamed, an append finds

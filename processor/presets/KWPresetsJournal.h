@@ -7,9 +7,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <sys/types.h>
-
 #include "core/KWAtomicFile.h"
+#include "core/KWFileIdentity.h"
 #include "processor/presets/KWPresetsChange.h"
 #include "processor/presets/KWPresetsCounter.h"
 
@@ -201,8 +200,8 @@ private:
 
     juce::File presets;
     juce::File file;
-    // The journal's inode while it holds entries waiting for numbers; 0 when none wait.
-    ino_t waitingAt = 0;
+    // The journal's file while it holds entries waiting for numbers; none when none wait.
+    KWFileIdentity waitingAt;
     // The start of every name this journal had ("presets.xml.<id>."), for its claimed copies.
     juce::StringArray stems;
 
