@@ -1,6 +1,7 @@
 #include "processor/presets/KWPresetsCounter.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "core/KWFileLock.h"
 #include "core/KWRegularFile.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsStatus.h"
 #include "processor/presets/KWPresetsXml.h"
 
 juce::File KWPresetsCounter::fileFor (const juce::File& presetsFile)
@@ -39,10 +41,10 @@ KWPresetsCounter::Outcome KWPresetsCounter::locked (const std::function<Outcome 
     const KWFileLock lock (file, timeoutMs, "presets counter");
 
     if (lock.getStatus() == KWFileLock::Status::busy)
-        return { Status::busy, "The presets counter \"" + file.getFileName() + "\" is busy." };
+        return { Status::busy, "The presets counter \"" + file.getFileName() + "\" is busy.", {} };
 
     if (! lock.isHeld())
-        return { Status::unusable, lock.getError() };
+        return { Status::unusable, lock.getError(), KWPresetsStatus::reasonOf (lock.getError()) };
 
     heldFd = lock.getDescriptor();
     auto result = fn (heldFd);
@@ -79,10 +81,16 @@ KWPresetsCounter::Outcome KWPresetsCounter::take (int count, const std::function
 
         // Never past the last number there may be (no counter comes near it).
         if (count < 0 || before > KWPresetsXml::maxNumber - count)
-            return { Status::failed, "The presets counter \"" + file.getFileName() + "\" has no numbers left." };
+        {
+            const auto message = "The presets counter \"" + file.getFileName() + "\" has no numbers left.";
+            return { Status::failed, message, message };
+        }
 
         if (! store (fd, before + count))
-            return { Status::failed, KWAtomicFile::describeError ("Cannot write the presets counter", file, errno) };
+        {
+            const auto error = errno;
+            return { Status::failed, KWAtomicFile::describeError ("Cannot write the presets counter", file, error), juce::String::fromUTF8 (std::strerror (error)) };
+        }
 
         const auto written = write (before + 1);
 
@@ -90,10 +98,10 @@ KWPresetsCounter::Outcome KWPresetsCounter::take (int count, const std::function
         if (! written)
         {
             store (fd, before);
-            return { Status::failed, written.error };
+            return { Status::failed, written.error, KWPresetsStatus::reasonOf (written.error) };
         }
 
-        return { Status::done, {} }; },
+        return { Status::done, {}, {} }; },
                    timeoutMs);
 }
 
@@ -102,7 +110,7 @@ KWPresetsCounter::Outcome KWPresetsCounter::whileLocked (const std::function<voi
     return locked ([&] (int) -> Outcome
                    {
         fn();
-        return { Status::done, {} }; },
+        return { Status::done, {}, {} }; },
                    timeoutMs);
 }
 

@@ -53,6 +53,8 @@ public:
     {
         Status status = Status::failed;
         juce::String error;
+        /** The system's reason (or the counter's own) for a counter unusable or failed. */
+        juce::String reason;
 
         explicit operator bool() const noexcept { return status == Status::done; }
     };

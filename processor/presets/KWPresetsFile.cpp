@@ -9,6 +9,7 @@
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
 #include "processor/presets/KWPresetsLock.h"
+#include "processor/presets/KWPresetsStatus.h"
 
 namespace
 {
@@ -90,6 +91,7 @@ void noteClaim (const KWPresetsCounter::Outcome& counter, const std::vector<KWPr
 {
     outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
     outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
+    outcome.counterReason = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.reason;
 
     for (const auto& journal : journals)
     {
@@ -135,12 +137,13 @@ KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string
                                 });
 }
 
-KWPresetsFile::Outcome failure (const juce::String& message, bool lockBusy = false, bool lockFailed = false)
+KWPresetsFile::Outcome failure (const juce::String& message, const juce::String& reason, bool lockBusy = false, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
     outcome.lockBusy = lockBusy;
     outcome.lockFailed = lockFailed;
     outcome.error = message;
+    outcome.reason = reason;
     return outcome;
 }
 } // namespace
@@ -175,16 +178,16 @@ KWPresetsFile::Contents KWPresetsFile::read() const
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable, Kept* kept) const
+KWPresetsFile::Contents KWPresetsFile::readAndKeep (juce::String* unreadable, Kept* kept, ReadNote* note) const
 {
     juce::int64 merged = 0;
-    return readKept (merged, unreadable, kept);
+    return readKept (merged, unreadable, kept, note);
 }
 
-KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable, Kept* kept) const
+KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadable, Kept* kept, ReadNote* note) const
 {
     juce::int64 merged = 0;
-    auto contents = readKept (merged, unreadable, kept);
+    auto contents = readKept (merged, unreadable, kept, note);
 
     for (const auto& each : KWPresetsJournal::peekAll (file, merged))
         if (const auto change = KWPresetsChanges::changeFor (each))
@@ -193,7 +196,7 @@ KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadabl
     return contents;
 }
 
-KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable, Kept* kept) const
+KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::String* unreadable, Kept* kept, ReadNote* note) const
 {
     const std::lock_guard<std::mutex> lock (guard);
     Contents contents;
@@ -227,6 +230,9 @@ KWPresetsFile::Contents KWPresetsFile::readKept (juce::int64& merged, juce::Stri
     if (unreadable != nullptr)
         *unreadable = existing == Existing::unreadable ? unreadableError (reason) : juce::String();
 
+    if (note != nullptr)
+        *note = { existing == Existing::unreadable, existing == Existing::unreadable ? reason : juce::String(), keptNow };
+
     return contents;
 }
 
@@ -241,10 +247,10 @@ KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* me
         const KWPresetsLock presetsLock (file, attempt == 0 ? lockTimeoutMs : 0);
 
         if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
-            return failure ("Another instance is saving presets.", true);
+            return failure ("Another instance is saving presets.", {}, true);
 
         if (! presetsLock.isHeld())
-            return failure ("The presets file was not written: " + presetsLock.getError(), false, true);
+            return failure ("The presets file was not written: " + presetsLock.getError(), KWPresetsStatus::reasonOf (presetsLock.getError()), false, true);
 
         auto outcome = mergeLocked (change, merged, presetsLock);
 
@@ -275,7 +281,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     if (existing == Existing::foreign || existing == Existing::normalised)
         if (keptAside = keepAside (file, bytes); keptAside.error.isNotEmpty())
-            return failure ("The presets file could not be kept aside before it is replaced: " + keptAside.error);
+            return failure ("The presets file could not be kept aside before it is replaced: " + keptAside.error, keptAside.reason);
 
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
@@ -297,6 +303,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     if (! counter && ! change && entries.empty())
     {
         outcome.error = outcome.counterBusy ? "The presets counter is busy." : counter.error;
+        outcome.reason = outcome.counterBusy ? juce::String() : counter.reason;
         outcome.record = record;
         return outcome;
     }
@@ -320,6 +327,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     outcome.written = written.ok;
     outcome.lockLost = lostBeforeReplace;
     outcome.error = written.error;
+    outcome.reason = written ? juce::String() : KWPresetsStatus::reasonOf (written.error);
 
     if (written.ok)
     {
@@ -383,16 +391,16 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
 KWPresetsFile::Kept KWPresetsFile::keepAside (const juce::File& of, const juce::MemoryBlock& bytes)
 {
     if (const auto kept = KWFileBackup::keepBytesAside (of, bytes); ! kept)
-        return { {}, kept.error };
+        return { {}, kept.error, KWPresetsStatus::reasonOf (kept.error) };
 
     // Equal bytes are not copied twice: the newest copy holds them either way.
     const auto newest = KWFileBackup::findBackups (of);
-    return { newest.isEmpty() ? juce::String() : newest.getFirst().getFileName(), {} };
+    return { newest.isEmpty() ? juce::String() : newest.getFirst().getFileName(), {}, {} };
 }
 
 KWPresetsFile::Outcome KWPresetsFile::unreadableOutcome (const juce::String& reason) const
 {
-    auto outcome = failure (unreadableError (reason));
+    auto outcome = failure (unreadableError (reason), reason);
     outcome.presetsFileUnreadable = true;
     return outcome;
 }

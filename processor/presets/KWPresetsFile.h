@@ -79,6 +79,10 @@ public:
         /** The number the lists given back record as merged. */
         juce::int64 record = 0;
         juce::String error;
+        /** The system's reason for a failure (the lock, the file, the copy, the write), and for
+            a counter that could not be used.
+        */
+        juce::String reason, counterReason;
 
         explicit operator bool() const noexcept { return written; }
     };
@@ -88,6 +92,18 @@ public:
     {
         juce::String name;
         juce::String error;
+        /** The system's reason it could not be kept. */
+        juce::String reason;
+    };
+
+    /** What a read at load has to say: the file could not be read (and why), or a copy of it
+        was kept aside.
+    */
+    struct ReadNote
+    {
+        bool unreadable = false;
+        juce::String reason;
+        Kept kept;
     };
 
     /** How long update() waits for the presets lock unless told otherwise. */
@@ -128,13 +144,13 @@ public:
         A file that does not parse is kept aside at once (the file itself is left as it is), as
         kept says when given.
     */
-    Contents readAndKeep (juce::String* unreadable = nullptr, Kept* kept = nullptr) const;
+    Contents readAndKeep (juce::String* unreadable = nullptr, Kept* kept = nullptr, ReadNote* note = nullptr) const;
 
     /** What the file holds with the changes of every journal beside it applied, for an instance
         that loads while it cannot have the lock. Nothing is written but a copy kept aside; what
         the file holds is kept as readAndKeep() keeps it.
     */
-    Contents readWithJournals (juce::String* unreadable = nullptr, Kept* kept = nullptr) const;
+    Contents readWithJournals (juce::String* unreadable = nullptr, Kept* kept = nullptr, ReadNote* note = nullptr) const;
 
     /** Under the presets lock (shared by every instance in every process): reads the file,
         applies the changes of every journal beside it in the order they were made, then the
@@ -155,13 +171,13 @@ public:
 private:
     using Existing = KWPresetsText::Existing;
 
-    Contents readKept (juce::int64& merged, juce::String* unreadable, Kept* kept) const;
+    Contents readKept (juce::int64& merged, juce::String* unreadable, Kept* kept, ReadNote* note) const;
     /** Keeps the bytes aside as the newest copy of the file. */
     static Kept keepAside (const juce::File& of, const juce::MemoryBlock& bytes);
     Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
     /** "The presets file "presets.xml" cannot be read: <reason>". */
     juce::String unreadableError (const juce::String& reason) const;
-    /** A merge's failure on a presets file that cannot be read. */
+    /** A merge's failure on a presets file that cannot be read (reason: the system's). */
     Outcome unreadableOutcome (const juce::String& reason) const;
     Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;
     /** Reads the file for a merge into contents and record: the lists kept from the last write

@@ -18,6 +18,7 @@
 #include "core/KWRegularFile.h"
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsJournalCodec.h"
+#include "processor/presets/KWPresetsStatus.h"
 #include "processor/presets/KWPresetsXml.h"
 
 namespace
@@ -245,6 +246,7 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
     if (const auto created = KWAtomicFile::createFolder (file.getParentDirectory()); ! created)
     {
         appended.error = created.error;
+        appended.reason = KWPresetsStatus::reasonOf (created.error);
         return appended;
     }
 
@@ -270,6 +272,7 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
         if (numbered.status == KWPresetsCounter::Status::failed)
         {
             appended.error = numbered.error;
+            appended.reason = numbered.reason;
             return appended;
         }
 
@@ -277,11 +280,13 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
         // numbered by the next merger that has the counter.
         appended.counterBusy = numbered.status == KWPresetsCounter::Status::busy;
         appended.counterError = numbered.status == KWPresetsCounter::Status::unusable ? numbered.error : juce::String();
+        appended.counterReason = numbered.status == KWPresetsCounter::Status::unusable ? numbered.reason : juce::String();
     }
 
     if (const auto written = writeFrames (entries, 0); ! written)
     {
         appended.error = written.error;
+        appended.reason = KWPresetsStatus::reasonOf (written.error);
         return appended;
     }
 
@@ -432,7 +437,7 @@ std::vector<KWPresetsJournal::Claimed> KWPresetsJournal::claimAll (const juce::F
     std::vector<Claimed> claimed;
 
     if (counter != nullptr)
-        *counter = { KWPresetsCounter::Status::done, {} };
+        *counter = { KWPresetsCounter::Status::done, {}, {} };
 
     // Nothing to claim: the counter is left alone (a journal made from now on waits for the next
     // merge, as one made after the claim would).

@@ -110,6 +110,8 @@ public:
         juce::String counterError;
         /** Why the journal could not be written; empty when it was. */
         juce::String error;
+        /** The system's reason for either failure. */
+        juce::String reason, counterReason;
 
         explicit operator bool() const noexcept { return written; }
     };

@@ -82,7 +82,7 @@ int acceptedRhythm (int index, int numUserRhythms) noexcept
 
 //==================================================================================================
 KWPresetsManager::KWPresetsManager (KWPresetsOwner& ownerToUse, const juce::File& fileToUse)
-    : owner (ownerToUse), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this), statusLine (fileToUse)
+    : owner (ownerToUse), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this)
 {
     // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
     // audio thread's prepared copies follow.
@@ -119,21 +119,20 @@ KWPresetsManager::~KWPresetsManager()
 void KWPresetsManager::load()
 {
     KWPresetsFile::Contents contents;
-    juce::String unreadable;
-    KWPresetsFile::Kept kept;
+    KWPresetsFile::ReadNote note;
 
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock (or the counter) they are read from the journals, and merged later.
     if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
     {
-        contents = file.readAndKeep (&unreadable, &kept);
+        contents = file.readAndKeep (nullptr, nullptr, &note);
     }
     else
     {
         const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
 
         if (! outcome)
-            contents = file.readWithJournals (&unreadable, &kept);
+            contents = file.readWithJournals (nullptr, nullptr, &note);
 
         // Only what the user should know of: a lock or a counter that cannot be used, journals
         // not read, a presets file that cannot be read, a damaged file kept aside.
@@ -142,8 +141,8 @@ void KWPresetsManager::load()
             reportOutcome (outcome);
     }
 
-    if (saveError.getValue().isEmpty() && (unreadable.isNotEmpty() || kept.name.isNotEmpty() || kept.error.isNotEmpty()))
-        saveError.setValue (unreadable.isNotEmpty() ? KWPresetsStatusLine::unreadableFile (unreadable) : statusLine.keptAside (kept.name, kept.error), notifyOnly);
+    if (const auto read = KWPresetsStatus::ofRead (presetsFile, note); saveError.getValue().isEmpty() && read.code != KWPresetsStatus::Code::written)
+        saveError.setValue (statusLine.lineFor (read), notifyOnly);
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
@@ -221,7 +220,7 @@ KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
 
 void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome)
 {
-    const auto said = statusLine.afterWrite (outcome, lastAppend, holdsUnwrittenChanges());
+    const auto said = statusLine.after (KWPresetsStatus::ofWrite (presetsFile, outcome, lastAppend, holdsUnwrittenChanges()));
 
     if (said.retry != KWPresetsStatusLine::Retry::none)
         retryTimer.startTimer (said.retry == KWPresetsStatusLine::Retry::soon ? retryIntervalMs : slowRetryIntervalMs);

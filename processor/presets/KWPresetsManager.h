@@ -264,7 +264,7 @@ private:
     // succeeds. Message thread.
     std::vector<KWPresetsJournal::Entry> unjournaled;
     // How the last append to the journal ended (numbered, waiting for a number, or not written).
-    KWPresetsJournal::Appended lastAppend { true, true, false, {}, {} };
+    KWPresetsJournal::Appended lastAppend { true, true, false, {}, {}, {}, {} };
     // The slot of each sequencer preset (by body) as the file has it, or will once the journal
     // is merged: what a slot chosen in the list is compared with.
     std::unordered_map<const juce::XmlElement*, int> fileSlots;

@@ -1,89 +1,125 @@
 #include "processor/presets/KWPresetsStatusLine.h"
 
-#include "processor/presets/KWPresetsCounter.h"
-#include "processor/presets/KWPresetsLock.h"
+#include <cstring>
 
 namespace
 {
-/** The system's own words at the end of an error ("Cannot write "…": Read-only file system"). */
-juce::String causeOf (const juce::String& error)
+using Code = KWPresetsStatus::Code;
+
+/** What a status leaves: everything written (the tries start over), a lock busy for a moment,
+    or a failure tried again slowly.
+*/
+enum class Kind
 {
-    const auto why = error.fromLastOccurrenceOf (": ", false, false);
-    return why.isNotEmpty() ? why : error;
+    written,
+    busy,
+    failed
+};
+
+/** Each status's line: "%f" stands for the file's name, "%r" for the reason, "%:r" for ": " and
+    the reason when there is one; kept: the line stays once everything is written.
+*/
+struct Line
+{
+    Code code;
+    const char* text;
+    Kind kind;
+    bool kept;
+};
+
+constexpr Line lines[] = {
+    { Code::written, "", Kind::written, false },
+    { Code::lockBusy, "Presets file busy: changes kept, written later", Kind::busy, false },
+    { Code::counterBusy, "Presets counter busy: changes kept, written later", Kind::busy, false },
+    { Code::lockUnusable, "Cannot lock \"%f\": %r", Kind::failed, false },
+    { Code::counterUnusable, "Cannot use the counter \"%f\": %r", Kind::failed, false },
+    { Code::fileUnreadable, "Presets file unreadable: \"%f\"%:r; changes kept", Kind::failed, false },
+    { Code::journalsUnreadable, "Some preset changes could not be read: kept beside the file", Kind::written, false },
+    { Code::notARegularFile, "Presets change file \"%f\" is not a regular file: left alone", Kind::written, false },
+    { Code::fileKeptAside, "Presets file damaged: kept as \"%f\"", Kind::written, true },
+    { Code::changesKeptAside, "Changes damaged: kept as \"%f\"", Kind::written, true },
+    { Code::notKeptAside, "Presets file \"%f\" damaged, not kept aside: %r", Kind::failed, true },
+    { Code::notJournaled, "Presets not saved: %r", Kind::failed, false },
+    { Code::notWritten, "Presets not written: %r", Kind::failed, false },
+};
+
+/** The line's text with the status's fields in place, in one pass: a name or a reason that holds
+    "%f" or "%r" itself is shown as it is.
+*/
+juce::String fill (const char* text, const KWPresetsStatus& status)
+{
+    juce::String out;
+
+    for (const auto* c = text; *c != 0; ++c)
+    {
+        if (std::strncmp (c, "%:r", 3) == 0)
+        {
+            out << (status.reason.isNotEmpty() ? ": " + status.reason : juce::String());
+            c += 2;
+        }
+        else if (c[0] == '%' && (c[1] == 'f' || c[1] == 'r'))
+        {
+            out << (c[1] == 'f' ? status.fileName : status.reason);
+            ++c;
+        }
+        else
+        {
+            out << juce::String::charToString ((juce::juce_wchar) (unsigned char) *c);
+        }
+    }
+
+    return out;
+}
+
+const Line& lineOf (Code code)
+{
+    for (const auto& line : lines)
+        if (line.code == code)
+            return line;
+
+    return lines[0];
 }
 } // namespace
 
-KWPresetsStatusLine::KWPresetsStatusLine (const juce::File& presetsFile)
-    : presets (presetsFile) {}
-
-juce::String KWPresetsStatusLine::unreadableFile (const juce::String& error)
+juce::String KWPresetsStatusLine::lineFor (const KWPresetsStatus& status)
 {
-    const auto name = error.fromFirstOccurrenceOf ("\"", true, false).upToLastOccurrenceOf ("\"", true, false);
-    const auto why = error.fromFirstOccurrenceOf ("cannot be read: ", false, false);
-    return "Presets file unreadable: " + name + (why.isNotEmpty() ? ": " + why : juce::String()) + "; changes kept";
+    const auto& line = lineOf (status.code);
+
+    if (status.code == Code::written)
+        return keptLine;
+
+    const auto text = fill (line.text, status);
+
+    if (line.kept)
+        keptLine = text;
+
+    return text;
 }
 
-juce::String KWPresetsStatusLine::keptAside (const juce::String& keptName, const juce::String& error)
-{
-    // "<name>.bak", "<name>2.bak"...: a journal's copy, or the presets file's.
-    const auto of = keptName.dropLastCharacters (4).trimCharactersAtEnd ("0123456789");
-
-    if (keptName.isEmpty())
-        keptLine = "Presets file \"" + presets.getFileName() + "\" damaged, not kept aside: " + causeOf (error);
-    else
-        keptLine = juce::String (KWPresetsJournal::isJournalName (presets, of) ? "Changes damaged" : "Presets file damaged") + ": kept as \"" + keptName + "\"";
-
-    return keptLine;
-}
-
-KWPresetsStatusLine::Said KWPresetsStatusLine::afterWrite (const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten)
+KWPresetsStatusLine::Said KWPresetsStatusLine::after (const KWPresetsStatus& status)
 {
     // Whatever is still unwritten is tried again: soon while another instance holds a lock for a
     // moment, every second once it lasts or something cannot be used.
-    const auto retry = [this] (bool busy)
-    { return busy && ++busyTries < busyRetries ? Retry::soon : Retry::slowly; };
-    const auto say = [] (const juce::String& line, Retry when)
-    { return Said { true, line, when }; };
-
-    if (! lastAppend)
-        return say ("Presets not saved: " + causeOf (lastAppend.error), retry (false));
-
-    const auto counterError = lastAppend.counterError.isNotEmpty() ? lastAppend.counterError : outcome.counterError;
-    const auto counterBusy = lastAppend.counterBusy || outcome.counterBusy;
-
-    if (outcome.written && ! unwritten)
+    switch (lineOf (status.code).kind)
     {
-        busyTries = 0;
+        case Kind::written:
+            busyTries = 0;
+            return { true, lineFor (status), Retry::none };
 
-        if (outcome.keptAside.isNotEmpty())
-            return say (keptAside (outcome.keptAside), Retry::none);
+        case Kind::busy:
+        {
+            // Kept in the journal and tried again; said only once it lasts.
+            const auto when = ++busyTries < busyRetries ? Retry::soon : Retry::slowly;
 
-        if (outcome.plantedJournal.isNotEmpty())
-            return say ("Presets change file \"" + outcome.plantedJournal + "\" is not a regular file: left alone", Retry::none);
+            if (busyTries < busyRetries)
+                return { false, {}, when };
 
-        return say (outcome.unreadableJournals > 0 ? "Some preset changes could not be read: kept beside the file" : keptLine, Retry::none);
+            return { true, lineFor (status), when };
+        }
+
+        case Kind::failed:
+            break;
     }
 
-    // Never written without the lock; tried again in case it becomes usable.
-    if (outcome.lockFailed)
-        return say ("Cannot lock \"" + KWPresetsLock::fileFor (presets).getFileName() + "\": " + causeOf (outcome.error), retry (false));
-
-    if (counterError.isNotEmpty())
-        return say ("Cannot use the counter \"" + KWPresetsCounter::fileFor (presets).getFileName() + "\": " + causeOf (counterError), retry (false));
-
-    if (outcome.presetsFileUnreadable)
-        return say (unreadableFile (outcome.error), retry (false));
-
-    if (outcome.lockBusy || outcome.lockLost || counterBusy || outcome.written)
-    {
-        // Kept in the journal and tried again; said only once it lasts.
-        const auto when = retry (true);
-
-        if (busyTries < busyRetries)
-            return { false, {}, when };
-
-        return say (outcome.lockBusy || outcome.lockLost ? "Presets file busy: changes kept, written later" : "Presets counter busy: changes kept, written later", when);
-    }
-
-    return say ("Presets not written: " + causeOf (outcome.error), retry (false));
+    return { true, lineFor (status), Retry::slowly };
 }

@@ -2,13 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/presets/KWPresetsFile.h"
-#include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsStatus.h"
 
 /** The one short line under an instance's presets lists: why its last change is not in the
     presets file yet, naming the cause (the lock, the counter, the presets file, the folder or the
     disk as the system reports them); once everything is written, which copy of a damaged file
-    was kept aside last, if any, else nothing. Also when the next try of a write that left changes unwritten comes.
+    was kept aside last, if any, else nothing. Also when the next try of a write that left changes
+    unwritten comes. Each status has its line in one table.
 
     Not thread-safe: the presets manager's message thread.
 */
@@ -36,12 +36,14 @@ public:
         Retry retry = Retry::none;
     };
 
-    explicit KWPresetsStatusLine (const juce::File& presetsFile);
+    /** After a write (or a merge at load), from its status. */
+    Said after (const KWPresetsStatus& status);
 
-    /** After a write (or a merge at load): its outcome, how the journal append before it ended,
-        and whether changes of this instance are still unwritten.
+    /** The line for a status. A damaged file kept aside (or not) is the line that stays, once
+        everything is written, until another copy is kept: the user learns where the damaged
+        bytes went.
     */
-    Said afterWrite (const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten);
+    juce::String lineFor (const KWPresetsStatus& status);
 
     /** Nothing is left to write (another instance merged it): the busy tries start over, and
         the line to show is returned.
@@ -52,19 +54,7 @@ public:
         return keptLine;
     }
 
-    /** "Presets file unreadable: "presets.xml": <why>; changes kept", from the presets file's
-        error "The presets file "presets.xml" cannot be read: <why>".
-    */
-    static juce::String unreadableFile (const juce::String& error);
-
-    /** The line for a damaged file kept aside as the copy of that name, or (no name) not kept
-        for the reason given. It stays, once everything is written, until another copy is kept:
-        the user learns where the damaged bytes went.
-    */
-    juce::String keptAside (const juce::String& keptName, const juce::String& error = {});
-
 private:
-    juce::File presets;
     int busyTries = 0;
     juce::String keptLine;
 };

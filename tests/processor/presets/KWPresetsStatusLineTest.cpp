@@ -7,9 +7,10 @@ namespace KWPresetsStatusLineTests
 {
 using Retry = KWPresetsStatusLine::Retry;
 
-KWPresetsJournal::Appended appended() { return { true, true, false, {}, {} }; }
+KWPresetsJournal::Appended appended() { return { true, true, false, {}, {}, {}, {} }; }
 
-KWPresetsJournal::Appended notAppended (const juce::String& error) { return { false, false, false, {}, error }; }
+/** A journal that could not be written, for the system's reason given. */
+KWPresetsJournal::Appended notAppended (const juce::String& reason) { return { false, false, false, {}, "Cannot write \"j\": " + reason, reason, {} }; }
 
 KWPresetsFile::Outcome written (const juce::String& keptAside = {})
 {
@@ -19,21 +20,28 @@ KWPresetsFile::Outcome written (const juce::String& keptAside = {})
     return outcome;
 }
 
-KWPresetsFile::Outcome failed (const juce::String& error, bool lockFailed = false)
+/** A write that failed for the system's reason given. */
+KWPresetsFile::Outcome failed (const juce::String& reason, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
-    outcome.error = error;
+    outcome.error = "Cannot do it: " + reason;
+    outcome.reason = reason;
     outcome.lockFailed = lockFailed;
     return outcome;
+}
+
+const juce::File presetsAt ("/tmp/presets folder/presets.xml");
+
+/** The status line's answer to a write, as the presets manager asks it. */
+KWPresetsStatusLine::Said afterWrite (KWPresetsStatusLine& line, const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& append, bool unwritten)
+{
+    return line.after (KWPresetsStatus::ofWrite (presetsAt, outcome, append, unwritten));
 }
 
 // Each line names the cause as the system gives it, in one short line; "its name keeps being
 // taken" only comes from a journal whose name keeps being taken.
 TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
 {
-    const auto presets = juce::File ("/tmp/presets folder/presets.xml");
-    const auto journal = "Cannot write \"/tmp/presets folder/presets.xml.1-1-a.journal\": ";
-
     struct Case
     {
         const char* what;
@@ -44,12 +52,12 @@ TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
     };
 
     const Case cases[] = {
-        { "read-only", notAppended (juce::String (journal) + "Read-only file system"), failed ("x"), "Presets not saved: Read-only file system", Retry::slowly },
-        { "permission", notAppended (juce::String (journal) + "Permission denied"), failed ("x"), "Presets not saved: Permission denied", Retry::slowly },
-        { "no space", notAppended (juce::String (journal) + "No space left on device"), failed ("x"), "Presets not saved: No space left on device", Retry::slowly },
-        { "taken", notAppended (juce::String (journal) + "its name keeps being taken."), failed ("x"), "Presets not saved: its name keeps being taken.", Retry::slowly },
-        { "lock", appended(), failed ("The presets file was not written: Cannot open \"/p/presets.xml.lock\": Is a directory", true), "Cannot lock \"presets.xml.lock\": Is a directory", Retry::slowly },
-        { "write", appended(), failed ("Cannot write \"/p/presets.xml\": No space left on device"), "Presets not written: No space left on device", Retry::slowly },
+        { "read-only", notAppended ("Read-only file system"), failed ("x"), "Presets not saved: Read-only file system", Retry::slowly },
+        { "permission", notAppended ("Permission denied"), failed ("x"), "Presets not saved: Permission denied", Retry::slowly },
+        { "no space", notAppended ("No space left on device"), failed ("x"), "Presets not saved: No space left on device", Retry::slowly },
+        { "taken", notAppended ("its name keeps being taken."), failed ("x"), "Presets not saved: its name keeps being taken.", Retry::slowly },
+        { "lock", appended(), failed ("Is a directory", true), "Cannot lock \"presets.xml.lock\": Is a directory", Retry::slowly },
+        { "write", appended(), failed ("No space left on device"), "Presets not written: No space left on device", Retry::slowly },
         { "written", appended(), written(), "", Retry::none },
         { "presets file kept", appended(), written ("presets.xml.bak"), "Presets file damaged: kept as \"presets.xml.bak\"", Retry::none },
         { "an older copy kept", appended(), written ("presets.xml3.bak"), "Presets file damaged: kept as \"presets.xml3.bak\"", Retry::none },
@@ -59,8 +67,8 @@ TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        KWPresetsStatusLine status (presets);
-        const auto said = status.afterWrite (c.outcome, c.append, ! c.outcome.written);
+        KWPresetsStatusLine status;
+        const auto said = afterWrite (status, c.outcome, c.append, ! c.outcome.written);
         EXPECT_TRUE (said.changed);
         EXPECT_EQ (said.line, c.line);
         EXPECT_EQ (said.retry, c.retry);
@@ -72,15 +80,15 @@ TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
 // bytes went) until another is kept; a failure meanwhile says its own cause.
 TEST (PresetsStatusLine, TheKeptCopyStaysNamedOnceEverythingIsWritten)
 {
-    KWPresetsStatusLine status (juce::File ("/tmp/presets.xml"));
-    EXPECT_EQ (status.keptAside ("presets.xml.bak"), "Presets file damaged: kept as \"presets.xml.bak\"");
-    EXPECT_EQ (status.afterWrite (written(), appended(), false).line, "Presets file damaged: kept as \"presets.xml.bak\"");
-    EXPECT_EQ (status.afterWrite (failed ("x"), notAppended ("Cannot write \"j\": Read-only file system"), true).line, "Presets not saved: Read-only file system");
+    KWPresetsStatusLine status;
+    EXPECT_EQ (status.lineFor ({ KWPresetsStatus::Code::fileKeptAside, "presets.xml.bak", {} }), "Presets file damaged: kept as \"presets.xml.bak\"");
+    EXPECT_EQ (afterWrite (status, written(), appended(), false).line, "Presets file damaged: kept as \"presets.xml.bak\"");
+    EXPECT_EQ (afterWrite (status, failed ("x"), notAppended ("Read-only file system"), true).line, "Presets not saved: Read-only file system");
     EXPECT_EQ (status.written(), "Presets file damaged: kept as \"presets.xml.bak\"");
-    EXPECT_EQ (status.afterWrite (written ("presets.xml2.bak"), appended(), false).line, "Presets file damaged: kept as \"presets.xml2.bak\"");
-    EXPECT_EQ (status.afterWrite (written(), appended(), false).line, "Presets file damaged: kept as \"presets.xml2.bak\"");
+    EXPECT_EQ (afterWrite (status, written ("presets.xml2.bak"), appended(), false).line, "Presets file damaged: kept as \"presets.xml2.bak\"");
+    EXPECT_EQ (afterWrite (status, written(), appended(), false).line, "Presets file damaged: kept as \"presets.xml2.bak\"");
 
-    EXPECT_EQ (status.keptAside ({}, "Cannot write \"/tmp/presets.xml.bak\": Read-only file system"),
+    EXPECT_EQ (status.lineFor ({ KWPresetsStatus::Code::notKeptAside, "presets.xml", "Read-only file system" }),
                "Presets file \"presets.xml\" damaged, not kept aside: Read-only file system");
 }
 
@@ -88,22 +96,22 @@ TEST (PresetsStatusLine, TheKeptCopyStaysNamedOnceEverythingIsWritten)
 // said, the later tries coming slowly.
 TEST (PresetsStatusLine, ABusyLockIsSaidOnlyOnceTheQuickTriesRunOut)
 {
-    KWPresetsStatusLine status (juce::File ("/tmp/presets.xml"));
+    KWPresetsStatusLine status;
     KWPresetsFile::Outcome busy;
     busy.lockBusy = true;
 
     for (int i = 1; i < KWPresetsStatusLine::busyRetries; ++i)
     {
-        const auto said = status.afterWrite (busy, appended(), true);
+        const auto said = afterWrite (status, busy, appended(), true);
         EXPECT_FALSE (said.changed) << i;
         EXPECT_EQ (said.retry, Retry::soon) << i;
     }
 
-    const auto said = status.afterWrite (busy, appended(), true);
+    const auto said = afterWrite (status, busy, appended(), true);
     EXPECT_EQ (said.line, "Presets file busy: changes kept, written later");
     EXPECT_EQ (said.retry, Retry::slowly);
 
     status.written();
-    EXPECT_EQ (status.afterWrite (busy, appended(), true).retry, Retry::soon) << "the tries start over";
+    EXPECT_EQ (afterWrite (status, busy, appended(), true).retry, Retry::soon) << "the tries start over";
 }
 } // namespace KWPresetsStatusLineTests
