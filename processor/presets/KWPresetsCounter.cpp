@@ -8,7 +8,6 @@
 
 #include "core/KWFileLock.h"
 #include "core/KWRegularFile.h"
-#include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsStatus.h"
 #include "processor/presets/KWPresetsXml.h"
 
@@ -31,8 +30,8 @@ juce::int64 KWPresetsCounter::recordOf (const juce::File& presetsFile)
     return got > 0 ? KWPresetsXml::recordIn (head, (size_t) got) : 0;
 }
 
-KWPresetsCounter::KWPresetsCounter (const juce::File& presetsFile)
-    : presets (presetsFile), file (fileFor (presetsFile))
+KWPresetsCounter::KWPresetsCounter (const juce::File& presetsFile, Floor floorToUse)
+    : file (fileFor (presetsFile)), floor (std::move (floorToUse))
 {
 }
 
@@ -61,7 +60,7 @@ juce::int64 KWPresetsCounter::last (int fd) const
 
     // The counter file is not the only record of the numbers given: whatever happened to it (lost,
     // emptied, garbage, a copy put back), no number in use is given again.
-    return juce::jmax (value, recordOf (presets), KWPresetsJournal::highestNumberInUse (presets));
+    return juce::jmax (value, floor ? floor() : (juce::int64) 0);
 }
 
 bool KWPresetsCounter::store (int fd, juce::int64 value) const

@@ -14,16 +14,17 @@
     merger claims the journals while holding it too: numbers follow the order in which changes
     were made, whatever the clocks say, and a claim never finds a change half written.
 
-    The counter file is never the only record: a number handed out is always above every number in
-    use, the one the presets file records as merged and those of every journal's entries (held and
-    claimed ones included). A counter file that was deleted, emptied, filled with garbage or put
-    back never numbers a new change as one made before.
+    The counter file is never the only record: a number handed out is always above its floor, the
+    highest number in use elsewhere, which its maker tells it and which is asked under the lock
+    (for the presets: the one the presets file records as merged and those of every journal,
+    KWPresetsJournals::counterFor). A counter file that was deleted, emptied, filled with garbage
+    or put back never numbers a new change as one made before.
 
     Any thread but the audio thread: it touches the disk. The lock is held while the last number
-    is worked out, which reads the counter file, the presets file's first bytes and every journal
-    beside it, then for a small write or two; it is waited for only a few milliseconds: one that
-    stays busy, or cannot be used at all, leaves the change to be numbered later
-    (KWPresetsJournal).
+    is worked out (the counter file and the floor: for the presets, the presets file's first bytes
+    and every journal beside it), then for a small write or two; it is waited for only a few
+    milliseconds: one that stays busy, or cannot be used at all, leaves the change to be numbered
+    later (KWPresetsJournal).
 */
 class KWPresetsCounter
 {
@@ -64,7 +65,10 @@ public:
     */
     static juce::int64 recordOf (const juce::File& presetsFile);
 
-    explicit KWPresetsCounter (const juce::File& presetsFile);
+    /** The highest number in use beside the counter, asked while the counter lock is held. */
+    using Floor = std::function<juce::int64()>;
+
+    KWPresetsCounter (const juce::File& presetsFile, Floor floor);
 
     /** Under the counter lock: takes count numbers and calls write with the first of them, which
         stores the changes so numbered. When write fails the numbers are given back.
@@ -82,7 +86,8 @@ private:
     juce::int64 last (int fd) const;
     bool store (int fd, juce::int64 value) const;
 
-    juce::File presets, file;
+    juce::File file;
+    Floor floor;
     mutable int heldFd = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWPresetsCounter)

@@ -8,6 +8,8 @@
 
 #include "core/KWAtomicFile.h"
 #include "core/KWFileBackup.h"
+#include "processor/presets/KWPresetsCounter.h"
+#include "processor/presets/KWPresetsJournals.h"
 #include "processor/presets/KWPresetsLock.h"
 #include "processor/presets/KWPresetsStatus.h"
 
@@ -71,7 +73,7 @@ bool isEmptyFile (const juce::File& file)
 /** A journal claimed empty holds nothing to merge: it never outlives a merge that could not
     write, or every retry on a full disk could leave one more.
 */
-void removeEmptyClaimed (const std::vector<KWPresetsJournal::Claimed>& journals)
+void removeEmptyClaimed (const std::vector<KWPresetsJournals::Claimed>& journals)
 {
     for (const auto& journal : journals)
         if (! journal.unreadable && ! journal.peeked && journal.entries.empty() && isEmptyFile (journal.file))
@@ -87,7 +89,7 @@ bool isEmpty (const KWPresetsFile::Contents& contents) noexcept
     read whole, the first that is not a regular file, the first copy of one holding damage (unless
     a copy was kept already).
 */
-void noteClaim (const KWPresetsCounter::Outcome& counter, const std::vector<KWPresetsJournal::Claimed>& journals, KWPresetsFile::Outcome& outcome)
+void noteClaim (const KWPresetsCounter::Outcome& counter, const std::vector<KWPresetsJournals::Claimed>& journals, KWPresetsFile::Outcome& outcome)
 {
     outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
     outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
@@ -146,6 +148,12 @@ KWPresetsFile::Outcome failure (const juce::String& message, const juce::String&
     outcome.reason = reason;
     return outcome;
 }
+/** A copy kept aside ("<name>.bak", "<name>2.bak"...) of a journal, or of the presets file. */
+KWPresetsStatus::Code keptCode (const juce::File& presets, const juce::String& copyName)
+{
+    const auto of = copyName.dropLastCharacters (4).trimCharactersAtEnd ("0123456789");
+    return KWPresetsJournals::isJournalName (presets, of) ? KWPresetsStatus::Code::changesKeptAside : KWPresetsStatus::Code::fileKeptAside;
+}
 } // namespace
 
 //==================================================================================================
@@ -189,7 +197,7 @@ KWPresetsFile::Contents KWPresetsFile::readWithJournals (juce::String* unreadabl
     juce::int64 merged = 0;
     auto contents = readKept (merged, unreadable, kept, note);
 
-    for (const auto& each : KWPresetsJournal::peekAll (file, merged))
+    for (const auto& each : KWPresetsJournals::peekAll (file, merged))
         if (const auto change = KWPresetsChanges::changeFor (each))
             change (contents);
 
@@ -286,7 +294,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
     KWPresetsCounter::Outcome counter;
-    auto journals = KWPresetsJournal::claimAll (file, record, &counter);
+    auto journals = KWPresetsJournals::claimAll (file, record, &counter);
     reach (MergeStep::claimed);
 
     Outcome outcome;
@@ -296,9 +304,9 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     // Without the counter, changes that wait for numbers stay where they are: a write with
     // nothing else to merge would only hide that they wait. Nor is the record taken past a
     // number not seen: an instance that holds the counter may be making the journal for it.
-    auto entries = KWPresetsJournal::inOrder (journals, record);
-    const auto newRecord = counter ? KWPresetsJournal::highestNumber (journals, record)
-                                   : KWPresetsJournal::keepToNumbersInTurn (journals, entries, record);
+    auto entries = KWPresetsJournals::inOrder (journals, record);
+    const auto newRecord = counter ? KWPresetsJournals::highestNumber (journals, record)
+                                   : KWPresetsJournals::keepToNumbersInTurn (journals, entries, record);
 
     if (! counter && ! change && entries.empty())
     {
@@ -332,8 +340,8 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     if (written.ok)
     {
         reach (MergeStep::renamed);
-        KWPresetsJournal::removeClaimed (journals, []
-                                         { reach (MergeStep::removedOneJournal); });
+        KWPresetsJournals::removeClaimed (journals, []
+                                          { reach (MergeStep::removedOneJournal); });
         cache.keep (bytesToWrite.data(), bytesToWrite.size(), contents, newRecord);
     }
     else
@@ -417,3 +425,52 @@ void KWPresetsFile::adoptBodies (const Contents& adopted) const
 }
 
 //==================================================================================================
+KWPresetsStatus KWPresetsFile::statusOf (const Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten) const
+{
+    if (! lastAppend)
+        return { KWPresetsStatus::Code::notJournaled, {}, lastAppend.reason };
+
+    if (outcome.written && ! unwritten)
+    {
+        if (outcome.keptAside.isNotEmpty())
+            return { keptCode (file, outcome.keptAside), outcome.keptAside, {} };
+
+        if (outcome.plantedJournal.isNotEmpty())
+            return { KWPresetsStatus::Code::notARegularFile, outcome.plantedJournal, {} };
+
+        return { outcome.unreadableJournals > 0 ? KWPresetsStatus::Code::journalsUnreadable : KWPresetsStatus::Code::written, {}, {} };
+    }
+
+    // Never written without the lock; what cannot be used is said before what is busy.
+    if (outcome.lockFailed)
+        return { KWPresetsStatus::Code::lockUnusable, KWPresetsLock::fileFor (file).getFileName(), outcome.reason };
+
+    if (lastAppend.counterError.isNotEmpty() || outcome.counterError.isNotEmpty())
+        return { KWPresetsStatus::Code::counterUnusable, KWPresetsCounter::fileFor (file).getFileName(), lastAppend.counterError.isNotEmpty() ? lastAppend.counterReason : outcome.counterReason };
+
+    if (outcome.presetsFileUnreadable)
+        return { KWPresetsStatus::Code::fileUnreadable, file.getFileName(), outcome.reason };
+
+    if (outcome.lockBusy || outcome.lockLost)
+        return { KWPresetsStatus::Code::lockBusy, {}, {} };
+
+    // Written without this instance's changes: they wait for numbers.
+    if (lastAppend.counterBusy || outcome.counterBusy || outcome.written)
+        return { KWPresetsStatus::Code::counterBusy, {}, {} };
+
+    return { KWPresetsStatus::Code::notWritten, {}, outcome.reason };
+}
+
+KWPresetsStatus KWPresetsFile::statusOf (const ReadNote& note) const
+{
+    if (note.unreadable)
+        return { KWPresetsStatus::Code::fileUnreadable, file.getFileName(), note.reason };
+
+    if (note.kept.name.isNotEmpty())
+        return { keptCode (file, note.kept.name), note.kept.name, {} };
+
+    if (note.kept.error.isNotEmpty())
+        return { KWPresetsStatus::Code::notKeptAside, file.getFileName(), note.kept.reason };
+
+    return {};
+}

@@ -17,6 +17,7 @@
 #include "processor/presets/KWPresetsContents.h"
 #include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsLock.h"
+#include "processor/presets/KWPresetsStatus.h"
 #include "processor/presets/KWPresetsText.h"
 #include "processor/presets/KWSequencerPreset.h"
 #include "processor/presets/KWSessionPreset.h"
@@ -161,6 +162,16 @@ public:
         is held only for the read, the change and the write.
     */
     Outcome update (const Change& change, Contents* merged = nullptr, int lockTimeoutMs = defaultLockTimeoutMs) const;
+
+    /** The status after a write (or a merge at load): its outcome, how the journal append
+        before it ended, and whether changes of the caller are still unwritten.
+    */
+    KWPresetsStatus statusOf (const Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten) const;
+
+    /** The status after a read at load: the file that could not be read, or the copy a damaged
+        one was kept aside as (or why it could not be); written when there is nothing to say.
+    */
+    KWPresetsStatus statusOf (const ReadNote& note) const;
 
     /** After the caller took over bodies of its own for the presets of the last update (equal
         ones, row by row), the lists kept of the file follow, so that the next update finds them

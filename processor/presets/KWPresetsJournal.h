@@ -12,39 +12,23 @@
 #include "processor/presets/KWPresetsChange.h"
 #include "processor/presets/KWPresetsCounter.h"
 
-/** One instance's journal of preset changes, a small file of its own beside the presets file
-    ("presets.xml.<instance>.journal"). A save, delete or slot binding is appended here first,
+/** One instance's journal of preset changes, an append-only log of its own beside the presets
+    file ("presets.xml.<instance>.journal"). A save, delete or slot binding is appended here first,
     without the presets lock, so that it survives whatever happens next: another instance holding
     the lock for long, the instance ending, the process being killed. Whoever next holds the
-    presets lock (any instance, in any process) merges every journal into the presets file and
-    removes the journals it merged; so does every instance when it loads.
+    presets lock merges every journal into the presets file (KWPresetsJournals, the protocol over
+    all of them).
 
     Every entry carries a number from the counter all instances share (KWPresetsCounter), taken
     and written while the counter lock is held. One written while the counter was busy (or could
     not be used) waits in the journal without one, with the entries after it, and the next merger
-    that has the counter numbers them in the order the journal holds them. The presets file
-    records the highest number merged, and a merge applies only the entries above it, in number
-    order: a merge repeated after a crash, in part or whole, changes nothing more.
+    that has the counter numbers them in the order the journal holds them.
 
-    An instance appends under its journal's own flock, to the file still at the journal's name: a
-    merger takes a journal over (renames it aside) under that flock, so it never takes one half
-    written, and reads one that is being appended to where it is. Nothing but a regular file at a
-    journal's name is ever read, renamed or removed.
-
-    Each entry is framed by its size and a checksum (KWPresetsJournalCodec), so that a journal cut
-    short by a crash loses at most the entry being written, and a damaged entry never hides the
-    ones after it. A journal
-    that holds damage has its bytes kept aside first ("<name>.bak", KWFileBackup) and its whole
-    entries merged. A journal that cannot be read at all is never removed: it is held as
-    "<name>.above<N>.held", N being the number the presets file recorded when it was first found
-    so; once it can be read, its entries above N (none of which any merge could apply) are
-    numbered anew and merged, late rather than never. A held journal whose name records no number
-    in range is damage: its bytes are kept aside, and its entries above the number the presets
-    file records are the ones merged.
-
-    Journals of every form (open, claimed, held) and the copies kept aside are opened without
-    following links: a link at one of their names is left as it is, and what it names is never
-    read, written, replaced or removed.
+    It appends under its own flock, to the file still at the journal's name: a merger takes a
+    journal over (renames it aside) under that flock, so it never takes one half written. Each
+    entry is framed by its size and a checksum (KWPresetsJournalCodec), so that a journal cut short
+    by a crash loses at most the entry being written. It never writes through a link, nor waits on
+    a fifo at its name: a name taken by anything but its own file moves it to a new name.
 
     The presets file stays the only file that other readers see: a journal is read by the presets
     code alone.
@@ -70,30 +54,6 @@ public:
             stands when its journal is rewritten with numbers.
         */
         std::shared_ptr<const juce::XmlElement> unread;
-    };
-
-    /** The journal a merger took over: its entries, and the file to remove once they are in the
-        presets file.
-    */
-    struct Claimed
-    {
-        juce::File file;
-        std::vector<Entry> entries;
-        /** It could not be read (or its numbers could not be stored): it is held, never removed,
-            and none of its entries is merged.
-        */
-        bool unreadable = false;
-        /** It holds damage: its bytes were kept aside, its whole entries are merged. */
-        bool damaged = false;
-        /** Why it could not be read. */
-        juce::String reason;
-        /** Not a regular file (a folder, a fifo, a device): never read, renamed or removed. */
-        bool notAFile = false;
-        /** Read where it is, not taken over (its instance was appending, or entries in it wait
-            for numbers that the merger could not give): its numbered entries are merged, and it
-            stays.
-        */
-        bool peeked = false;
     };
 
     /** How an append ended: written (numbered, or waiting for a number), or why not. */
@@ -140,65 +100,12 @@ public:
     */
     std::vector<Entry> waitingEntries (juce::int64 merged) const;
 
-    //==============================================================================================
-    /** The journals beside the presets file, in name order. */
-    static juce::Array<juce::File> findJournals (const juce::File& presetsFile);
-
-    /** True for the name of a journal (a claimed or a held one too) of the presets file. */
-    static bool isJournalName (const juce::File& presetsFile, const juce::String& fileName);
-
-    /** For whoever holds the presets lock, merged being the number the presets file records:
-        takes every journal over (renamed aside, so that its instance starts a new one) and reads
-        every claimed journal, those of mergers that did not finish included. A journal that its
-        instance is appending to at that moment is read where it is. A journal that cannot be
-        read is held with merged in its name. Under the counter lock (when it can be had at once;
-        counter tells how that went), a held journal that can be read again and entries that
-        wait for numbers get them, stored in the claimed journal before it is merged; without it,
-        those wait where they are for the next merger.
-    */
-    static std::vector<Claimed> claimAll (const juce::File& presetsFile, juce::int64 merged, KWPresetsCounter::Outcome* counter = nullptr);
-
-    /** The highest number that any journal beside the presets file holds (held and claimed ones
-        included); 0 when none does.
-    */
-    static juce::int64 highestNumberInUse (const juce::File& presetsFile);
-
-    /** The entries of every journal above the number recorded as merged, read without taking
-        any over, in the order a merge would apply them: what a reader that cannot have the
-        presets lock adds to what the file holds.
-    */
-    static std::vector<Entry> peekAll (const juce::File& presetsFile, juce::int64 merged);
-
-    /** The entries above merged of the journals that could be read, in number order, each
-        number once.
-    */
-    static std::vector<Entry> inOrder (const std::vector<Claimed>& journals, juce::int64 merged);
-
-    /** The highest number among the entries of the journals that could be read (at least merged). */
-    static juce::int64 highestNumber (const std::vector<Claimed>& journals, juce::int64 merged);
-
-    /** For a merge without the counter lock, where a number below the highest one seen may stand
-        in a journal made after the folder was listed (its instance takes the number, then makes
-        the journal): the highest number up to which every number above merged was seen, one
-        after another. Entries (as inOrder gives them) above it are dropped, and a claimed
-        journal holding any is kept (marked peeked) for a later merger.
-    */
-    static juce::int64 keepToNumbersInTurn (std::vector<Claimed>& journals, std::vector<Entry>& entries, juce::int64 merged);
-
-    /** Removes the claimed journals that could be read (damaged ones included: their bytes are
-        kept aside), once their entries are in the presets file, and syncs the folder so that the removal survives a power loss. afterEach is called
-        after each removal (a test's hook).
-    */
-    static void removeClaimed (const std::vector<Claimed>& journals, const std::function<void()>& afterEach = {});
-
 private:
     KWAtomicFile::Result writeFrames (const std::vector<Entry>& entries, juce::int64 first);
     /** Moves the journal to a new name of its own, its earlier names still its own. */
     void renew();
     /** True for this journal's file and for the claimed copies of any of its names. */
     bool isOwn (const juce::File& journal) const;
-
-    static std::vector<Claimed> claimWith (const juce::File& presetsFile, juce::int64 merged, const KWPresetsCounter* numbers);
 
     juce::File presets;
     juce::File file;

@@ -10,6 +10,7 @@
 #include "core/KWStepSequence.h"
 #include "core/KWUndoManager.h"
 #include "processor/presets/KWPresetBodies.h"
+#include "processor/presets/KWPresetsJournals.h"
 #include "processor/presets/KWPresetsLock.h"
 #include "processor/presets/KWPresetsXml.h"
 
@@ -123,7 +124,7 @@ void KWPresetsManager::load()
 
     // Changes that instances journaled and nobody merged yet are merged now; while another
     // instance holds the lock (or the counter) they are read from the journals, and merged later.
-    if (KWPresetsJournal::findJournals (presetsFile).isEmpty())
+    if (KWPresetsJournals::findJournals (presetsFile).isEmpty())
     {
         contents = file.readAndKeep (nullptr, nullptr, &note);
     }
@@ -141,7 +142,7 @@ void KWPresetsManager::load()
             reportOutcome (outcome);
     }
 
-    if (const auto read = KWPresetsStatus::ofRead (presetsFile, note); saveError.getValue().isEmpty() && read.code != KWPresetsStatus::Code::written)
+    if (const auto read = file.statusOf (note); saveError.getValue().isEmpty() && read.code != KWPresetsStatus::Code::written)
         saveError.setValue (statusLine.lineFor (read), notifyOnly);
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
@@ -220,7 +221,7 @@ KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
 
 void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome)
 {
-    const auto said = statusLine.after (KWPresetsStatus::ofWrite (presetsFile, outcome, lastAppend, holdsUnwrittenChanges()));
+    const auto said = statusLine.after (file.statusOf (outcome, lastAppend, holdsUnwrittenChanges()));
 
     if (said.retry != KWPresetsStatusLine::Retry::none)
         retryTimer.startTimer (said.retry == KWPresetsStatusLine::Retry::soon ? retryIntervalMs : slowRetryIntervalMs);

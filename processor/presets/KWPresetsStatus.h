@@ -2,11 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/presets/KWPresetsFile.h"
-#include "processor/presets/KWPresetsJournal.h"
-
 /** Where an instance's presets stand after a load, a save or a retry: one value, with the file it
-    is about and the system's reason as fields (KWPresetsStatusLine says it in one line).
+    is about and the system's reason as fields (KWPresetsFile answers it, KWPresetsStatusLine says it in one line).
 
     A value: any thread that may allocate.
 */
@@ -54,16 +51,6 @@ struct KWPresetsStatus
     {
         return code == other.code && fileName == other.fileName && reason == other.reason;
     }
-
-    /** After a write (or a merge at load): its outcome, how the journal append before it ended,
-        and whether changes of this instance are still unwritten.
-    */
-    static KWPresetsStatus ofWrite (const juce::File& presetsFile, const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten);
-
-    /** After a read at load: the presets file that could not be read, or the copy a damaged one
-        was kept aside as (or why it could not be); written when there is nothing to say.
-    */
-    static KWPresetsStatus ofRead (const juce::File& presetsFile, const KWPresetsFile::ReadNote& note);
 
     /** The system's reason in a failure that core's files report: they give it only at the end
         of their message ("<what> "<path>": <reason>"); a message of another form is its own

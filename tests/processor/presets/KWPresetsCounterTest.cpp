@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "core/KWFileLock.h"
 #include "helpers/ScopedTempHome.h"
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsFile.h"
+#include "processor/presets/KWPresetsJournals.h"
 #include "processor/presets/KWPresetsXml.h"
 
 namespace KWPresetsCounterTests
@@ -11,8 +13,8 @@ namespace KWPresetsCounterTests
 juce::int64 nextNumber (const juce::File& presetsFile)
 {
     juce::int64 first = -1;
-    const auto taken = KWPresetsCounter (presetsFile).take (3, [&] (juce::int64 given)
-                                                            {
+    const auto taken = KWPresetsJournals::counterFor (presetsFile).take (3, [&] (juce::int64 given)
+                                                                         {
         first = given;
         return KWAtomicFile::Result::success(); });
     return taken ? first : -1;
@@ -63,8 +65,8 @@ TEST (PresetsCounter, NoNumberIsGivenBeyondTheLargest)
     ASSERT_TRUE (KWPresetsCounter::fileFor (presets).replaceWithText ("1\n"));
 
     bool called = false;
-    const auto taken = KWPresetsCounter (presets).take (2, [&] (juce::int64)
-                                                        {
+    const auto taken = KWPresetsJournals::counterFor (presets).take (2, [&] (juce::int64)
+                                                                     {
         called = true;
         return KWAtomicFile::Result::success(); });
 
@@ -76,10 +78,47 @@ TEST (PresetsCounter, NoNumberIsGivenBeyondTheLargest)
 
     // One number is still there to give.
     juce::int64 last = -1;
-    EXPECT_TRUE (KWPresetsCounter (presets).take (1, [&] (juce::int64 given)
-                                                  {
+    EXPECT_TRUE (KWPresetsJournals::counterFor (presets).take (1, [&] (juce::int64 given)
+                                                               {
         last = given;
         return KWAtomicFile::Result::success(); }));
     EXPECT_EQ (last, KWPresetsXml::maxNumber);
+}
+
+// The counter knows nothing of what else numbers: it is told its floor, asks it while its lock
+// is held (no number can be taken meanwhile), and gives numbers above it and above its file.
+TEST (PresetsCounter, NumbersAreAboveTheFloorItIsToldUnderItsLock)
+{
+    ScopedTempHome home;
+    const auto presets = KWPresetsFile::getDefaultFile();
+    ASSERT_TRUE (presets.getParentDirectory().createDirectory());
+
+    struct Case
+    {
+        const char* counter;
+        juce::int64 floor;
+        juce::int64 first;
+    };
+    const Case cases[] = { { "5\n", 100, 101 }, { "500\n", 100, 501 }, { "garbage", 7, 8 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.counter);
+        ASSERT_TRUE (KWPresetsCounter::fileFor (presets).replaceWithText (c.counter));
+        bool lockedWhileAsked = false;
+        const KWPresetsCounter counter (presets, [&]
+                                        {
+            lockedWhileAsked = KWFileLock (KWPresetsCounter::fileFor (presets), 0, "presets counter").getStatus() == KWFileLock::Status::busy;
+            return c.floor; });
+
+        juce::int64 first = -1;
+        ASSERT_TRUE (counter.take (2, [&] (juce::int64 given)
+                                   {
+            first = given;
+            return KWAtomicFile::Result::success(); }));
+        EXPECT_EQ (first, c.first);
+        EXPECT_TRUE (lockedWhileAsked);
+        EXPECT_EQ (KWPresetsCounter::fileFor (presets).loadFileAsString().trim(), juce::String (c.first + 1));
+    }
 }
 } // namespace KWPresetsCounterTests

@@ -24,6 +24,7 @@
 #include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsJournalCodec.h"
+#include "processor/presets/KWPresetsJournals.h"
 
 namespace KWPresetsJournalTests
 {
@@ -166,7 +167,7 @@ TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
     KWPresetsFile::setMergeStepHookForTesting ([&] (KWPresetsFile::MergeStep step)
                                                {
         if (step == KWPresetsFile::MergeStep::renamed)
-            for (const auto& journal : KWPresetsJournal::findJournals (file.getFile()))
+            for (const auto& journal : KWPresetsJournals::findJournals (file.getFile()))
             {
                 juce::MemoryBlock bytes;
                 journal.loadFileAsData (bytes);
@@ -185,7 +186,7 @@ TEST (PresetsJournal, AMergeRepeatedAfterACrashChangesNothingMore)
     ASSERT_TRUE (third.append ({ KWPresetsChanges::entry (Operation::remove, session ("saved", 2)) }));
     ASSERT_TRUE (file.update ({}));
     EXPECT_TRUE (sessionNames (file.read()).isEmpty()) << "neither the save nor the removed preset comes back";
-    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+    EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
     EXPECT_NE (file.getFile().loadFileAsString(), merged);
 }
 
@@ -233,7 +234,7 @@ TEST (PresetsJournal, ChangesJournaledWhileTheCounterWasBusyAreNumberedInTheirOr
     ASSERT_TRUE (file.update ({}));
     EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "y", "z"));
     EXPECT_FALSE (journal.holdsEntries());
-    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+    EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
 }
 
 // An instance holding the counter takes its number, then makes its journal: a merger without the
@@ -270,7 +271,7 @@ TEST (PresetsJournal, AMergerWithoutTheCounterNeverRecordsPastANumberNotSeenYet)
 
     ASSERT_TRUE (file.update ({}));
     EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "first", "second"));
-    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+    EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
 }
 
 TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntriesMerged)
@@ -313,7 +314,7 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
         EXPECT_EQ (next.keptAside, juce::String());
 
         EXPECT_EQ (sessionNames (file.read()).joinIntoString (","), c.merged.joinIntoString (","));
-        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+        EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
 
         const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-bad.*.bak");
         ASSERT_EQ (kept.size(), 1);
@@ -347,7 +348,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenI
             EXPECT_EQ (outcome.unreadableJournals, 1);
         }
 
-        const auto journals = KWPresetsJournal::findJournals (file.getFile());
+        const auto journals = KWPresetsJournals::findJournals (file.getFile());
         ASSERT_EQ (journals.size(), 1);
         EXPECT_TRUE (journals[0].getFileName().endsWith (".held")) << journals[0].getFileName();
         EXPECT_FALSE (unreadable.holdsEntries()) << "it waits to be readable, not for the lock";
@@ -371,7 +372,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenI
     ASSERT_TRUE (outcome);
     EXPECT_EQ (outcome.unreadableJournals, 0);
     EXPECT_EQ (sessionNames (file.read()), whole);
-    EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+    EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
 }
 
 TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
@@ -392,7 +393,7 @@ TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
 
     EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged", "merged"));
     EXPECT_FALSE (good.holdsEntries());
-    const auto journals = KWPresetsJournal::findJournals (file.getFile());
+    const auto journals = KWPresetsJournals::findJournals (file.getFile());
     ASSERT_EQ (journals.size(), 1);
     EXPECT_TRUE (journals[0].isDirectory());
     EXPECT_TRUE (journals[0].getFileName().startsWith ("presets.xml.9-9-bad.")) << journals[0].getFileName();
@@ -475,7 +476,7 @@ TEST (PresetsJournal, AHeldJournalWhoseNameRecordsNoNumberInRangeIsDamageAndItsL
         const auto held = file.getFile().getSiblingFile ("presets.xml.9-9-held.above" + juce::String (mark) + ".held");
         ASSERT_TRUE (held.replaceWithData (bytes.getData(), bytes.getSize()));
 
-        EXPECT_LT (KWPresetsJournal::highestNumberInUse (file.getFile()), record + 10);
+        EXPECT_LT (KWPresetsJournals::highestNumberInUse (file.getFile()), record + 10);
         EXPECT_EQ (sessionNames (file.readWithJournals()), juce::StringArray ("kept", "above", "waiting"));
 
         const auto outcome = file.update ({});
@@ -483,7 +484,7 @@ TEST (PresetsJournal, AHeldJournalWhoseNameRecordsNoNumberInRangeIsDamageAndItsL
         EXPECT_EQ (outcome.unreadableJournals, 1);
         EXPECT_TRUE (file.update ({}));
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "above", "waiting"));
-        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty());
+        EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
         EXPECT_LT (KWPresetsCounter::recordOf (file.getFile()), record + 10);
 
         const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-held.*.bak");
@@ -535,54 +536,6 @@ TEST (PresetsJournal, ACounterResetWhileChangesWaitLosesNoneAndKeepsTheirOrder)
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("b1", "a2", "a3"));
         EXPECT_FALSE (first.holdsEntries() || second.holdsEntries());
     }
-}
-
-TEST (PresetsJournal, TwoChangesThatShareANumberAreBothMergedAndACopyOfOneOnce)
-{
-    auto a = KWPresetsChanges::entry (Operation::add, session ("a", 1));
-    auto b = KWPresetsChanges::entry (Operation::add, session ("b", 2));
-    a.number = b.number = 5;
-    const std::vector<KWPresetsJournal::Claimed> journals {
-        { juce::File ("/x/presets.xml.1.claimed"), { a }, false, false, {}, false },
-        { juce::File ("/x/presets.xml.2.claimed"), { b, a }, false, false, {}, false },
-    };
-
-    const auto merged = KWPresetsJournal::inOrder (journals, 4);
-    ASSERT_EQ (merged.size(), 2u);
-    EXPECT_EQ (nameOf (merged[0]), "a");
-    EXPECT_EQ (nameOf (merged[1]), "b");
-}
-
-// A journal planted with thousands of entries of one number, each change there twice, between
-// changes of other numbers: each is merged once, in the order the journals hold them, and the
-// numbers around them keep their place.
-TEST (PresetsJournal, ManyChangesOfOneNumberAreEachMergedOnce)
-{
-    constexpr int count = 3000;
-    auto before = KWPresetsChanges::entry (Operation::add, session ("before", 1));
-    before.number = 4;
-    auto after = KWPresetsChanges::entry (Operation::add, session ("after", 1));
-    after.number = 9;
-
-    std::vector<KWPresetsJournal::Entry> planted { after };
-    for (int i = 0; i < count; ++i)
-    {
-        planted.push_back (KWPresetsChanges::entry (Operation::add, session ("planted " + juce::String (i), 2)));
-        planted.back().number = 7;
-    }
-    const std::vector<KWPresetsJournal::Claimed> journals {
-        { juce::File ("/x/presets.xml.1.claimed"), planted, false, false, {}, false },
-        { juce::File ("/x/presets.xml.2.claimed"), planted, false, false, {}, false },
-        { juce::File ("/x/presets.xml.3.claimed"), { before }, false, false, {}, false },
-    };
-
-    const auto merged = KWPresetsJournal::inOrder (journals, 3);
-    ASSERT_EQ (merged.size(), (size_t) count + 2);
-    EXPECT_EQ (nameOf (merged.front()), "before");
-    EXPECT_EQ (nameOf (merged.back()), "after");
-
-    for (int i = 0; i < count; ++i)
-        ASSERT_EQ (nameOf (merged[(size_t) i + 1]), "planted " + juce::String (i));
 }
 
 // A fifo or a device at a journal's name would block the reader for good: it is never opened to
@@ -689,7 +642,7 @@ TEST (PresetsJournal, AnAppendThatCannotWriteSaysWhyAndLeavesNoFileBehind)
         EXPECT_FALSE (appended);
         EXPECT_TRUE (appended.error.contains (c.cause)) << appended.error;
         EXPECT_FALSE (appended.error.contains ("taken")) << appended.error;
-        EXPECT_TRUE (KWPresetsJournal::findJournals (file.getFile()).isEmpty()) << "no empty journal left";
+        EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty()) << "no empty journal left";
 
         if (c.readOnly)
         {

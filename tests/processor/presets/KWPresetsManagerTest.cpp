@@ -20,6 +20,7 @@
 #include "processor/presets/KWPresetBodies.h"
 #include "processor/presets/KWPresetsCounter.h"
 #include "processor/presets/KWPresetsJournal.h"
+#include "processor/presets/KWPresetsJournals.h"
 #include "processor/presets/KWPresetsLock.h"
 
 namespace KWPresetsManagerTests
@@ -545,7 +546,7 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
         // The instance ended without waiting for the lock: it is still held, and the file does
         // not have the changes yet.
         EXPECT_EQ (namesOf (KWPresetsFile (file).read().sessions).size(), 0);
-        EXPECT_FALSE (KWPresetsJournal::findJournals (file).isEmpty());
+        EXPECT_FALSE (KWPresetsJournals::findJournals (file).isEmpty());
         EXPECT_EQ (holder.letGo(), 0) << "the lock was held until the instance had ended";
 
         if (c.byLoad)
@@ -558,7 +559,7 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
         EXPECT_EQ (namesOf (contents.pads), juce::StringArray (juce::String (c.who) + " pads"));
         ASSERT_EQ (contents.sequencers.size(), 1u);
         EXPECT_EQ (contents.sequencers[0].padIndex, 6) << "the binding made after the save";
-        EXPECT_TRUE (KWPresetsJournal::findJournals (file).isEmpty());
+        EXPECT_TRUE (KWPresetsJournals::findJournals (file).isEmpty());
 
         ASSERT_TRUE (file.deleteFile());
     }
@@ -654,7 +655,7 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
     presets.saveSessionPreset ("after");
     EXPECT_TRUE (presets.saveError.getValue().startsWith ("Some preset changes could not be read")) << presets.saveError.getValue();
     EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("before", "after"));
-    EXPECT_EQ (KWPresetsJournal::findJournals (presets.presetsFile).size(), 1);
+    EXPECT_EQ (KWPresetsJournals::findJournals (presets.presetsFile).size(), 1);
 
     // Also what a new instance says when it loads.
     EXPECT_TRUE (another()->manager.presetsManager.saveError.getValue().startsWith ("Some preset changes could not be read"));
@@ -665,7 +666,7 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
     presets.saveSessionPreset ("last");
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
     EXPECT_EQ (namesOf (fileContents().sessions).joinIntoString (","), juce::String ("before,after,last,held"));
-    EXPECT_TRUE (KWPresetsJournal::findJournals (presets.presetsFile).isEmpty());
+    EXPECT_TRUE (KWPresetsJournals::findJournals (presets.presetsFile).isEmpty());
 }
 
 // While another instance holds the counter lock, a save is not held up: it returns with the change

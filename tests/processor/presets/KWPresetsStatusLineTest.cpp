@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/ScopedTempHome.h"
+#include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsStatusLine.h"
 
 namespace KWPresetsStatusLineTests
@@ -35,7 +36,7 @@ const juce::File presetsAt ("/tmp/presets folder/presets.xml");
 /** The status line's answer to a write, as the presets manager asks it. */
 KWPresetsStatusLine::Said afterWrite (KWPresetsStatusLine& line, const KWPresetsFile::Outcome& outcome, const KWPresetsJournal::Appended& append, bool unwritten)
 {
-    return line.after (KWPresetsStatus::ofWrite (presetsAt, outcome, append, unwritten));
+    return line.after (KWPresetsFile (presetsAt).statusOf (outcome, append, unwritten));
 }
 
 // Each line names the cause as the system gives it, in one short line; "its name keeps being

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "processor/presets/KWPresetsFile.h"
 #include "processor/presets/KWPresetsStatus.h"
 #include "processor/presets/KWPresetsStatusLine.h"
 
@@ -115,7 +116,7 @@ TEST (PresetsStatus, OneStatusForEachWayAWriteEnds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto status = KWPresetsStatus::ofWrite (presets, c.outcome, c.append, c.unwritten);
+        const auto status = KWPresetsFile (presets).statusOf (c.outcome, c.append, c.unwritten);
         EXPECT_EQ ((int) status.code, (int) c.expected.code);
         EXPECT_EQ (status.fileName, c.expected.fileName);
         EXPECT_EQ (status.reason, c.expected.reason);
@@ -142,7 +143,7 @@ TEST (PresetsStatus, OneStatusForEachWayAReadAtLoadEnds)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto status = KWPresetsStatus::ofRead (presets, c.note);
+        const auto status = KWPresetsFile (presets).statusOf (c.note);
         EXPECT_TRUE (status == c.expected) << status.fileName << " / " << status.reason;
     }
 }
