@@ -139,6 +139,17 @@ KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string
                                 });
 }
 
+/** The journals' changes in the order a merge applies them, then the caller's. */
+void applyInTurn (const std::vector<KWPresetsJournal::Entry>& entries, const KWPresetsFile::Change& change, KWPresetsContents& contents)
+{
+    for (const auto& each : entries)
+        if (each.change.has_value())
+            each.change->apply (contents);
+
+    if (change)
+        change (contents);
+}
+
 KWPresetsFile::Outcome failure (const juce::String& message, const juce::String& reason, bool lockBusy = false, bool lockFailed = false)
 {
     KWPresetsFile::Outcome outcome;
@@ -316,13 +327,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
         return outcome;
     }
 
-    for (const auto& each : entries)
-        if (const auto journaled = KWPresetsChanges::changeFor (each))
-            journaled (contents);
-
-    if (change)
-        change (contents);
-
+    applyInTurn (entries, change, contents);
     auto bytesToWrite = text.createText (contents, newRecord);
 
     if (merged != nullptr)

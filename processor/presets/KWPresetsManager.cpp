@@ -83,7 +83,7 @@ int acceptedRhythm (int index, int numUserRhythms) noexcept
 
 //==================================================================================================
 KWPresetsManager::KWPresetsManager (KWPresetsOwner& ownerToUse, const juce::File& fileToUse)
-    : owner (ownerToUse), presetsFile (fileToUse), file (fileToUse), changes (fileToUse), retryTimer (*this)
+    : owner (ownerToUse), presetsFile (fileToUse), store (fileToUse), retryTimer (*this)
 {
     // Whatever changes the lists (this manager, or a list model binding a preset to a slot), the
     // audio thread's prepared copies follow.
@@ -93,6 +93,9 @@ KWPresetsManager::KWPresetsManager (KWPresetsOwner& ownerToUse, const juce::File
                              { prepare(); });
     loadedMarkPending.connect (this, [this]
                                { applyPendingLoadedMark(); });
+
+    store.onWritten = [this] (const KWPresetsStore::Written& outcome)
+    { showWritten (outcome); };
 
     load();
     prepare();
@@ -104,45 +107,24 @@ KWPresetsManager::~KWPresetsManager()
     unbindAll();
     retryTimer.stopTimer();
 
-    // What this instance changed is in its journal already (or, when even that failed, here):
-    // one last, bounded try to bring it into the file. Whatever is left stays in the journal for
-    // the next instance that writes or loads.
-    auto last = slotBindings();
-
-    if (! last.empty() || ! unjournaled.empty())
-        journal (std::move (last));
-
-    if (holdsUnwrittenChanges())
-        file.update (unjournaledChanges(), nullptr, endLockTimeoutMs);
+    // What this instance changed is in its journal already (or, when even that failed, held by
+    // the store): one last, bounded try to bring it into the file. Whatever is left stays in the
+    // journal for the next instance that writes or loads.
+    store.onWritten = nullptr;
+    store.finish (slotBindings(), endLockTimeoutMs);
 }
 
 //==================================================================================================
 void KWPresetsManager::load()
 {
-    KWPresetsFile::Contents contents;
-    KWPresetsFile::ReadNote note;
+    KWPresetsStatus read;
+    std::optional<KWPresetsStatus> merged;
+    const auto contents = store.load (read, merged);
 
-    // Changes that instances journaled and nobody merged yet are merged now; while another
-    // instance holds the lock (or the counter) they are read from the journals, and merged later.
-    if (KWPresetsJournals::findJournals (presetsFile).isEmpty())
-    {
-        contents = file.readAndKeep (nullptr, nullptr, &note);
-    }
-    else
-    {
-        const auto outcome = file.update ({}, &contents, loadLockTimeoutMs);
+    if (merged.has_value())
+        report (*merged);
 
-        if (! outcome)
-            contents = file.readWithJournals (nullptr, nullptr, &note);
-
-        // Only what the user should know of: a lock or a counter that cannot be used, journals
-        // not read, a presets file that cannot be read, a damaged file kept aside.
-        if (outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable
-            || outcome.keptAside.isNotEmpty())
-            reportOutcome (outcome);
-    }
-
-    if (const auto read = file.statusOf (note); saveError.getValue().isEmpty() && read.code != KWPresetsStatus::Code::written)
+    if (saveError.getValue().isEmpty() && read.code != KWPresetsStatus::Code::written)
         saveError.setValue (statusLine.lineFor (read), notifyOnly);
 
     sessionPresets.setValue (contents.sessions, notifyOnly);
@@ -154,7 +136,12 @@ void KWPresetsManager::load()
 
 bool KWPresetsManager::holdsUnwrittenChanges() const
 {
-    return ! unjournaled.empty() || changes.holdsEntries();
+    return store.holdsUnwrittenChanges();
+}
+
+bool KWPresetsManager::isWriting() const noexcept
+{
+    return store.isWriting();
 }
 
 bool KWPresetsManager::save()
@@ -162,9 +149,9 @@ bool KWPresetsManager::save()
     return commit (sequencerList, nullptr);
 }
 
-std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
+std::vector<KWPresetsChange> KWPresetsManager::slotBindings()
 {
-    std::vector<KWPresetsJournal::Entry> entries;
+    std::vector<KWPresetsChange> entries;
 
     // Only slots that changed here: a binding another instance made to a preset both hold is
     // never undone by this one's writes.
@@ -174,7 +161,7 @@ std::vector<KWPresetsJournal::Entry> KWPresetsManager::slotBindings()
 
         if (known != fileSlots.end() && known->second != preset.padIndex)
         {
-            entries.push_back ({ KWPresetsChange { KWPresetsChange::Operation::bind, preset, preset.padIndex }, 0, {} });
+            entries.push_back ({ KWPresetsChange::Operation::bind, preset, preset.padIndex });
             known->second = preset.padIndex;
         }
     }
@@ -190,44 +177,30 @@ void KWPresetsManager::rememberSlots (const std::vector<KWSequencerPreset>& list
         fileSlots[preset.data.get()] = preset.padIndex;
 }
 
-bool KWPresetsManager::journal (std::vector<KWPresetsJournal::Entry> entries)
+void KWPresetsManager::report (const KWPresetsStatus& status)
 {
-    auto all = unjournaled;
-    all.insert (all.end(), entries.begin(), entries.end());
-    lastAppend = changes.append (all);
-
-    if (lastAppend)
-    {
-        unjournaled.clear();
-        return true;
-    }
-
-    unjournaled = std::move (all);
-    return false;
-}
-
-KWPresetsFile::Change KWPresetsManager::unjournaledChanges() const
-{
-    if (unjournaled.empty())
-        return {};
-
-    return [list = unjournaled] (KWPresetsFile::Contents& c)
-    {
-        for (const auto& each : list)
-            if (each.change.has_value())
-                each.change->apply (c);
-    };
-}
-
-void KWPresetsManager::reportOutcome (const KWPresetsFile::Outcome& outcome)
-{
-    const auto said = statusLine.after (file.statusOf (outcome, lastAppend, holdsUnwrittenChanges()));
+    const auto said = statusLine.after (status);
 
     if (said.retry != KWPresetsStatusLine::Retry::none)
         retryTimer.startTimer (said.retry == KWPresetsStatusLine::Retry::soon ? retryIntervalMs : slowRetryIntervalMs);
 
     if (said.changed)
         saveError.setValue (said.line, notifyOnly);
+}
+
+void KWPresetsManager::showWritten (const KWPresetsStore::Written& outcome)
+{
+    // The lists show what was written, the presets held here keeping their bodies; the rhythm
+    // selected follows its rhythm to wherever the file put it.
+    if (outcome.fileWritten)
+    {
+        const auto selection = selectionWithout (-1);
+        const KWPresetsFile::Contents held { sessionPresets.getValue(), sequencerPresets.getValue(), padsPresets.getValue(), rhythmicPresets.getValue() };
+        show (outcome.contents, held, true, nullptr);
+        followRhythmSelection (selection, nullptr);
+    }
+
+    report (outcome.status);
 }
 
 void KWPresetsManager::RetryTimer::timerCallback()
@@ -241,6 +214,13 @@ void KWPresetsManager::RetryTimer::timerCallback()
         return;
     }
 
+    // A rewrite on its way says how it went; the next try waits for it.
+    if (owner.isWriting())
+    {
+        startTimer (retryIntervalMs);
+        return;
+    }
+
     owner.commit (owner.saveErrorList.getValue(), nullptr);
 }
 
@@ -251,46 +231,25 @@ bool KWPresetsManager::commit (int list, const KWPresetsChange* change, const KW
     const auto selection = selectionWithout (deletedRhythm);
     KWPresetsFile::Contents local { sessionPresets.getValue(), sequencerPresets.getValue(), padsPresets.getValue(), rhythmicPresets.getValue() };
 
-    // The change goes to the journal first, with the slots chosen since the last write; the
-    // file then gets every journal's changes, this one's included.
-    auto entries = slotBindings();
+    // The change goes to the journal, with the slots chosen since the last write; the file is
+    // rewritten off the thread with every journal's changes, this one's included, and the lists
+    // follow what was written once that is done (written()).
+    auto toSave = slotBindings();
     if (change != nullptr)
-        entries.push_back ({ *change, 0, {} });
+        toSave.push_back (*change);
 
-    const auto journaled = journal (entries);
     saveErrorList.setValue (list, notifyOnly);
+    const auto journaled = store.save (toSave);
 
-    KWPresetsFile::Contents contents;
-    const auto outcome = file.update (unjournaledChanges(), &contents, saveLockTimeoutMs);
-
-    // What this instance holds, with the change made to its own records: the lists while the
-    // file cannot be written.
+    // Meanwhile the lists show this instance's own records with the change.
     if (change != nullptr)
         change->apply (local);
 
-    if (outcome.written)
-    {
-        unjournaled.clear();
-
-        // The file may have been written without this instance's own changes (they wait for a
-        // number): the list shows them all the same, as they will be once merged.
-        if (journaled)
-            for (const auto& each : changes.waitingEntries (outcome.record))
-                if (each.change.has_value())
-                    each.change->apply (contents);
-    }
-    else
-    {
-        contents = local;
-    }
-
-    reportOutcome (outcome);
-
     const auto* saved = change != nullptr && change->operation == KWPresetsChange::Operation::add ? std::get_if<KWSequencerPreset> (&change->preset) : nullptr;
     const auto* savedSequence = saved != nullptr ? saved->data.get() : nullptr;
-    show (std::move (contents), local, outcome.written, savedSequence);
+    show (local, local, false, savedSequence);
     followRhythmSelection (selection, newRhythm);
-    return outcome.written;
+    return journaled;
 }
 
 KWPresetsManager::RhythmSelection KWPresetsManager::selectionWithout (int deletedRhythm) const
@@ -322,24 +281,34 @@ void KWPresetsManager::show (KWPresetsFile::Contents contents, const KWPresetsFi
     { fresh.data = held.data; };
     adoptHeld (contents.sessions, local.sessions, keepBody);
     adoptHeld (contents.pads, local.pads, keepBody);
-    adoptHeld (contents.sequencers, local.sequencers, [] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
+    // A slot chosen here since the file last saw the preset's stays chosen: it goes to the file
+    // with the next save.
+    std::vector<std::pair<size_t, int>> chosen;
+    adoptHeld (contents.sequencers, local.sequencers, [this, &chosen, &contents] (KWSequencerPreset& fresh, const KWSequencerPreset& held)
                {
         fresh.data = held.data;
-        fresh.loaded = held.loaded; });
+        fresh.loaded = held.loaded;
+
+        if (const auto known = fileSlots.find (held.data.get()); known != fileSlots.end() && known->second != held.padIndex)
+            chosen.push_back ({ (size_t) (&fresh - contents.sequencers.data()), held.padIndex }); });
 
     // The file's next update finds these bodies by identity instead of comparing them.
     if (written)
-        file.adoptBodies (contents);
+        store.adoptBodies (contents);
 
     if (savedSequence != nullptr)
         for (auto& preset : contents.sequencers)
             preset.loaded = preset.data.get() == savedSequence;
 
+    rememberSlots (contents.sequencers);
+
+    for (const auto& [row, slot] : chosen)
+        contents.sequencers[row].padIndex = slot;
+
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);
     rhythmicPresets.setValue (contents.rhythms, notifyOnly);
-    rememberSlots (contents.sequencers);
 }
 
 void KWPresetsManager::followRhythmSelection (const RhythmSelection& selection, const KWRhythmicPreset* newRhythm)

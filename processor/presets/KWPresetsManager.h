@@ -19,6 +19,7 @@
 #include "processor/presets/KWPresetsJournal.h"
 #include "processor/presets/KWPresetsOwner.h"
 #include "processor/presets/KWPresetsStatusLine.h"
+#include "processor/presets/KWPresetsStore.h"
 #include "processor/presets/KWSequencerPreset.h"
 #include "processor/presets/KWSequencerPresetContents.h"
 #include "processor/presets/KWSessionPreset.h"
@@ -28,13 +29,15 @@ class KWSequencerModel;
 /** The user's presets of one instance: session, sequencer, pads and rhythmic presets in
     observable lists; creating them from the current model, applying them back, deleting them.
 
-    The presets file is shared by every instance. Each save, delete or slot binding goes first to
-    this instance's journal beside the file (KWPresetsJournal), written without the presets lock,
-    and then into the file by one locked re-read-change-write (KWPresetsFile::update) that merges
-    every instance's journal: presets that another instance saved are never erased, and a change
-    is never lost however long another instance holds the lock or however this one ends. The
-    lists here are then refreshed from what was written. The file is read at construction; a load
-    writes it only to merge journals that are still beside it.
+    The presets file is shared by every instance. Each save, delete or slot binding is a change
+    (KWPresetsChange) made to the lists here at once and given to the store (KWPresetsStore): it
+    goes to this instance's journal beside the file, written without the presets lock, before the
+    call returns, and then into the file by one locked re-read-change-write off the message
+    thread that merges every instance's journal: presets that another instance saved are never
+    erased, and a change is never lost however long another instance holds the lock or however
+    this one ends. The lists are then refreshed from what was written, on the message thread. The
+    file is read at construction; a load writes it only to merge journals that are still beside
+    it, off the message thread.
 
     It knows nothing of the interface: the panels that show the lists own the list models of their
     list boxes, which reach the lists, the signal and the operations here.
@@ -87,11 +90,12 @@ public:
         rhythmList
     };
 
-    /** A save, a retry and a load on the message thread never wait for the presets lock: one
-        that finds it busy returns at once and the change waits in the journal for the next try.
+    /** How long a rewrite (off the message thread) waits for the presets lock: one that finds
+        it busy longer ends and the change waits in the journal for the next try. The message
+        thread never waits for it.
     */
-    static constexpr int saveLockTimeoutMs = 0;
-    static constexpr int loadLockTimeoutMs = 0;
+    static constexpr int saveLockTimeoutMs = KWPresetsStore::lockTimeoutMs;
+    static constexpr int loadLockTimeoutMs = KWPresetsStore::loadLockTimeoutMs;
     /** How long the destructor waits for it: with the merge, the host's thread waits well under
         a second. Whatever is still unwritten then stays in the journal for the next instance.
     */
@@ -116,11 +120,18 @@ public:
     /** Replaces the four lists with the presets file's. Called by the constructor. */
     void load();
 
-    /** Writes this instance's slot bindings of sequencer presets to the file (merged with what
-        the file holds), with any change an earlier failed write left, and refreshes the lists.
-        Returns whether the file was written.
+    /** Saves this instance's slot bindings of sequencer presets, with any change an earlier
+        failed write left: they go to the journal at once, and the file is rewritten off the
+        message thread (the lists follow what was written once that is done). Returns whether
+        they are on disk in the journal; false when even the journal could not take them (they
+        are held in memory and tried again).
     */
     bool save();
+
+    /** True while a rewrite of the presets file runs or its outcome has not reached the lists
+        and the status line yet.
+    */
+    bool isWriting() const noexcept;
 
     /** Appends a preset of the whole current state and saves. */
     void saveSessionPreset (const juce::String& name);
@@ -218,6 +229,10 @@ private:
         one, newRhythm, is selected; deletedRhythm is the user row going away).
     */
     bool commit (int list, const KWPresetsChange* change, const KWRhythmicPreset* newRhythm = nullptr, int deletedRhythm = -1);
+    /** A rewrite's outcome, on the message thread: the lists follow what was written, and the
+        status line says how it went.
+    */
+    void showWritten (const KWPresetsStore::Written& outcome);
 
     /** The user rhythm selected, as it stands once the row deletedRhythm is gone. */
     struct RhythmSelection
@@ -231,18 +246,13 @@ private:
     /** Shows the lists, their presets keeping the bodies of the ones held in local. */
     void show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local, bool written, const juce::XmlElement* savedSequence);
     void followRhythmSelection (const RhythmSelection& selection, const KWRhythmicPreset* newRhythm);
-    /** Entries for the slots chosen since the file last saw them. */
-    std::vector<KWPresetsJournal::Entry> slotBindings();
+    /** Bindings for the slots chosen since the file last saw them. */
+    std::vector<KWPresetsChange> slotBindings();
     void rememberSlots (const std::vector<KWSequencerPreset>& list);
-    /** Journals the entries (with any that could not be journaled before); false when even the
-        journal could not be written, the entries then kept in memory.
-    */
-    bool journal (std::vector<KWPresetsJournal::Entry> entries);
-    KWPresetsFile::Change unjournaledChanges() const;
     /** Says why the last write left changes unwritten (or clears the line), and schedules the
         next try for whatever is still unwritten.
     */
-    void reportOutcome (const KWPresetsFile::Outcome& outcome);
+    void report (const KWPresetsStatus& status);
     void prepare();
     void markLoaded (const juce::XmlElement* body);
     void applyPendingLoadedMark();
@@ -257,14 +267,7 @@ private:
         KWPresetsManager& owner;
     };
 
-    KWPresetsFile file;
-    KWPresetsJournal changes;
-
-    // Changes that not even the journal could take (a full disk): kept here until a write
-    // succeeds. Message thread.
-    std::vector<KWPresetsJournal::Entry> unjournaled;
-    // How the last append to the journal ended (numbered, waiting for a number, or not written).
-    KWPresetsJournal::Appended lastAppend { true, true, false, {}, {}, {}, {} };
+    KWPresetsStore store;
     // The slot of each sequencer preset (by body) as the file has it, or will once the journal
     // is merged: what a slot chosen in the list is compared with.
     std::unordered_map<const juce::XmlElement*, int> fileSlots;

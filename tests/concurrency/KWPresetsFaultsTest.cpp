@@ -567,7 +567,16 @@ TEST_P (PresetsLockRemovedWhileHeld, NothingIsLostAndTheMergedRecordNeverGoesDow
 
     ASSERT_EQ (a.send ("pause-next-replace"), "ok");
     ASSERT_TRUE (a.post ("session a 2"));
-    ASSERT_EQ (a.readLine (hangMs), "paused") << "the merge came to the replace";
+
+    // The save may return before its merge comes to the replace (the merge runs off the message
+    // thread) or after: both lines are waited for, in whichever order they come.
+    juce::String first = a.readLine (hangMs), returned;
+    if (first.startsWith ("ok"))
+    {
+        returned = first;
+        first = a.readLine (hangMs);
+    }
+    ASSERT_EQ (first, "paused") << "the merge came to the replace";
 
     EXPECT_TRUE (lockFile().deleteFile());
     if (removed.counterToo)
@@ -579,7 +588,7 @@ TEST_P (PresetsLockRemovedWhileHeld, NothingIsLostAndTheMergedRecordNeverGoesDow
     records.push_back (PresetsOnDisk::read (presetsFile()).merged);
 
     ASSERT_TRUE (a.post ("resume"));
-    EXPECT_TRUE (a.readLine (hangMs).startsWith ("ok")) << "the paused save returned";
+    EXPECT_TRUE ((returned.isNotEmpty() ? returned : a.readLine (hangMs)).startsWith ("ok")) << "the paused save returned";
     records.push_back (PresetsOnDisk::read (presetsFile()).merged);
 
     EXPECT_TRUE (allWritten ({ &a, &b }));

@@ -24,9 +24,10 @@
 //                                                  took on the message thread) or "missing"; "has
 //                                                  <name>" ("yes" or "no": the session is in its
 //                                                  list); "status" ("status <the status line>");
-//                                                  "written" ("yes" once the status line is empty
-//                                                  and no change of its own is unwritten, else
-//                                                  "no"); "longest" ("longest <ms>": the longest
+//                                                  "written" ("yes" once the status line is empty,
+//                                                  no change of its own is unwritten and no
+//                                                  rewrite of the file is on its way, else "no");
+//                                                  "longest" ("longest <ms>": the longest
 //                                                  the message thread was busy at once since the
 //                                                  instance was built); "pause-next-replace" ("ok":
 //                                                  the next write that replaces the presets file
@@ -163,7 +164,7 @@ int runCommands (KWPresetsManager& presets)
         else if (words[0] == "wait")
         {
             MessagePump::runUntil ([&presets]
-                                   { return presets.saveError.getValue().isEmpty() && ! presets.holdsUnwrittenChanges(); },
+                                   { return presets.saveError.getValue().isEmpty() && ! presets.holdsUnwrittenChanges() && ! presets.isWriting(); },
                                    60000);
         }
         else if (words[0] == "end")
@@ -326,7 +327,7 @@ int runLive (std::unique_ptr<KWProcessor> processor, double constructionMs)
         }
         else if (command == "written")
         {
-            answer = presets.saveError.getValue().isEmpty() && ! presets.holdsUnwrittenChanges() ? "yes" : "no";
+            answer = presets.saveError.getValue().isEmpty() && ! presets.holdsUnwrittenChanges() && ! presets.isWriting() ? "yes" : "no";
         }
         else if (command == "longest")
         {

@@ -5,6 +5,7 @@
 #include "editor/KWEditor.h"
 #include "editor/KWMainView.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/MessagePump.h"
 #include "helpers/ScopedTempHome.h"
 #include "panels/overlays/KWPadsPresetsModel.h"
 #include "panels/overlays/KWPresetsPanel.h"
@@ -14,6 +15,7 @@
 #include "panels/overlays/KWSessionPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsStore.h"
 #include "uikit/KWColours.h"
 
 namespace KWPresetsPanelTests
@@ -304,6 +306,11 @@ TEST (KWPresetsPanel, AWriteThatFailsShowsOneLineUnderItsColumnUntilAGoodOne)
 
     EXPECT_EQ (shown(), juce::StringArray ("", "", ""));
 
+    // The file is rewritten off the message thread: what a save did shows once that is done.
+    const auto settle = []
+    { return MessagePump::runUntil ([]
+                                    { return ! KWPresetsStore::anyWriting(); }); };
+
     for (int failing = 0; failing < 3; ++failing)
     {
         SCOPED_TRACE (failing);
@@ -312,6 +319,7 @@ TEST (KWPresetsPanel, AWriteThatFailsShowsOneLineUnderItsColumnUntilAGoodOne)
         ASSERT_TRUE (file.deleteRecursively());
         ASSERT_TRUE (file.createDirectory());
         saveThrough (*columns[failing], "blocked " + juce::String (failing));
+        ASSERT_TRUE (settle());
 
         const auto lines = shown();
         for (int c = 0; c < 3; ++c)
@@ -323,6 +331,7 @@ TEST (KWPresetsPanel, AWriteThatFailsShowsOneLineUnderItsColumnUntilAGoodOne)
 
         ASSERT_TRUE (file.deleteRecursively());
         saveThrough (*columns[(failing + 1) % 3], "good " + juce::String (failing));
+        ASSERT_TRUE (settle());
         EXPECT_EQ (shown(), juce::StringArray ("", "", ""));
     }
 

@@ -7,12 +7,14 @@
 
 #include "engine/KWMidiFileWriter.h"
 #include "helpers/GuiTestKit.h"
+#include "helpers/MessagePump.h"
 #include "helpers/ScopedTempDirectory.h"
 #include "helpers/ScopedTempHome.h"
 #include "helpers/TestMouse.h"
 #include "panels/overlays/KWSequencerPresetsModel.h"
 #include "processor/KWManager.h"
 #include "processor/KWProcessor.h"
+#include "processor/presets/KWPresetsStore.h"
 
 namespace KWSequencerPresetsModelTests
 {
@@ -47,6 +49,10 @@ protected:
 
         presets.saveSequencerPreset ("first", 16);
         presets.saveSequencerPreset ("second", 0);
+
+        // The file is rewritten off the message thread: the tests start once that is done.
+        ASSERT_TRUE (MessagePump::runUntil ([]
+                                            { return ! KWPresetsStore::anyWriting(); }));
 
         model.startExternalDrag = [this] (const juce::File& f, juce::Component*)
         { dragged.add (f); };

@@ -60,7 +60,21 @@ protected:
     /** One more instance on the same presets file, as a second plug-in in the host would be. */
     std::unique_ptr<KWProcessor> another() const { return std::make_unique<KWProcessor>(); }
 
-    KWPresetsFile::Contents fileContents() const { return KWPresetsFile().read(); }
+    /** The file once every rewrite of this process has ended and been told. */
+    KWPresetsFile::Contents fileContents() const
+    {
+        settle();
+        return KWPresetsFile().read();
+    }
+
+    /** Lets the message loop run until no instance of this process is rewriting the file and
+        every rewrite's outcome has reached its lists and status line.
+    */
+    static void settle()
+    {
+        EXPECT_TRUE (MessagePump::runUntil ([]
+                                            { return ! KWPresetsStore::anyWriting(); }));
+    }
 
     ScopedTempHome home;
     std::unique_ptr<KWProcessor> processor = std::make_unique<KWProcessor>();
@@ -79,6 +93,7 @@ TEST_F (PresetsManager, EveryKindSavedReachesTheFileAndAFreshInstance)
     presets.savePadsPreset ("Pads");
     presets.saveRhythmicPreset ("Rhythm");
 
+    settle();
     EXPECT_TRUE (KWPresetsFile::getDefaultFile().existsAsFile());
 
     const auto fresh = another();
@@ -393,6 +408,7 @@ TEST_F (PresetsManager, SavingARhythmSelectsItAndDeletingOneKeepsTheSelectionOnI
         second->manager.presetsManager.deleteRhythmicPreset (2);
     }
     presets.saveSessionPreset ("refresh");
+    settle();
     EXPECT_EQ (presets.getNumUserRhythms(), 2);
     EXPECT_EQ (sequencer.rhythmicPreset.getValue(), 0);
 }
@@ -458,13 +474,16 @@ TEST_F (PresetsManager, SlotChosenInTheListReachesTheFileWithTheNextSave)
 TEST_F (PresetsManager, APresetSavedWhileTheFileCannotBeWrittenReachesItWithTheNextSave)
 {
     presets.saveSessionPreset ("before");
+    settle();
 
     const auto file = KWPresetsFile::getDefaultFile();
     ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.createDirectory());
 
     presets.saveSessionPreset ("while blocked");
-    EXPECT_FALSE (presets.save());
+    presets.save();
+    settle();
+    EXPECT_TRUE (presets.holdsUnwrittenChanges()) << "the file was not written";
     EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while blocked"));
     EXPECT_TRUE (file.isDirectory()) << "a folder in the file's place is left alone";
 
@@ -480,6 +499,7 @@ TEST_F (PresetsManager, SaveIntoAFileThatCannotBeReadKeepsTheListsAndTheFile)
 {
     presets.saveSessionPreset ("first");
     presets.saveSessionPreset ("second");
+    settle();
     const auto before = presets.presetsFile.loadFileAsString();
 
     auto failing = std::make_unique<ScopedReadFailure> (presets.presetsFile);
@@ -488,13 +508,19 @@ TEST_F (PresetsManager, SaveIntoAFileThatCannotBeReadKeepsTheListsAndTheFile)
     const auto lists = presets.sessionPresets.getValue();
     ASSERT_EQ (lists.size(), 3u);
     EXPECT_EQ (lists[2].name, "third");
+    settle();
     EXPECT_TRUE (presets.saveError.getValue().isNotEmpty());
+    settle();
     EXPECT_EQ (presets.presetsFile.loadFileAsString(), before);
 
     // Once the file reads again, the kept save reaches it with the next one.
     failing.reset();
-    EXPECT_TRUE (presets.save());
+    presets.save();
+    settle();
+    EXPECT_FALSE (presets.holdsUnwrittenChanges()) << "the file was written";
+    settle();
     EXPECT_TRUE (presets.saveError.getValue().isEmpty());
+    settle();
     EXPECT_EQ (KWPresetsFile (presets.presetsFile).read().sessions.size(), 3u);
 }
 
@@ -509,6 +535,7 @@ TEST_F (PresetsManager, SaveThatFindsTheFileLockedIsKeptAndTriedAgainWithoutBloc
     // for the holder, which would have let it write.
     presets.saveSessionPreset ("while locked");
     EXPECT_EQ (presets.sessionPresets.getValue().size(), 1u);
+    settle();
     EXPECT_FALSE (file.existsAsFile());
 
     EXPECT_EQ (holder.letGo(), 0);
@@ -540,12 +567,15 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
             endingPresets.savePadsPreset (juce::String (c.who) + " pads");
             endingPresets.saveSequencerPreset (juce::String (c.who) + " sequence", 4);
             endingPresets.setSequencerPadIndex (0, 6);
+            settle();
             EXPECT_EQ (endingPresets.saveError.getValue(), juce::String()) << "not said before the retries ran out";
         }
 
         // The instance ended without waiting for the lock: it is still held, and the file does
         // not have the changes yet.
+        settle();
         EXPECT_EQ (namesOf (KWPresetsFile (file).read().sessions).size(), 0);
+        settle();
         EXPECT_FALSE (KWPresetsJournals::findJournals (file).isEmpty());
         EXPECT_EQ (holder.letGo(), 0) << "the lock was held until the instance had ended";
 
@@ -559,6 +589,7 @@ TEST_F (PresetsManager, AnInstanceEndedWhileAnotherHoldsTheLockHasItsChangesWrit
         EXPECT_EQ (namesOf (contents.pads), juce::StringArray (juce::String (c.who) + " pads"));
         ASSERT_EQ (contents.sequencers.size(), 1u);
         EXPECT_EQ (contents.sequencers[0].padIndex, 6) << "the binding made after the save";
+        settle();
         EXPECT_TRUE (KWPresetsJournals::findJournals (file).isEmpty());
 
         ASSERT_TRUE (file.deleteFile());
@@ -569,18 +600,23 @@ TEST_F (PresetsManager, SaveErrorSaysWhyAWriteFailedAndClearsWithTheNextGoodOne)
 {
     const auto file = presets.presetsFile;
     presets.saveSessionPreset ("before");
+    settle();
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
 
     // A folder in the file's place: the change is journaled, the file cannot be written.
     ASSERT_TRUE (file.deleteFile());
     ASSERT_TRUE (file.createDirectory());
     presets.savePadsPreset ("while blocked");
+    settle();
     EXPECT_TRUE (presets.saveError.getValue().startsWith ("Presets file unreadable")) << presets.saveError.getValue();
+    settle();
     EXPECT_EQ (presets.saveErrorList.getValue(), (int) KWPresetsManager::padsList);
+    settle();
     EXPECT_LE (presets.saveError.getValue().length(), 80) << "one short line";
 
     ASSERT_TRUE (file.deleteRecursively());
     presets.saveSessionPreset ("after");
+    settle();
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
     EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("while blocked"));
 }
@@ -607,27 +643,36 @@ TEST_F (PresetsManager, ALockThatCannotBeOpenedWritesNothingLosesNothingAndSaysW
 
     const auto file = presets.presetsFile;
     presets.saveSessionPreset ("before");
+    settle();
     const auto lock = KWPresetsLock::fileFor (file);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        settle();
         const auto before = file.loadFileAsString();
         ASSERT_TRUE (lock.deleteFile());
         ASSERT_TRUE (c.plant (lock));
 
         presets.saveSessionPreset (juce::String ("while ") + c.what);
         presets.savePadsPreset ("pads");
+        settle();
         EXPECT_EQ (file.loadFileAsString(), before) << "nothing written without the lock";
+        settle();
         EXPECT_TRUE (presets.holdsUnwrittenChanges());
+        settle();
         EXPECT_TRUE (presets.saveError.getValue().contains ("\"presets.xml.lock\"")) << presets.saveError.getValue();
+        settle();
         EXPECT_TRUE (presets.saveError.getValue().contains (c.reason)) << presets.saveError.getValue();
+        settle();
         EXPECT_LE (presets.saveError.getValue().length(), 80) << "one short line";
 
         // A fresh instance cannot merge either, and shows what the file and the journals hold.
         {
             auto other = another();
+            settle();
             EXPECT_TRUE (namesOf (other->manager.presetsManager.sessionPresets.getValue()).contains (juce::String ("while ") + c.what));
+            settle();
             EXPECT_TRUE (other->manager.presetsManager.saveError.getValue().startsWith ("Cannot lock"));
         }
 
@@ -637,6 +682,7 @@ TEST_F (PresetsManager, ALockThatCannotBeOpenedWritesNothingLosesNothingAndSaysW
                                             { return ! presets.holdsUnwrittenChanges(); }));
         EXPECT_TRUE (namesOf (fileContents().sessions).contains (juce::String ("while ") + c.what));
         EXPECT_EQ (namesOf (fileContents().pads).size(), (int) (&c - cases) + 1);
+        settle();
         EXPECT_EQ (presets.saveError.getValue(), juce::String());
         lock.getSiblingFile ("elsewhere").deleteFile();
     }
@@ -645,6 +691,7 @@ TEST_F (PresetsManager, ALockThatCannotBeOpenedWritesNothingLosesNothingAndSaysW
 TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
 {
     presets.saveSessionPreset ("before");
+    settle();
     KWPresetsJournal unreadable (presets.presetsFile);
     ASSERT_TRUE (unreadable.append ({ KWPresetsChanges::entry (KWPresetsChanges::Operation::add, KWSessionPreset { "held", std::make_shared<juce::XmlElement> ("SessionPreset") }) }));
     const auto stem = unreadable.getFile().getFileNameWithoutExtension() + ".";
@@ -653,19 +700,25 @@ TEST_F (PresetsManager, AJournalThatCannotBeReadIsSaidUnderTheListAndKept)
                                                         { return f.getFileName().startsWith (stem); });
 
     presets.saveSessionPreset ("after");
+    settle();
     EXPECT_TRUE (presets.saveError.getValue().startsWith ("Some preset changes could not be read")) << presets.saveError.getValue();
     EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("before", "after"));
+    settle();
     EXPECT_EQ (KWPresetsJournals::findJournals (presets.presetsFile).size(), 1);
 
     // Also what a new instance says when it loads.
-    EXPECT_TRUE (another()->manager.presetsManager.saveError.getValue().startsWith ("Some preset changes could not be read"));
+    const auto fresh = another();
+    settle();
+    EXPECT_TRUE (fresh->manager.presetsManager.saveError.getValue().startsWith ("Some preset changes could not be read"));
 
     // Once it reads, the next write brings its change in, late (after the change journaled for
     // that write), and the line clears.
     failing.reset();
     presets.saveSessionPreset ("last");
+    settle();
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
     EXPECT_EQ (namesOf (fileContents().sessions).joinIntoString (","), juce::String ("before,after,last,held"));
+    settle();
     EXPECT_TRUE (KWPresetsJournals::findJournals (presets.presetsFile).isEmpty());
 }
 
@@ -676,6 +729,7 @@ TEST_F (PresetsManager, ABusyCounterIsNotWaitedForTheSaveIsOnDiskAndReachesTheFi
 {
     const auto file = presets.presetsFile;
     presets.saveSessionPreset ("before");
+    settle();
     auto counter = std::make_unique<KWFileLock> (KWPresetsCounter::fileFor (file), 0, "presets counter");
     ASSERT_TRUE (counter->isHeld()) << counter->getError();
 
@@ -688,6 +742,7 @@ TEST_F (PresetsManager, ABusyCounterIsNotWaitedForTheSaveIsOnDiskAndReachesTheFi
     EXPECT_EQ (namesOf (waiting.pads), juce::StringArray ("pads while counted"));
     EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while counted"));
     EXPECT_EQ (namesOf (presets.padsPresets.getValue()), juce::StringArray ("pads while counted"));
+    settle();
     EXPECT_TRUE (presets.holdsUnwrittenChanges());
 
     counter.reset();
@@ -695,6 +750,7 @@ TEST_F (PresetsManager, ABusyCounterIsNotWaitedForTheSaveIsOnDiskAndReachesTheFi
                                         { return ! presets.holdsUnwrittenChanges(); }));
     EXPECT_EQ (namesOf (fileContents().sessions), juce::StringArray ("before", "while counted"));
     EXPECT_EQ (namesOf (fileContents().pads), juce::StringArray ("pads while counted"));
+    settle();
     EXPECT_EQ (presets.saveError.getValue(), juce::String());
 }
 
@@ -714,6 +770,7 @@ TEST_F (PresetsManager, AnInstanceEndedWhileBothLocksAreHeldLeavesItsSavesOnDisk
         EXPECT_EQ (namesOf (ending->manager.presetsManager.sessionPresets.getValue()), juce::StringArray ("one", "two"));
     }
 
+    settle();
     EXPECT_FALSE (file.existsAsFile());
     lock.reset();
     counter.reset();
@@ -739,6 +796,7 @@ TEST_F (PresetsManager, AMergeThatCannotClaimKeepsTheOwnWaitingSaveListedAndBrin
     presets.savePadsPreset ("pads");
     EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("first", "waiting"));
     EXPECT_EQ (namesOf (presets.padsPresets.getValue()), juce::StringArray ("pads"));
+    settle();
     EXPECT_TRUE (presets.holdsUnwrittenChanges());
 
     counter.reset();
@@ -755,13 +813,17 @@ TEST_F (PresetsManager, ACounterThatCannotBeUsedIsSaidAndTheChangeStillReachesTh
 {
     const auto file = presets.presetsFile;
     presets.saveSessionPreset ("before");
+    settle();
     const auto counter = KWPresetsCounter::fileFor (file);
     ASSERT_TRUE (counter.deleteFile());
     ASSERT_TRUE (counter.createDirectory());
 
     presets.saveSessionPreset ("while unusable");
+    settle();
     EXPECT_TRUE (presets.saveError.getValue().contains ("\"presets.xml.counter\"")) << presets.saveError.getValue();
+    settle();
     EXPECT_LE (presets.saveError.getValue().length(), 80) << "one short line";
+    settle();
     EXPECT_EQ (namesOf (KWPresetsFile (file).readWithJournals().sessions), juce::StringArray ("before", "while unusable"));
     EXPECT_EQ (namesOf (presets.sessionPresets.getValue()), juce::StringArray ("before", "while unusable"));
 
@@ -802,6 +864,7 @@ TEST_F (PresetsManager, AFailedWriteIsTriedAgainByItselfAndTheLineClears)
         const auto name = juce::String ("saved with ") + c.name;
         auto mend = c.fail (presets.presetsFile);
         presets.saveSessionPreset (name);
+        settle();
         EXPECT_TRUE (presets.saveError.getValue().startsWith ("Presets file unreadable: \"presets.xml\"")) << presets.saveError.getValue();
 
         mend();
@@ -817,16 +880,20 @@ TEST_F (PresetsManager, AFifoInPlaceOfTheFileIsSaidAndTheSavesArriveOnceItIsGone
 {
     const auto file = presets.presetsFile;
     presets.saveSessionPreset ("before");
+    settle();
     processor.reset();
     ASSERT_TRUE (file.deleteFile());
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
 
     auto instance = another();
     auto& fresh = instance->manager.presetsManager;
+    settle();
     EXPECT_TRUE (fresh.saveError.getValue().contains ("\"presets.xml\"")) << fresh.saveError.getValue();
+    settle();
     EXPECT_TRUE (fresh.saveError.getValue().contains ("not a regular file")) << fresh.saveError.getValue();
 
     fresh.saveSessionPreset ("during");
+    settle();
     EXPECT_TRUE (fresh.saveError.getValue().contains ("not a regular file")) << fresh.saveError.getValue();
     EXPECT_EQ (namesOf (fresh.sessionPresets.getValue()), juce::StringArray ("during"));
 
