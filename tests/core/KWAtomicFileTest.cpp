@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include <sys/stat.h>
@@ -286,4 +287,139 @@ TEST (AtomicFile, AFolderThatCannotBeCreatedIsAFailureNamingIt)
     EXPECT_EQ (inTheWay.loadFileAsString(), "a file, not a folder");
 }
 
+/** What happens at the target after a write has put its bytes beside it, before it replaces it. */
+enum class Meanwhile
+{
+    nothing,
+    anotherWrite,
+    removal,
+    aFifo
+};
+
+/** Makes it happen in the writes that follow, counting them in calls; theirInode names the file
+    another write put there.
+*/
+void plan (Meanwhile meanwhile, const juce::File& target, ino_t& theirInode, int& calls)
+{
+    KWAtomicFile::setBeforeReplaceForTesting ([=, &theirInode, &calls] (const juce::File&)
+                                              {
+        ++calls;
+
+        if (meanwhile == Meanwhile::anotherWrite)
+        {
+            const auto theirs = target.getSiblingFile ("theirs");
+            theirs.replaceWithText ("theirs");
+            struct stat info;
+            theirInode = ::stat (theirs.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : 0;
+            std::rename (theirs.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8());
+        }
+        else if (meanwhile != Meanwhile::nothing)
+        {
+            target.deleteFile();
+
+            if (meanwhile == Meanwhile::aFifo)
+                ::mkfifo (target.getFullPathName().toRawUTF8(), 0644);
+        } });
+}
+
+/** Keeps the new file only when what it displaced holds what was read (nullptr: nothing was);
+    every file it is asked about is noted.
+*/
+KWAtomicFile::MayKeep sameAsRead (const char* read, std::vector<juce::File>& judged)
+{
+    return [read, &judged] (const juce::File& displaced)
+    {
+        judged.push_back (displaced);
+        juce::MemoryBlock bytes;
+        const auto status = displaced == juce::File() ? KWAtomicFile::ReadStatus::absent : KWAtomicFile::read (displaced, bytes, nullptr, KWAtomicFile::Links::refuse);
+        const auto same = read == nullptr ? status == KWAtomicFile::ReadStatus::absent : (status == KWAtomicFile::ReadStatus::read && bytes.toString() == read);
+        return same ? juce::String() : juce::String ("changed meanwhile");
+    };
+}
+
+// Another writer's file that took the target's name between this writer's look and its
+// replacement: exchanged in, the file displaced is the one judged, and put back whole when it is
+// not what this writer read. Where exchanges are refused, the target is judged where it stands.
+TEST (AtomicFile, AnExchangingWriteJudgesTheFileItDisplacedAndPutsItBackWhenItDiffers)
+{
+    enum class Judged
+    {
+        none,
+        atATemporaryName,
+        atTheTarget
+    };
+    struct Case
+    {
+        const char* name;
+        bool exchangeRefused;
+        const char* read;
+        Meanwhile meanwhile;
+        Judged judged;
+        const char* error;
+        /** The target's contents at the end, or "(fifo)", "(absent)". */
+        const char* after;
+    };
+    const Case cases[] = {
+        { "exchanged, the file read", false, "old", Meanwhile::nothing, Judged::atATemporaryName, nullptr, "new" },
+        { "exchanged, another's file", false, "old", Meanwhile::anotherWrite, Judged::atATemporaryName, "changed meanwhile", "theirs" },
+        { "exchanged, a fifo", false, "old", Meanwhile::aFifo, Judged::none, "not a regular file", "(fifo)" },
+        { "exchanged, removed", false, "old", Meanwhile::removal, Judged::none, "changed meanwhile", "(absent)" },
+        { "absent, still absent", false, nullptr, Meanwhile::nothing, Judged::none, nullptr, "new" },
+        { "absent, another's file", false, nullptr, Meanwhile::anotherWrite, Judged::atATemporaryName, "changed meanwhile", "theirs" },
+        { "refused, the file read", true, "old", Meanwhile::nothing, Judged::atTheTarget, nullptr, "new" },
+        { "refused, another's file", true, "old", Meanwhile::anotherWrite, Judged::atTheTarget, "changed meanwhile", "theirs" },
+        { "refused, absent", true, nullptr, Meanwhile::nothing, Judged::none, nullptr, "new" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScopedTempHome home;
+        const auto target = home.folder().getChildFile ("presets.xml");
+
+        if (c.read != nullptr)
+        {
+            ASSERT_TRUE (target.replaceWithText (c.read));
+        }
+
+        ino_t theirInode = 0;
+        int calls = 0;
+        std::vector<juce::File> judged;
+        plan (c.meanwhile, target, theirInode, calls);
+        KWAtomicFile::setExchangeRefusedForTesting (c.exchangeRefused);
+        const auto written = KWAtomicFile::writeExchanging (target, "new", 3, sameAsRead (c.read, judged));
+        KWAtomicFile::setBeforeReplaceForTesting (nullptr);
+        KWAtomicFile::setExchangeRefusedForTesting (false);
+
+        EXPECT_EQ (calls, 1);
+        EXPECT_EQ ((bool) written, c.error == nullptr) << written.error;
+        EXPECT_TRUE (written.error.contains (c.error != nullptr ? c.error : "")) << written.error;
+
+        const auto judgedAt = judged.empty() || judged.back() == juce::File() ? Judged::none : (judged.back() == target ? Judged::atTheTarget : Judged::atATemporaryName);
+        EXPECT_EQ (judgedAt, c.judged);
+        EXPECT_LE (judged.size(), 1u);
+        if (c.judged == Judged::atATemporaryName)
+        {
+            EXPECT_TRUE (KWAtomicFile::isTemporaryName (judged.back().getFileName())) << judged.back().getFileName();
+        }
+
+        struct stat info
+        {
+        };
+        const auto there = ::lstat (target.getFullPathName().toRawUTF8(), &info) == 0;
+        const juce::String after (c.after);
+        EXPECT_EQ (there, after != "(absent)");
+        EXPECT_EQ (S_ISFIFO (info.st_mode), after == "(fifo)") << "put back as it was";
+        if (there && after != "(fifo)")
+        {
+            EXPECT_EQ (target.loadFileAsString(), after);
+        }
+        if (c.meanwhile == Meanwhile::anotherWrite)
+        {
+            EXPECT_EQ (info.st_ino, theirInode) << "the other's very file";
+        }
+
+        EXPECT_EQ (namesIn (home.folder()), there ? juce::StringArray ({ "presets.xml" }) : juce::StringArray());
+    }
+}
 } // namespace KWAtomicFileTests
