@@ -32,10 +32,6 @@ FileIdentity identityOf (const juce::File& file)
 {
     struct stat info;
 
-    // No file: what an absent target displaces.
-    if (file == juce::File())
-        return {};
-
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return {};
 
@@ -118,25 +114,29 @@ void noteClaim (const KWPresetsCounter::Outcome& counter, const std::vector<KWPr
 */
 KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string& bytesToWrite, const KWPresetsLock& presetsLock, const FileIdentity& readIdentity, bool& lostBeforeReplace)
 {
-    // The new file takes the presets file's place by an exchange, and what it displaced is then
-    // judged: the very file the merge read, or none where none was (never one another holder put
-    // there meanwhile, which would be lost unseen), while the lock file at its path is still the
-    // one held. Otherwise the displaced file goes back in one step and nothing was replaced: the
-    // merge starts again under the lock now at the path.
-    const auto mayKeep = [&file, &presetsLock, &readIdentity, &lostBeforeReplace] (const juce::File& displaced) -> juce::String
+    // Checked at the last moment before the file is replaced, since the write itself takes a
+    // while in a large library: the lock file removed or replaced meanwhile, or the presets file
+    // replaced, means that someone else may hold the lock now at its path.
+    const auto lostLock = [&file, &presetsLock, &readIdentity]() -> juce::String
     {
-        juce::String lost;
-
         if (! presetsLock.isStillAtPath (KWPresetsLock::fileFor (file)))
-            lost = "The presets lock was replaced while it was held.";
-        else if (! (identityOf (displaced) == readIdentity))
-            lost = "The presets file was replaced while the lock was held.";
+            return "The presets lock was replaced while it was held.";
 
-        lostBeforeReplace = lost.isNotEmpty();
-        return lost;
+        if (! (identityOf (file) == readIdentity))
+            return "The presets file was replaced while the lock was held.";
+
+        return {};
     };
 
-    return KWAtomicFile::writeExchanging (file, bytesToWrite.data(), bytesToWrite.size(), mayKeep);
+    return KWAtomicFile::write (file,
+                                bytesToWrite.data(),
+                                bytesToWrite.size(),
+                                [&lostLock, &lostBeforeReplace]
+                                {
+                                    auto lost = lostLock();
+                                    lostBeforeReplace = lost.isNotEmpty();
+                                    return lost;
+                                });
 }
 
 /** The journals' changes in the order a merge applies them, then the caller's. */

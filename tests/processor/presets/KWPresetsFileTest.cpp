@@ -890,40 +890,32 @@ TEST (PresetsFile, DamagedMegabyteFilesAreReadAndSetAside)
 
 // Another writer's file put at the presets file's name while a merge writes (the lock file taken
 // from under it) is never replaced unseen: the merge finds it, merges again from it, and both
-// writers' presets are kept; so where the file system cannot exchange files.
+// writers' presets are kept.
 TEST (PresetsFile, AFilePutAtItsNameWhileAMergeWritesIsNeverReplacedUnseen)
 {
-    for (const auto refused : { false, true })
-    {
-        SCOPED_TRACE (refused ? "no exchange" : "exchange");
-        ScopedTempHome home;
-        const KWPresetsFile file;
-        ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("kept", 1))));
+    ScopedTempHome home;
+    const KWPresetsFile file;
+    ASSERT_TRUE (file.update (KWPresetsChanges::addSession (session ("kept", 1))));
 
-        KWPresetsFile other (file.getFile());
-        bool planted = false;
-        KWAtomicFile::setExchangeRefusedForTesting (refused);
-        KWAtomicFile::setBeforeReplaceForTesting ([&] (const juce::File& target)
-                                                  {
-            if (planted || target != file.getFile())
-                return;
-            planted = true;
-            // Another writer replaces the file in one step, as its own merge would.
-            const auto elsewhere = target.getSiblingFile ("elsewhere.xml");
-            auto contents = other.read();
-            contents.sessions.push_back (session ("theirs", 2));
-            const auto text = KWPresetsXml::createTree (contents)->toString();
-            ASSERT_TRUE (elsewhere.replaceWithText (text));
-            ASSERT_EQ (::rename (elsewhere.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0); });
+    KWPresetsFile other (file.getFile());
+    bool planted = false;
+    KWAtomicFile::setBeforeReplaceForTesting ([&] (const juce::File& target)
+                                              {
+        if (planted || target != file.getFile())
+            return;
+        planted = true;
+        // Another writer replaces the file in one step, as its own merge would.
+        const auto elsewhere = target.getSiblingFile ("elsewhere.xml");
+        auto contents = other.read();
+        contents.sessions.push_back (session ("theirs", 2));
+        ASSERT_TRUE (elsewhere.replaceWithText (KWPresetsXml::createTree (contents)->toString()));
+        ASSERT_EQ (::rename (elsewhere.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()), 0); });
 
-        const auto outcome = file.update (KWPresetsChanges::addSession (session ("mine", 3)));
-        KWAtomicFile::setBeforeReplaceForTesting (nullptr);
-        KWAtomicFile::setExchangeRefusedForTesting (false);
+    const auto outcome = file.update (KWPresetsChanges::addSession (session ("mine", 3)));
+    KWAtomicFile::setBeforeReplaceForTesting (nullptr);
 
-        EXPECT_TRUE (planted);
-        EXPECT_TRUE (outcome) << outcome.error;
-        EXPECT_EQ (sessionsIn (KWPresetsFile().read()), juce::StringArray ({ "kept", "theirs", "mine" }));
-    }
+    EXPECT_TRUE (planted);
+    EXPECT_TRUE (outcome) << outcome.error;
+    EXPECT_EQ (sessionsIn (KWPresetsFile().read()), juce::StringArray ({ "kept", "theirs", "mine" }));
 }
-
 } // namespace KWPresetsFileTests
