@@ -1,4 +1,6 @@
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,19 +28,22 @@ juce::StringArray sessionNames (const KWPresetsContents& c)
     return names;
 }
 
-/** Holds every merge of this process at its claim until let go (the test's hand on the worker). */
+/** Holds every merge of this process at its claim until let go (the test's hand on the worker).
+    The hook holds what it waits on: a merge still leaving it once this is gone touches nothing
+    freed.
+*/
 class HeldMerges
 {
 public:
     HeldMerges()
     {
-        KWPresetsFile::setMergeStepHookForTesting ([this] (KWPresetsFile::MergeStep step)
+        KWPresetsFile::setMergeStepHookForTesting ([state = state] (KWPresetsFile::MergeStep step)
                                                    {
             if (step != KWPresetsFile::MergeStep::claimed)
                 return;
-            ++reached;
-            std::unique_lock<std::mutex> guard (lock);
-            wake.wait (guard, [this] { return ! holding; }); });
+            ++state->reached;
+            std::unique_lock<std::mutex> guard (state->lock);
+            state->wake.wait (guard, [&state] { return ! state->holding; }); });
     }
 
     ~HeldMerges()
@@ -50,18 +55,24 @@ public:
     void letGo()
     {
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            holding = false;
+            const std::lock_guard<std::mutex> guard (state->lock);
+            state->holding = false;
         }
-        wake.notify_all();
+        state->wake.notify_all();
     }
 
-    std::atomic<int> reached { 0 };
+    int reached() const { return state->reached.load(); }
 
 private:
-    std::mutex lock;
-    std::condition_variable wake;
-    bool holding = true;
+    struct State
+    {
+        std::atomic<int> reached { 0 };
+        std::mutex lock;
+        std::condition_variable wake;
+        bool holding = true;
+    };
+
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 // A save returns with its change in the journal while the merge is held up; the outcome comes
@@ -85,7 +96,7 @@ TEST (PresetsStore, ASaveReturnsOnceJournaledAndItsOutcomeComesOnTheMessageThrea
         EXPECT_TRUE (store.holdsUnwrittenChanges());
         EXPECT_EQ (KWPresetsJournals::findJournals (KWPresetsFile::getDefaultFile()).size(), 1) << "on disk in the journal";
         EXPECT_TRUE (MessagePump::runUntil ([&]
-                                            { return held.reached > 0; }));
+                                            { return held.reached() > 0; }));
         EXPECT_TRUE (outcomes.empty());
     }
 
@@ -113,11 +124,11 @@ TEST (PresetsStore, SavesMadeWhileARewriteRunsAreMergedByTheNextOne)
         HeldMerges held;
         ASSERT_TRUE (store.save ({ addSession ("one") }));
         ASSERT_TRUE (MessagePump::runUntil ([&]
-                                            { return held.reached > 0; }));
+                                            { return held.reached() > 0; }));
         ASSERT_TRUE (store.save ({ addSession ("two") }));
         ASSERT_TRUE (store.save ({ addSession ("three") }));
         MessagePump::run (50);
-        EXPECT_EQ (held.reached.load(), 1) << "one rewrite at a time";
+        EXPECT_EQ (held.reached(), 1) << "one rewrite at a time";
     }
 
     EXPECT_TRUE (MessagePump::runUntil ([&]
@@ -142,7 +153,7 @@ TEST (PresetsStore, AnEndWhileARewriteRunsWritesWhatIsLeftAndLeavesNoWorker)
         auto held = std::make_unique<HeldMerges>();
         ASSERT_TRUE (store.save ({ addSession ("one") }));
         ASSERT_TRUE (MessagePump::runUntil ([&]
-                                            { return held->reached > 0; }));
+                                            { return held->reached() > 0; }));
         ASSERT_TRUE (store.save ({ addSession ("two") }));
 
         std::thread release ([&held]
