@@ -89,28 +89,41 @@ bool isEmpty (const KWPresetsFile::Contents& contents) noexcept
     read whole, the first that is not a regular file, the first copy of one holding damage (unless
     a copy was kept already).
 */
-void noteClaim (const KWPresetsCounter::Outcome& counter, const std::vector<KWPresetsJournals::Claimed>& journals, KWPresetsFile::Outcome& outcome)
+/** The counter's status after a claim: written when it could be used. */
+KWPresetsStatus counterStatus (const juce::File& presets, const KWPresetsCounter::Outcome& counter)
 {
-    outcome.counterBusy = counter.status == KWPresetsCounter::Status::busy;
-    outcome.counterError = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.error;
-    outcome.counterReason = counter.status == KWPresetsCounter::Status::busy ? juce::String() : counter.reason;
+    if (counter)
+        return {};
+
+    if (counter.status == KWPresetsCounter::Status::busy)
+        return { KWPresetsStatus::Code::counterBusy, {}, {} };
+
+    return { KWPresetsStatus::Code::counterUnusable, KWPresetsCounter::fileFor (presets).getFileName(), counter.reason };
+}
+
+void noteClaim (const juce::File& presets, const KWPresetsCounter::Outcome& counter, const std::vector<KWPresetsJournals::Claimed>& journals, KWPresetsFile::Outcome& outcome)
+{
+    using Code = KWPresetsStatus::Code;
+
+    if (const auto status = counterStatus (presets, counter); status.code != Code::written)
+        outcome.notes.push_back (status);
 
     for (const auto& journal : journals)
     {
         if (journal.unreadable || journal.damaged)
-            ++outcome.unreadableJournals;
+            outcome.notes.push_back ({ Code::journalsUnreadable, journal.file.getFileName(), {} });
 
-        if (journal.notAFile && outcome.plantedJournal.isEmpty())
-            outcome.plantedJournal = journal.file.getFileName();
+        if (journal.notAFile)
+            outcome.notes.push_back ({ Code::notARegularFile, journal.file.getFileName(), {} });
 
         // Its bytes were kept aside as the newest copy of its name.
-        if (journal.damaged && ! journal.unreadable && outcome.keptAside.isEmpty())
-            outcome.keptAside = KWFileBackup::findBackups (journal.file).getFirst().getFileName();
+        if (journal.damaged && ! journal.unreadable)
+            outcome.notes.push_back ({ Code::changesKeptAside, KWFileBackup::findBackups (journal.file).getFirst().getFileName(), {} });
     }
 }
 
 /** Replaces the file with the bytes, unless at the last moment before the rename the lock file
-    is no longer the one held or the presets file no longer the one read (lockLost is then set).
+    is no longer the one held or the presets file no longer the one read (lostBeforeReplace is then set).
 */
 KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string& bytesToWrite, const KWPresetsLock& presetsLock, const FileIdentity& readIdentity, bool& lostBeforeReplace)
 {
@@ -150,13 +163,11 @@ void applyInTurn (const std::vector<KWPresetsJournal::Entry>& entries, const KWP
         change (contents);
 }
 
-KWPresetsFile::Outcome failure (const juce::String& message, const juce::String& reason, bool lockBusy = false, bool lockFailed = false)
+KWPresetsFile::Outcome failure (const KWPresetsStatus& status, const juce::String& message)
 {
     KWPresetsFile::Outcome outcome;
-    outcome.lockBusy = lockBusy;
-    outcome.lockFailed = lockFailed;
+    outcome.status = status;
     outcome.error = message;
-    outcome.reason = reason;
     return outcome;
 }
 /** A copy kept aside ("<name>.bak", "<name>2.bak"...) of a journal, or of the presets file. */
@@ -166,6 +177,16 @@ KWPresetsStatus::Code keptCode (const juce::File& presets, const juce::String& c
     return KWPresetsJournals::isJournalName (presets, of) ? KWPresetsStatus::Code::changesKeptAside : KWPresetsStatus::Code::fileKeptAside;
 }
 } // namespace
+
+//==================================================================================================
+const KWPresetsStatus* KWPresetsFile::Outcome::firstNote (KWPresetsStatus::Code code) const noexcept
+{
+    for (const auto& note : notes)
+        if (note.code == code)
+            return &note;
+
+    return nullptr;
+}
 
 //==================================================================================================
 juce::File KWPresetsFile::getDefaultFile()
@@ -266,16 +287,18 @@ KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* me
         const KWPresetsLock presetsLock (file, attempt == 0 ? lockTimeoutMs : 0);
 
         if (presetsLock.getStatus() == KWPresetsLock::Status::busy)
-            return failure ("Another instance is saving presets.", {}, true);
+            return failure ({ KWPresetsStatus::Code::lockBusy, {}, {} }, "Another instance is saving presets.");
 
         if (! presetsLock.isHeld())
-            return failure ("The presets file was not written: " + presetsLock.getError(), KWPresetsStatus::reasonOf (presetsLock.getError()), false, true);
+            return failure ({ KWPresetsStatus::Code::lockUnusable, KWPresetsLock::fileFor (file).getFileName(), KWPresetsStatus::reasonOf (presetsLock.getError()) },
+                            "The presets file was not written: " + presetsLock.getError());
 
         auto outcome = mergeLocked (change, merged, presetsLock);
 
-        // The lock file was removed or replaced while held: whoever locks the file now at its
-        // path may be writing too. Nothing was written; the merge starts again under that lock.
-        if (! outcome.lockLost || attempt >= 2)
+        // Busy only when the lock file was removed or replaced while held: whoever locks the file
+        // now at its path may be writing too. Nothing was written; the merge starts again under
+        // that lock.
+        if (outcome.status.code != KWPresetsStatus::Code::lockBusy || attempt >= 2)
             return outcome;
     }
 }
@@ -292,7 +315,7 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     const auto existing = readForMerge (bytes, contents, record, reason);
 
     if (existing == Existing::unreadable)
-        return unreadableOutcome (reason);
+        return failure ({ KWPresetsStatus::Code::fileUnreadable, file.getFileName(), reason }, unreadableError (reason));
 
     // What the reader could not take as it stands is kept before it is replaced; if it cannot be
     // kept, it stays.
@@ -300,7 +323,8 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     if (existing == Existing::foreign || existing == Existing::normalised)
         if (keptAside = keepAside (file, bytes); keptAside.error.isNotEmpty())
-            return failure ("The presets file could not be kept aside before it is replaced: " + keptAside.error, keptAside.reason);
+            return failure ({ KWPresetsStatus::Code::notKeptAside, file.getFileName(), keptAside.reason },
+                            "The presets file could not be kept aside before it is replaced: " + keptAside.error);
 
     // Every instance's journaled changes not merged yet, in the order they were made, then this
     // one; the journals go once the file holds them and records their numbers.
@@ -309,8 +333,11 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
     reach (MergeStep::claimed);
 
     Outcome outcome;
-    outcome.keptAside = keptAside.name;
-    noteClaim (counter, journals, outcome);
+
+    if (keptAside.name.isNotEmpty())
+        outcome.notes.push_back ({ KWPresetsStatus::Code::fileKeptAside, keptAside.name, {} });
+
+    noteClaim (file, counter, journals, outcome);
 
     // Without the counter, changes that wait for numbers stay where they are: a write with
     // nothing else to merge would only hide that they wait. Nor is the record taken past a
@@ -321,8 +348,8 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     if (! counter && ! change && entries.empty())
     {
-        outcome.error = outcome.counterBusy ? "The presets counter is busy." : counter.error;
-        outcome.reason = outcome.counterBusy ? juce::String() : counter.reason;
+        outcome.status = counterStatus (file, counter);
+        outcome.error = counter.status == KWPresetsCounter::Status::busy ? "The presets counter is busy." : counter.error;
         outcome.record = record;
         return outcome;
     }
@@ -337,10 +364,12 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     bool lostBeforeReplace = false;
     const auto written = replaceWhileHeld (file, bytesToWrite, presetsLock, readIdentity, lostBeforeReplace);
-    outcome.written = written.ok;
-    outcome.lockLost = lostBeforeReplace;
     outcome.error = written.error;
-    outcome.reason = written ? juce::String() : KWPresetsStatus::reasonOf (written.error);
+
+    if (lostBeforeReplace)
+        outcome.status = { KWPresetsStatus::Code::lockBusy, {}, {} };
+    else if (! written.ok)
+        outcome.status = { KWPresetsStatus::Code::notWritten, file.getFileName(), KWPresetsStatus::reasonOf (written.error) };
 
     if (written.ok)
     {
@@ -411,13 +440,6 @@ KWPresetsFile::Kept KWPresetsFile::keepAside (const juce::File& of, const juce::
     return { newest.isEmpty() ? juce::String() : newest.getFirst().getFileName(), {}, {} };
 }
 
-KWPresetsFile::Outcome KWPresetsFile::unreadableOutcome (const juce::String& reason) const
-{
-    auto outcome = failure (unreadableError (reason), reason);
-    outcome.presetsFileUnreadable = true;
-    return outcome;
-}
-
 juce::String KWPresetsFile::unreadableError (const juce::String& reason) const
 {
     return "The presets file \"" + file.getFileName() + "\" cannot be read" + (reason.isNotEmpty() ? ": " + reason : juce::String());
@@ -432,38 +454,45 @@ void KWPresetsFile::adoptBodies (const Contents& adopted) const
 //==================================================================================================
 KWPresetsStatus KWPresetsFile::statusOf (const Outcome& outcome, const KWPresetsJournal::Appended& lastAppend, bool unwritten) const
 {
+    using Code = KWPresetsStatus::Code;
+
     if (! lastAppend)
-        return { KWPresetsStatus::Code::notJournaled, {}, lastAppend.reason };
+        return { Code::notJournaled, {}, lastAppend.reason };
 
-    if (outcome.written && ! unwritten)
+    if (outcome.written() && ! unwritten)
     {
-        if (outcome.keptAside.isNotEmpty())
-            return { keptCode (file, outcome.keptAside), outcome.keptAside, {} };
+        // The first copy kept aside, then a name holding no regular file, then journals not read.
+        for (const auto& note : outcome.notes)
+            if (note.code == Code::fileKeptAside || note.code == Code::changesKeptAside)
+                return note;
 
-        if (outcome.plantedJournal.isNotEmpty())
-            return { KWPresetsStatus::Code::notARegularFile, outcome.plantedJournal, {} };
+        if (const auto* planted = outcome.firstNote (Code::notARegularFile))
+            return *planted;
 
-        return { outcome.unreadableJournals > 0 ? KWPresetsStatus::Code::journalsUnreadable : KWPresetsStatus::Code::written, {}, {} };
+        return { outcome.firstNote (Code::journalsUnreadable) != nullptr ? Code::journalsUnreadable : Code::written, {}, {} };
     }
 
     // Never written without the lock; what cannot be used is said before what is busy.
-    if (outcome.lockFailed)
-        return { KWPresetsStatus::Code::lockUnusable, KWPresetsLock::fileFor (file).getFileName(), outcome.reason };
+    if (outcome.status.code == Code::lockUnusable)
+        return outcome.status;
 
-    if (lastAppend.counterError.isNotEmpty() || outcome.counterError.isNotEmpty())
-        return { KWPresetsStatus::Code::counterUnusable, KWPresetsCounter::fileFor (file).getFileName(), lastAppend.counterError.isNotEmpty() ? lastAppend.counterReason : outcome.counterReason };
+    if (lastAppend.counterError.isNotEmpty())
+        return { Code::counterUnusable, KWPresetsCounter::fileFor (file).getFileName(), lastAppend.counterReason };
 
-    if (outcome.presetsFileUnreadable)
-        return { KWPresetsStatus::Code::fileUnreadable, file.getFileName(), outcome.reason };
+    if (outcome.status.code == Code::counterUnusable)
+        return outcome.status;
 
-    if (outcome.lockBusy || outcome.lockLost)
-        return { KWPresetsStatus::Code::lockBusy, {}, {} };
+    if (const auto* counter = outcome.firstNote (Code::counterUnusable))
+        return *counter;
+
+    if (outcome.status.code == Code::fileUnreadable || outcome.status.code == Code::lockBusy)
+        return outcome.status;
 
     // Written without this instance's changes: they wait for numbers.
-    if (lastAppend.counterBusy || outcome.counterBusy || outcome.written)
-        return { KWPresetsStatus::Code::counterBusy, {}, {} };
+    if (lastAppend.counterBusy || outcome.status.code == Code::counterBusy || outcome.written())
+        return { Code::counterBusy, {}, {} };
 
-    return { KWPresetsStatus::Code::notWritten, {}, outcome.reason };
+    return { Code::notWritten, {}, outcome.status.reason };
 }
 
 KWPresetsStatus KWPresetsFile::statusOf (const ReadNote& note) const

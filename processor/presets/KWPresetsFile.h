@@ -48,44 +48,33 @@ public:
     /** The change one instance makes to the lists it finds in the file (KWPresetsChanges). */
     using Change = KWPresetsChanges::Change;
 
-    /** The outcome of a write: written, or why not. lockBusy says that another instance held the
-        presets lock for the whole wait, lockFailed that the lock could not be opened or taken at
-        all: in both cases nothing was read or written, and the journals stay. unreadableJournals
-        counts the journals that could not be read whole: those that could not be read at all
-        were held beside the file, those holding damage kept aside and their whole entries
-        merged, the others merged.
+    /** The outcome of a write. status is written, or why nothing was written: lockBusy (another
+        instance held the presets lock for the whole wait, or the lock file was replaced while
+        held), lockUnusable (it could not be opened or taken at all), fileUnreadable, notKeptAside
+        (a damaged file that could not be kept aside stays), counterBusy or counterUnusable (with
+        nothing else to merge), notWritten (the write itself failed). Without the lock nothing was
+        read or written, and the journals stay.
+
+        notes says what the merge found besides, one status each, in the order found: a counter
+        that was busy or could not be used (the changes that wait for numbers stayed), each
+        journal not read whole (journalsUnreadable: one that could not be read at all is held
+        beside the file, one holding damage kept aside and its whole entries merged), each name
+        of a journal holding no regular file (notARegularFile), each copy kept aside
+        (fileKeptAside, changesKeptAside).
     */
     struct Outcome
     {
-        bool written = false;
-        bool lockBusy = false;
-        bool lockFailed = false;
-        /** The lock file was removed or replaced while it was held: nothing was written. */
-        bool lockLost = false;
-        /** The presets file exists but cannot be read (the error says why): nothing was written. */
-        bool presetsFileUnreadable = false;
-        /** The counter lock was busy: the journals waiting were not claimed (none was merged). */
-        bool counterBusy = false;
-        /** Why the counter could not be used; empty when it could. */
-        juce::String counterError;
-        int unreadableJournals = 0;
-        /** The name of the first journal that is not a regular file (never read, renamed or
-            removed); empty when there is none.
-        */
-        juce::String plantedJournal;
-        /** The name of the first copy this merge kept aside (of a presets file that could not
-            be taken as it stood, or of a journal holding damage); empty when it kept none.
-        */
-        juce::String keptAside;
+        KWPresetsStatus status;
+        std::vector<KWPresetsStatus> notes;
         /** The number the lists given back record as merged. */
         juce::int64 record = 0;
+        /** The failure as the system's files tell it, for a log; empty when written. */
         juce::String error;
-        /** The system's reason for a failure (the lock, the file, the copy, the write), and for
-            a counter that could not be used.
-        */
-        juce::String reason, counterReason;
 
-        explicit operator bool() const noexcept { return written; }
+        bool written() const noexcept { return status.code == KWPresetsStatus::Code::written; }
+        explicit operator bool() const noexcept { return written(); }
+        /** The first note of the code, or nullptr. */
+        const KWPresetsStatus* firstNote (KWPresetsStatus::Code code) const noexcept;
     };
 
     /** A copy kept aside: its name, or why it could not be kept (both empty: none was). */
@@ -188,8 +177,6 @@ private:
     Existing readExisting (Contents* contents, juce::MemoryBlock& bytes, bool quick = false, juce::int64* merged = nullptr, juce::String* reason = nullptr) const;
     /** "The presets file "presets.xml" cannot be read: <reason>". */
     juce::String unreadableError (const juce::String& reason) const;
-    /** A merge's failure on a presets file that cannot be read (reason: the system's). */
-    Outcome unreadableOutcome (const juce::String& reason) const;
     Outcome mergeLocked (const Change& change, Contents* merged, const KWPresetsLock& presetsLock) const;
     /** Reads the file for a merge into contents and record: the lists kept from the last write
         where the file still holds those bytes, else its text, and for a file that does not parse

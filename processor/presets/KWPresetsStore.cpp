@@ -1,5 +1,6 @@
 #include "processor/presets/KWPresetsStore.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "processor/presets/KWPresetsJournals.h"
@@ -37,8 +38,32 @@ std::vector<KWPresetsJournal::Entry> entriesOf (const std::vector<KWPresetsChang
 */
 bool worthSayingAtLoad (const KWPresetsFile::Outcome& outcome)
 {
-    return outcome.lockFailed || outcome.unreadableJournals > 0 || outcome.counterError.isNotEmpty() || outcome.presetsFileUnreadable
-           || outcome.keptAside.isNotEmpty();
+    const auto worth = [] (KWPresetsStatus::Code code)
+    {
+        switch (code)
+        {
+            case KWPresetsStatus::Code::lockUnusable:
+            case KWPresetsStatus::Code::counterUnusable:
+            case KWPresetsStatus::Code::fileUnreadable:
+            case KWPresetsStatus::Code::journalsUnreadable:
+            case KWPresetsStatus::Code::fileKeptAside:
+            case KWPresetsStatus::Code::changesKeptAside:
+                return true;
+            case KWPresetsStatus::Code::written:
+            case KWPresetsStatus::Code::lockBusy:
+            case KWPresetsStatus::Code::counterBusy:
+            case KWPresetsStatus::Code::notARegularFile:
+            case KWPresetsStatus::Code::notKeptAside:
+            case KWPresetsStatus::Code::notJournaled:
+            case KWPresetsStatus::Code::notWritten:
+                break;
+        }
+
+        return false;
+    };
+
+    return worth (outcome.status.code) || std::any_of (outcome.notes.begin(), outcome.notes.end(), [&worth] (const KWPresetsStatus& note)
+                                                       { return worth (note.code); });
 }
 } // namespace
 
@@ -245,7 +270,7 @@ KWPresetsStore::Written KWPresetsStore::settle (Merged result)
     Written written;
     const auto& outcome = result.outcome;
 
-    if (outcome.written)
+    if (outcome.written())
     {
         // The held changes it applied are in the file now; later ones stay held.
         unjournaled.erase (unjournaled.begin(), unjournaled.begin() + (std::ptrdiff_t) juce::jmin (result.unjournaledApplied, unjournaled.size()));

@@ -273,10 +273,10 @@ TEST (KWConcurrency, SeveralInstancesRenderAndSaveToTheSharedPresetsFileAtOnce)
                 rhythm.steps = { { 0, 0 }, { (std::uint8_t) (4 + i), 2 } };
                 // As an instance would, a write that found the lock busy is tried again.
                 KWPresetsFile::Outcome outcome;
-                for (int tries = 0; tries < 100 && (outcome = file.update (KWPresetsChanges::addRhythm (rhythm))).lockBusy; ++tries)
+                for (int tries = 0; tries < 100 && (outcome = file.update (KWPresetsChanges::addRhythm (rhythm))).status.code == KWPresetsStatus::Code::lockBusy; ++tries)
                 {
                 }
-                if (! outcome.written)
+                if (! outcome.written())
                 {
                     const std::lock_guard<std::mutex> lock (failedLock);
                     failedWrites.add (outcome.error);

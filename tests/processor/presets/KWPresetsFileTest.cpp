@@ -506,7 +506,8 @@ TEST (PresetsFile, AFifoOrADeviceInPlaceOfTheFileIsNeverWaitedForReadOrReplaced)
         EXPECT_EQ (sessions, 0u);
         EXPECT_TRUE (unreadable.contains ("\"presets.xml\"") && unreadable.contains ("not a regular file")) << unreadable;
         EXPECT_FALSE (outcome);
-        EXPECT_TRUE (outcome.presetsFileUnreadable);
+        EXPECT_EQ ((int) outcome.status.code, (int) KWPresetsStatus::Code::fileUnreadable);
+        EXPECT_EQ (outcome.status.fileName, "presets.xml");
         EXPECT_TRUE (outcome.error.contains ("\"presets.xml\"") && outcome.error.contains ("not a regular file")) << outcome.error;
 
         struct stat info;
@@ -560,7 +561,7 @@ TEST (PresetsFile, AMergeWhoseLockFileWasReplacedWritesNothingAndLosesNothing)
     ASSERT_NE (second, nullptr);
     EXPECT_TRUE (second->isHeld()) << second->getError();
     EXPECT_FALSE (outcome);
-    EXPECT_TRUE (outcome.lockBusy) << "the lock now at the path is held by the second";
+    EXPECT_EQ ((int) outcome.status.code, (int) KWPresetsStatus::Code::lockBusy) << "the lock now at the path is held by the second";
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
 
     second.reset();
@@ -613,7 +614,7 @@ bool saveRetrying (const KWPresetsFile& file, const juce::String& name)
         if (outcome)
             return true;
 
-        if (! outcome.lockBusy)
+        if (outcome.status.code != KWPresetsStatus::Code::lockBusy)
             return false;
     }
 
@@ -666,7 +667,7 @@ TEST (PresetsFile, FileThatCannotBeReadIsNeverOverwritten)
 
         const auto outcome = file.update (KWPresetsChanges::addSession (session ("New", 1)), &merged);
         EXPECT_FALSE (outcome);
-        EXPECT_FALSE (outcome.lockBusy);
+        EXPECT_NE ((int) outcome.status.code, (int) KWPresetsStatus::Code::lockBusy);
         EXPECT_TRUE (outcome.error.contains ("cannot be read"));
         EXPECT_EQ (sessionNames (merged), juce::StringArray ({ "untouched 0" }));
         EXPECT_FALSE (file.update (replacingAll (manySessions (1, "x"))));
@@ -794,7 +795,7 @@ TEST (PresetsFile, SaveThatCannotGetTheLockWritesNothingAndSaysSo)
     // Had the update waited for the holder, it would have taken the lock and succeeded.
     const auto outcome = file.update (KWPresetsChanges::addSession (session ("late", 1)), nullptr, 50);
     EXPECT_FALSE (outcome);
-    EXPECT_TRUE (outcome.lockBusy);
+    EXPECT_EQ ((int) outcome.status.code, (int) KWPresetsStatus::Code::lockBusy);
     EXPECT_EQ (file.getFile().loadFileAsString(), before);
 
     EXPECT_EQ (holder.letGo(), 0);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -10,6 +11,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,30 @@
 namespace KWPresetsJournalTests
 {
 using Operation = KWPresetsJournal::Entry::Operation;
+
+/** How many journals a merge could not read whole. */
+int unreadableJournals (const KWPresetsFile::Outcome& outcome)
+{
+    return (int) std::count_if (outcome.notes.begin(), outcome.notes.end(), [] (const KWPresetsStatus& note)
+                                { return note.code == KWPresetsStatus::Code::journalsUnreadable; });
+}
+
+/** The first copy a merge kept aside, by name; empty when it kept none. */
+juce::String keptAside (const KWPresetsFile::Outcome& outcome)
+{
+    for (const auto& note : outcome.notes)
+        if (note.code == KWPresetsStatus::Code::fileKeptAside || note.code == KWPresetsStatus::Code::changesKeptAside)
+            return note.fileName;
+
+    return {};
+}
+
+/** The first journal's name a merge found holding no regular file; empty when none. */
+juce::String plantedJournal (const KWPresetsFile::Outcome& outcome)
+{
+    const auto* planted = outcome.firstNote (KWPresetsStatus::Code::notARegularFile);
+    return planted != nullptr ? planted->fileName : juce::String();
+}
 
 // Frames stamped alike are alike in size, whenever they are made.
 constexpr juce::int64 stamp = 0;
@@ -308,17 +335,17 @@ TEST (PresetsJournal, AJournalHoldingDamageHasItsBytesKeptAsideAndItsWholeEntrie
 
         // Said by the merge that found it, naming the copy; the next one has nothing left to say.
         const auto found = file.update ({});
-        EXPECT_EQ (found.unreadableJournals, 1);
+        EXPECT_EQ (unreadableJournals (found), 1);
         const auto next = file.update ({});
-        EXPECT_EQ (next.unreadableJournals, 0);
-        EXPECT_EQ (next.keptAside, juce::String());
+        EXPECT_EQ (unreadableJournals (next), 0);
+        EXPECT_EQ (keptAside (next), juce::String());
 
         EXPECT_EQ (sessionNames (file.read()).joinIntoString (","), c.merged.joinIntoString (","));
         EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
 
         const auto kept = file.getFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "presets.xml.9-9-bad.*.bak");
         ASSERT_EQ (kept.size(), 1);
-        EXPECT_EQ (found.keptAside, kept[0].getFileName());
+        EXPECT_EQ (keptAside (found), kept[0].getFileName());
         juce::MemoryBlock bytes;
         ASSERT_TRUE (kept[0].loadFileAsData (bytes));
         EXPECT_EQ (bytes, c.bytes);
@@ -345,7 +372,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenI
             ASSERT_TRUE (other.append ({ KWPresetsChanges::entry (Operation::add, session (name, 2)) }));
             const auto outcome = file.update ({});
             ASSERT_TRUE (outcome);
-            EXPECT_EQ (outcome.unreadableJournals, 1);
+            EXPECT_EQ (unreadableJournals (outcome), 1);
         }
 
         const auto journals = KWPresetsJournals::findJournals (file.getFile());
@@ -370,7 +397,7 @@ TEST (PresetsJournal, AJournalThatCannotBeReadIsHeldAndItsChangesMergedOnceWhenI
 
     const auto outcome = file.update ({});
     ASSERT_TRUE (outcome);
-    EXPECT_EQ (outcome.unreadableJournals, 0);
+    EXPECT_EQ (unreadableJournals (outcome), 0);
     EXPECT_EQ (sessionNames (file.read()), whole);
     EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
 }
@@ -388,7 +415,7 @@ TEST (PresetsJournal, AJournalThatIsNoFileStaysHeld)
         ASSERT_TRUE (good.append ({ KWPresetsChanges::entry (Operation::add, session ("merged", 2)) }));
         const auto outcome = file.update ({});
         ASSERT_TRUE (outcome);
-        EXPECT_EQ (outcome.unreadableJournals, 1);
+        EXPECT_EQ (unreadableJournals (outcome), 1);
     }
 
     EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged", "merged"));
@@ -430,7 +457,7 @@ TEST (PresetsJournal, ALinkAtAJournalsNameOfAnyFormIsLeftAloneAndWhatItNamesUnto
         {
             const auto outcome = file.update ({});
             ASSERT_TRUE (outcome) << outcome.error;
-            EXPECT_EQ (outcome.plantedJournal, name);
+            EXPECT_EQ (plantedJournal (outcome), name);
         }
 
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "merged"));
@@ -481,7 +508,7 @@ TEST (PresetsJournal, AHeldJournalWhoseNameRecordsNoNumberInRangeIsDamageAndItsL
 
         const auto outcome = file.update ({});
         ASSERT_TRUE (outcome) << outcome.error;
-        EXPECT_EQ (outcome.unreadableJournals, 1);
+        EXPECT_EQ (unreadableJournals (outcome), 1);
         EXPECT_TRUE (file.update ({}));
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("kept", "above", "waiting"));
         EXPECT_TRUE (KWPresetsJournals::findJournals (file.getFile()).isEmpty());
@@ -578,8 +605,8 @@ TEST (PresetsJournal, AFifoOrADeviceAtAJournalsNameIsLeftAloneAndTheOthersMerged
 
         const auto outcome = merge.get();
         EXPECT_TRUE (outcome) << outcome.error;
-        EXPECT_EQ (outcome.unreadableJournals, 1);
-        EXPECT_EQ (outcome.plantedJournal, "presets.xml.9-9-planted.journal");
+        EXPECT_EQ (unreadableJournals (outcome), 1);
+        EXPECT_EQ (plantedJournal (outcome), "presets.xml.9-9-planted.journal");
         EXPECT_EQ (sessionNames (file.read()), juce::StringArray ("merged"));
         EXPECT_FALSE (good.holdsEntries());
 

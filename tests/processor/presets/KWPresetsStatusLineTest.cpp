@@ -13,11 +13,13 @@ KWPresetsJournal::Appended appended() { return { true, true, false, {}, {}, {}, 
 /** A journal that could not be written, for the system's reason given. */
 KWPresetsJournal::Appended notAppended (const juce::String& reason) { return { false, false, false, {}, "Cannot write \"j\": " + reason, reason, {} }; }
 
-KWPresetsFile::Outcome written (const juce::String& keptAside = {})
+KWPresetsFile::Outcome written (const juce::String& keptAside = {}, KWPresetsStatus::Code kept = KWPresetsStatus::Code::fileKeptAside)
 {
     KWPresetsFile::Outcome outcome;
-    outcome.written = true;
-    outcome.keptAside = keptAside;
+
+    if (keptAside.isNotEmpty())
+        outcome.notes.push_back ({ kept, keptAside, {} });
+
     return outcome;
 }
 
@@ -26,8 +28,8 @@ KWPresetsFile::Outcome failed (const juce::String& reason, bool lockFailed = fal
 {
     KWPresetsFile::Outcome outcome;
     outcome.error = "Cannot do it: " + reason;
-    outcome.reason = reason;
-    outcome.lockFailed = lockFailed;
+    outcome.status = lockFailed ? KWPresetsStatus { KWPresetsStatus::Code::lockUnusable, "presets.xml.lock", reason }
+                                : KWPresetsStatus { KWPresetsStatus::Code::notWritten, "presets.xml", reason };
     return outcome;
 }
 
@@ -62,14 +64,14 @@ TEST (PresetsStatusLine, NamesTheCauseOfEachFailure)
         { "written", appended(), written(), "", Retry::none },
         { "presets file kept", appended(), written ("presets.xml.bak"), "Presets file damaged: kept as \"presets.xml.bak\"", Retry::none },
         { "an older copy kept", appended(), written ("presets.xml3.bak"), "Presets file damaged: kept as \"presets.xml3.bak\"", Retry::none },
-        { "journal kept", appended(), written ("presets.xml.123-1-ab.123-2.claimed.bak"), "Changes damaged: kept as \"presets.xml.123-1-ab.123-2.claimed.bak\"", Retry::none },
+        { "journal kept", appended(), written ("presets.xml.123-1-ab.123-2.claimed.bak", KWPresetsStatus::Code::changesKeptAside), "Changes damaged: kept as \"presets.xml.123-1-ab.123-2.claimed.bak\"", Retry::none },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         KWPresetsStatusLine status;
-        const auto said = afterWrite (status, c.outcome, c.append, ! c.outcome.written);
+        const auto said = afterWrite (status, c.outcome, c.append, ! c.outcome.written());
         EXPECT_TRUE (said.changed);
         EXPECT_EQ (said.line, c.line);
         EXPECT_EQ (said.retry, c.retry);
@@ -99,7 +101,7 @@ TEST (PresetsStatusLine, ABusyLockIsSaidOnlyOnceTheQuickTriesRunOut)
 {
     KWPresetsStatusLine status;
     KWPresetsFile::Outcome busy;
-    busy.lockBusy = true;
+    busy.status = { KWPresetsStatus::Code::lockBusy, {}, {} };
 
     for (int i = 1; i < KWPresetsStatusLine::busyRetries; ++i)
     {

@@ -41,73 +41,92 @@ TEST (PresetsStatus, OneStatusForEachWayAWriteEnds)
 
     const Write cases[] = {
         { "written", outcome ([] (auto& o)
-                              { o.written = true; }),
+                              { o.status = {}; }),
           appended(),
           false,
           { Code::written, {}, {} } },
         { "a journal's copy kept", outcome ([] (auto& o)
-                                            { o.written = true; o.keptAside = "presets.xml.1-2-ab.claimed.bak"; }),
+                                            { o.notes = { { Code::journalsUnreadable, "presets.xml.1-2-ab.claimed", {} }, { Code::changesKeptAside, "presets.xml.1-2-ab.claimed.bak", {} } }; }),
           appended(),
           false,
           { Code::changesKeptAside, "presets.xml.1-2-ab.claimed.bak", {} } },
         { "the file's copy kept", outcome ([] (auto& o)
-                                           { o.written = true; o.keptAside = "presets.xml2.bak"; }),
+                                           { o.notes = { { Code::fileKeptAside, "presets.xml2.bak", {} }, { Code::notARegularFile, "presets.xml.x.journal", {} } }; }),
           appended(),
           false,
           { Code::fileKeptAside, "presets.xml2.bak", {} } },
         { "a fifo planted", outcome ([] (auto& o)
-                                     { o.written = true; o.plantedJournal = "presets.xml.x.journal"; }),
+                                     { o.notes = { { Code::journalsUnreadable, "presets.xml.y.journal", {} }, { Code::notARegularFile, "presets.xml.x.journal", {} } }; }),
           appended(),
           false,
           { Code::notARegularFile, "presets.xml.x.journal", {} } },
         { "journals unreadable", outcome ([] (auto& o)
-                                          { o.written = true; o.unreadableJournals = 2; }),
+                                          { o.notes = { { Code::counterBusy, {}, {} }, { Code::journalsUnreadable, "presets.xml.a.journal", {} }, { Code::journalsUnreadable, "presets.xml.b.journal", {} } }; }),
           appended(),
           false,
           { Code::journalsUnreadable, {}, {} } },
         { "written without this one's changes", outcome ([] (auto& o)
-                                                         { o.written = true; }),
+                                                         { o.status = {}; }),
           appended(),
           true,
           { Code::counterBusy, {}, {} } },
         { "the journal not written", outcome ([] (auto& o)
-                                              { o.written = true; }),
+                                              { o.status = {}; }),
           notAppended,
           true,
           { Code::notJournaled, {}, "No space left on device" } },
         { "the lock unusable", outcome ([] (auto& o)
-                                        { o.lockFailed = true; o.reason = "Is a directory"; o.counterError = "x"; }),
+                                        { o.status = { Code::lockUnusable, "presets.xml.lock", "Is a directory" }; o.notes = { { Code::counterUnusable, "presets.xml.counter", "x" } }; }),
           appended(),
           true,
           { Code::lockUnusable, "presets.xml.lock", "Is a directory" } },
         { "the counter unusable at the append", outcome ([] (auto& o)
-                                                         { o.lockBusy = true; }),
+                                                         { o.status = { Code::lockBusy, {}, {} }; }),
           counterUnusable,
           true,
           { Code::counterUnusable, "presets.xml.counter", "Permission denied" } },
         { "the counter unusable at the merge", outcome ([] (auto& o)
-                                                        { o.counterError = "x"; o.counterReason = "Too many links"; }),
+                                                        { o.status = { Code::counterUnusable, "presets.xml.counter", "Too many links" }; }),
           appended(),
           true,
           { Code::counterUnusable, "presets.xml.counter", "Too many links" } },
+        { "written while the counter could not be used", outcome ([] (auto& o)
+                                                                  { o.notes = { { Code::counterUnusable, "presets.xml.counter", "Too many links" } }; }),
+          appended(),
+          true,
+          { Code::counterUnusable, "presets.xml.counter", "Too many links" } },
+        { "the write failed with the counter unusable", outcome ([] (auto& o)
+                                                                 { o.status = { Code::notWritten, "presets.xml", "x" }; o.notes = { { Code::counterUnusable, "presets.xml.counter", "Too many links" } }; }),
+          appended(),
+          true,
+          { Code::counterUnusable, "presets.xml.counter", "Too many links" } },
+        { "the file not kept aside", outcome ([] (auto& o)
+                                              { o.status = { Code::notKeptAside, "presets.xml", "Read-only file system" }; }),
+          appended(),
+          true,
+          { Code::notWritten, {}, "Read-only file system" } },
         { "the file unreadable", outcome ([] (auto& o)
-                                          { o.presetsFileUnreadable = true; o.reason = "Permission denied"; }),
+                                          { o.status = { Code::fileUnreadable, "presets.xml", "Permission denied" }; }),
           appended(),
           true,
           { Code::fileUnreadable, "presets.xml", "Permission denied" } },
         { "the lock busy", outcome ([] (auto& o)
-                                    { o.lockBusy = true; }),
+                                    { o.status = { Code::lockBusy, {}, {} }; }),
           counterBusy,
           true,
           { Code::lockBusy, {}, {} } },
         { "the lock lost", outcome ([] (auto& o)
-                                    { o.lockLost = true; }),
+                                    { o.status = { Code::lockBusy, {}, {} }; o.notes = { { Code::counterBusy, {}, {} } }; }),
           appended(),
           true,
           { Code::lockBusy, {}, {} } },
-        { "the counter busy", outcome ([] (auto&) {}), counterBusy, true, { Code::counterBusy, {}, {} } },
+        { "the counter busy", outcome ([] (auto& o)
+                                       { o.status = { Code::counterBusy, {}, {} }; }),
+          counterBusy,
+          true,
+          { Code::counterBusy, {}, {} } },
         { "the write failed", outcome ([] (auto& o)
-                                       { o.reason = "Input/output error"; }),
+                                       { o.status = { Code::notWritten, "presets.xml", "Input/output error" }; }),
           appended(),
           true,
           { Code::notWritten, {}, "Input/output error" } },
