@@ -152,6 +152,37 @@ KWAtomicFile::Result replaceWhileHeld (const juce::File& file, const std::string
                                 });
 }
 
+/** Replaces the file with the merged bytes while the lock and the file read are still the ones
+    held (else the outcome says the lock busy, and nothing is written); then lets go of the
+    journals claimed, once the file holds them, or of those claimed empty when it does not.
+*/
+void replaceAndRelease (const juce::File& file,
+                        const std::string& bytesToWrite,
+                        const KWPresetsLock& presetsLock,
+                        const FileIdentity& readIdentity,
+                        const std::vector<KWPresetsJournals::Claimed>& journals,
+                        KWPresetsFile::Outcome& outcome)
+{
+    bool lostBeforeReplace = false;
+    const auto written = replaceWhileHeld (file, bytesToWrite, presetsLock, readIdentity, lostBeforeReplace);
+    outcome.error = written.error;
+
+    if (lostBeforeReplace)
+        outcome.status = { KWPresetsStatus::Code::lockBusy, {}, {} };
+    else if (! written.ok)
+        outcome.status = { KWPresetsStatus::Code::notWritten, file.getFileName(), KWPresetsStatus::reasonOf (written.error) };
+
+    if (! written.ok)
+    {
+        removeEmptyClaimed (journals);
+        return;
+    }
+
+    reach (KWPresetsFile::MergeStep::renamed);
+    KWPresetsJournals::removeClaimed (journals, []
+                                      { reach (KWPresetsFile::MergeStep::removedOneJournal); });
+}
+
 /** The journals' changes in the order a merge applies them, then the caller's. */
 void applyInTurn (const std::vector<KWPresetsJournal::Entry>& entries, const KWPresetsFile::Change& change, KWPresetsContents& contents)
 {
@@ -362,26 +393,10 @@ KWPresetsFile::Outcome KWPresetsFile::mergeLocked (const Change& change, Content
 
     outcome.record = newRecord;
 
-    bool lostBeforeReplace = false;
-    const auto written = replaceWhileHeld (file, bytesToWrite, presetsLock, readIdentity, lostBeforeReplace);
-    outcome.error = written.error;
+    replaceAndRelease (file, bytesToWrite, presetsLock, readIdentity, journals, outcome);
 
-    if (lostBeforeReplace)
-        outcome.status = { KWPresetsStatus::Code::lockBusy, {}, {} };
-    else if (! written.ok)
-        outcome.status = { KWPresetsStatus::Code::notWritten, file.getFileName(), KWPresetsStatus::reasonOf (written.error) };
-
-    if (written.ok)
-    {
-        reach (MergeStep::renamed);
-        KWPresetsJournals::removeClaimed (journals, []
-                                          { reach (MergeStep::removedOneJournal); });
+    if (outcome.written())
         cache.keep (bytesToWrite.data(), bytesToWrite.size(), contents, newRecord);
-    }
-    else
-    {
-        removeEmptyClaimed (journals);
-    }
 
     return outcome;
 }
