@@ -45,7 +45,7 @@ constexpr size_t damagedFileBytes = 50u * 1024u * 1024u;
 
 //==================================================================================================
 /** Presets files made once per process and copied in for each run: a library of 20,000 session
-    presets is about 59 MB, and writing it takes longer than the saves into it. They lie below the
+    presets is about 56 MB, and writing it takes longer than the saves into it. They lie below the
     HOME the benchmark binary runs in, which is deleted when the binary ends.
 */
 class Sources
@@ -127,15 +127,16 @@ private:
 //==================================================================================================
 /** One run's HOME, holding a copy of a presets file, and the model root an instance's presets
     manager belongs to. The root is built before the file arrives, so its own presets manager
-    reads nothing and never writes.
+    reads nothing; it writes only where a scenario saves through it as another instance. A copy
+    that could not be made fails the run.
 */
 struct Run
 {
-    explicit Run (const juce::File& source)
+    Run (const juce::File& source, benchmark::State& state)
         : processor (std::make_unique<KWProcessor>())
     {
-        presetsFile.getParentDirectory().createDirectory();
-        source.copyFileTo (presetsFile);
+        if (! source.existsAsFile() || ! presetsFile.getParentDirectory().createDirectory() || ! source.copyFileTo (presetsFile))
+            state.SkipWithError ("the presets file could not be set up");
     }
 
     double fileMB() const { return (double) presetsFile.getSize() / (1024.0 * 1024.0); }
@@ -397,14 +398,14 @@ juce::String nextName()
 /** A later save: the instance started on the library and saved once already. */
 void PresetsManagerLaterSave (benchmark::State& state)
 {
-    Run run (Sources::library ((int) state.range (0)));
+    Run run (Sources::library ((int) state.range (0)), state);
     const auto fileMB = run.fileMB();
     Figures figures, warmUp;
     Heartbeat heartbeat;
     auto presets = startInstance (run, figures);
 
     const auto first = nextName();
-    if (! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
+    if (state.error_occurred() || ! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
         return;
 
     for (auto _ : state)
@@ -450,7 +451,7 @@ juce::String startBesideAWaitingChange (benchmark::State& state, Run& run, Figur
 */
 void PresetsManagerFirstSave (benchmark::State& state)
 {
-    Run run (Sources::library ((int) state.range (0)));
+    Run run (Sources::library ((int) state.range (0)), state);
     const auto fileMB = run.fileMB();
     const auto besideAWaitingChange = state.range (1) != 0;
     const auto& other = run.processor->manager.presetsManager;
@@ -503,14 +504,14 @@ void PresetsManagerFirstSave (benchmark::State& state)
 */
 void PresetsManagerSaveWhileLocked (benchmark::State& state)
 {
-    Run run (Sources::library ((int) state.range (0)));
+    Run run (Sources::library ((int) state.range (0)), state);
     const auto fileMB = run.fileMB();
     Figures figures, warmUp;
     Heartbeat heartbeat;
     auto presets = startInstance (run, figures);
 
     const auto first = nextName();
-    if (! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
+    if (state.error_occurred() || ! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
         return;
 
     for (auto _ : state)
@@ -551,7 +552,11 @@ void PresetsManagerDamagedFile (benchmark::State& state)
 
     for (auto _ : state)
     {
-        Run run (source);
+        Run run (source, state);
+
+        if (state.error_occurred())
+            break;
+
         fileMB = run.fileMB();
         Heartbeat heartbeat;
         auto presets = startInstance (run, figures);
