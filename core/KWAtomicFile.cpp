@@ -95,7 +95,7 @@ namespace
         when links may stand for their files. None, with why, when the write must not go there:
         nothing is ever created, replaced or written through any other link.
     */
-    juce::File fileToReplace (const juce::File& requested, Links links, juce::String& refused)
+    juce::File fileToReplace (const juce::File& requested, Links links, Result& refused)
     {
         const auto path = requested.getFullPathName();
 
@@ -104,7 +104,7 @@ namespace
 
         if (links == Links::refuse)
         {
-            refused = "Cannot write \"" + path + "\": a link, not a regular file.";
+            refused = Result::failure ("Cannot write", requested, juce::String ("a link, not a regular file."));
             return {};
         }
 
@@ -114,7 +114,7 @@ namespace
 
         if (::realpath (path.toRawUTF8(), resolved) == nullptr || ! KWFileIdentity::atPath (juce::File (juce::String::fromUTF8 (resolved))).isRegular())
         {
-            refused = "Cannot write \"" + path + "\": not a regular file (a link to none).";
+            refused = Result::failure ("Cannot write", requested, juce::String ("not a regular file (a link to none)."));
             return {};
         }
 
@@ -124,21 +124,22 @@ namespace
     /** The file a write replaces, as fileToReplace finds it, or none with why: nothing but a
         regular file is ever replaced, and a folder, fifo or device planted at the name stays.
     */
-    juce::File targetOf (const juce::File& requested, Links links, juce::String& refused)
+    juce::File targetOf (const juce::File& requested, Links links, Result& refused)
     {
+        refused = Result::success();
         const auto target = fileToReplace (requested, links, refused);
 
-        if (refused.isNotEmpty())
+        if (! refused)
             return {};
 
         const auto there = KWFileIdentity::atPath (target);
 
         if (there.isFolder())
-            refused = "Cannot write \"" + target.getFullPathName() + "\": a folder of that name is in the way.";
+            refused = Result::failure ("Cannot write", target, juce::String ("a folder of that name is in the way."));
         else if (there.exists() && ! there.isRegular())
-            refused = "Cannot write \"" + target.getFullPathName() + "\": not a regular file.";
+            refused = Result::failure ("Cannot write", target, juce::String ("not a regular file."));
 
-        return refused.isEmpty() ? target : juce::File();
+        return refused ? target : juce::File();
     }
 
     /** The test seam's hook, called once the bytes are on the disk beside the target. */
@@ -217,10 +218,10 @@ namespace
     */
     Result fillTemporary (int fd, const juce::File& temporary, const juce::File& target, const char* data, size_t size)
     {
-        const auto fail = [fd] (const juce::String& message)
+        const auto fail = [fd] (const Result& failed)
         {
             ::close (fd);
-            return Result::failure (message);
+            return failed;
         };
 
         // The replacement keeps the permissions of the file it replaces.
@@ -229,20 +230,20 @@ namespace
             ::fchmod (fd, existing.st_mode & 07777);
 
         if (int error = 0; ! writeAll (fd, data, size, error))
-            return fail (describeError ("Cannot write", target, error));
+            return fail (Result::failure ("Cannot write", target, error));
 
         if (::fsync (fd) != 0)
-            return fail (describeError ("Cannot save", target, errno));
+            return fail (Result::failure ("Cannot save", target, errno));
 
         struct stat written;
         if (::fstat (fd, &written) != 0 || (size_t) written.st_size != size)
-            return fail ("Cannot save \"" + target.getFullPathName() + "\": the disk holds another size than was written.");
+            return fail (Result::failure ("Cannot save", target, juce::String ("the disk holds another size than was written.")));
 
         if (::close (fd) != 0)
-            return Result::failure (describeError ("Cannot save", target, errno));
+            return Result::failure ("Cannot save", target, errno);
 
         if (size <= maxReadBackBytes && ! readBackMatches (temporary, data, size))
-            return Result::failure ("Cannot save \"" + target.getFullPathName() + "\": the bytes read back differ from those written.");
+            return Result::failure ("Cannot save", target, juce::String ("the bytes read back differ from those written."));
 
         return Result::success();
     }
@@ -251,7 +252,7 @@ namespace
     Result renameOver (const juce::File& temporary, const juce::File& target)
     {
         if (::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            return Result::failure (describeError ("Cannot replace", target, errno));
+            return Result::failure ("Cannot replace", target, errno);
 
         // The rename itself reaches the disk with the folder's entry; a failure here loses nothing.
         syncFolder (target.getParentDirectory());
@@ -327,7 +328,11 @@ namespace
 
         // The new file goes back to its temporary name, and is removed there by the caller.
         if (renameInOne (displaced, target, renameExchange) != 0 && ::rename (displaced.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            return Result::failure (reason + " " + describeError ("Cannot put back", target, errno) + " (it is at \"" + displaced.getFullPathName() + "\")");
+        {
+            const auto error = errno;
+            return Result::failure (reason + " " + describeError ("Cannot put back", target, error) + " (it is at \"" + displaced.getFullPathName() + "\")",
+                                    juce::String::fromUTF8 (std::strerror (error)));
+        }
 
         syncFolder (target.getParentDirectory());
         return Result::failure (reason);
@@ -363,7 +368,7 @@ namespace
                 return keepByRename (temporary, target, mayKeep, ! KWFileIdentity::atPath (target).exists());
 
             if (error != ENOENT || KWFileIdentity::atPath (target).exists())
-                return Result::failure (describeError ("Cannot replace", target, error));
+                return Result::failure ("Cannot replace", target, error);
 
             if (mayKeep)
                 if (const auto refused = mayKeep ({}); refused.isNotEmpty())
@@ -380,10 +385,10 @@ namespace
                 return renameOver (temporary, target);
 
             if (errno != EEXIST)
-                return Result::failure (describeError ("Cannot replace", target, errno));
+                return Result::failure ("Cannot replace", target, errno);
         }
 
-        return Result::failure ("Cannot replace \"" + target.getFullPathName() + "\": its name keeps changing.");
+        return Result::failure ("Cannot replace", target, juce::String ("its name keeps changing."));
     }
 
     using ReplaceStep = std::function<Result (const juce::File& temporary, const juce::File& target)>;
@@ -400,11 +405,11 @@ namespace
         // Writing through a link replaces the regular file it names, not the link; a temporary is
         // created without following any (O_EXCL), and the rename replaces a name, never what it
         // names.
-        juce::String notThere;
+        Result notThere;
         const auto target = targetOf (requestedTarget, links, notThere);
 
-        if (notThere.isNotEmpty())
-            return Result::failure (notThere);
+        if (! notThere)
+            return notThere;
 
         const auto folder = target.getParentDirectory();
 
@@ -418,7 +423,7 @@ namespace
         const auto temporary = temporaryBeside (target, fd, error);
 
         if (fd < 0)
-            return Result::failure (describeError ("Cannot create a file in", folder, error));
+            return Result::failure ("Cannot create a file in", folder, error);
 
         const auto ours = KWFileIdentity::ofDescriptor (fd);
         auto result = fillTemporary (fd, temporary, target, static_cast<const char*> (data), size);
@@ -470,6 +475,16 @@ Result writeExchanging (const juce::File& target, const void* data, size_t size,
 void setExchangeRefusedForTesting (bool refused)
 {
     exchangeRefused().store (refused);
+}
+
+Result Result::failure (const juce::String& what, const juce::File& file, int error)
+{
+    return failure (describeError (what, file, error), juce::String::fromUTF8 (std::strerror (error)));
+}
+
+Result Result::failure (const juce::String& what, const juce::File& file, const juce::String& cause)
+{
+    return failure (what + " \"" + file.getFullPathName() + "\": " + cause, cause);
 }
 
 juce::String describeError (const juce::String& what, const juce::File& file, int error)
@@ -524,7 +539,7 @@ Result createFolder (const juce::File& folder)
     const auto parent = folder.getParentDirectory();
 
     if (parent == folder)
-        return Result::failure ("Cannot create the folder \"" + folder.getFullPathName() + "\": no folder above it.");
+        return Result::failure ("Cannot create the folder", folder, juce::String ("no folder above it."));
 
     if (const auto above = createFolder (parent); ! above)
         return above;
@@ -539,7 +554,7 @@ Result createFolder (const juce::File& folder)
     if (error == EEXIST && folder.isDirectory())
         return Result::success();
 
-    return Result::failure (describeError ("Cannot create the folder", folder, error));
+    return Result::failure ("Cannot create the folder", folder, error);
 }
 
 Result write (const juce::File& target, const juce::MemoryBlock& bytes, Links links)

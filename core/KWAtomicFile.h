@@ -25,16 +25,29 @@
 */
 namespace KWAtomicFile
 {
-/** The outcome of a write or a read: ok, or the reason it failed, as a user could read it. */
+/** The outcome of a write or a read: ok, or what failed as a user could read it, with the
+    reason apart for callers that name the file themselves.
+*/
 struct Result
 {
     bool ok = false;
+    /** "<what> "<path>": <reason>", or a message of its own. */
     juce::String error;
+    /** The system's reason alone ("No space left on device"), or the failure's own cause; the
+        whole message where it has no other.
+    */
+    juce::String reason;
 
     explicit operator bool() const noexcept { return ok; }
 
-    static Result success() { return { true, {} }; }
-    static Result failure (const juce::String& message) { return { false, message }; }
+    static Result success() { return { true, {}, {} }; }
+    /** A failure whose message is its own reason. */
+    static Result failure (const juce::String& message) { return { false, message, message }; }
+    static Result failure (const juce::String& message, const juce::String& why) { return { false, message, why }; }
+    /** "<what> "<path>": <the system's reason for error>", with that reason. */
+    static Result failure (const juce::String& what, const juce::File& file, int error);
+    /** "<what> "<path>": <cause>", with the cause as the reason. */
+    static Result failure (const juce::String& what, const juce::File& file, const juce::String& cause);
 };
 
 /** Creates the folder and every missing folder above it. A level that another thread or process

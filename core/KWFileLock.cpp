@@ -17,6 +17,7 @@ KWFileLock::KWFileLock (const juce::File& file, int timeoutMs, const juce::Strin
     if (const auto created = KWAtomicFile::createFolder (file.getParentDirectory()); ! created)
     {
         error = created.error;
+        reason = created.reason;
         return;
     }
 
@@ -30,17 +31,16 @@ KWFileLock::KWFileLock (const juce::File& file, int timeoutMs, const juce::Strin
 
         if (! opened)
         {
-            if (opened.getError() != 0)
-                error = KWAtomicFile::describeError ("cannot open the " + what, file, opened.getError());
-            else
-                error = "cannot use the " + what + " \"" + file.getFullPathName() + "\": not a file";
-
+            const auto failed = opened.getError() != 0 ? KWAtomicFile::Result::failure ("cannot open the " + what, file, opened.getError())
+                                                       : KWAtomicFile::Result::failure ("cannot use the " + what, file, juce::String ("not a file"));
+            error = failed.error;
+            reason = failed.reason;
             return;
         }
 
-        const auto reason = ::flock (opened.getDescriptor(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        const auto refusal = ::flock (opened.getDescriptor(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
 
-        if (reason == 0)
+        if (refusal == 0)
         {
             // The lock is the file now at the path: one removed or replaced while it was being
             // taken locks nobody out, and it is taken again on the file that is there.
@@ -54,15 +54,17 @@ KWFileLock::KWFileLock (const juce::File& file, int timeoutMs, const juce::Strin
             continue;
         }
 
-        if (reason != EWOULDBLOCK && reason != EINTR)
+        if (refusal != EWOULDBLOCK && refusal != EINTR)
         {
-            error = KWAtomicFile::describeError ("cannot lock the " + what, file, reason);
+            const auto failed = KWAtomicFile::Result::failure ("cannot lock the " + what, file, refusal);
+            error = failed.error;
+            reason = failed.reason;
             return;
         }
 
         opened.close();
 
-        if (reason == EWOULDBLOCK && std::chrono::steady_clock::now() >= end)
+        if (refusal == EWOULDBLOCK && std::chrono::steady_clock::now() >= end)
         {
             status = Status::busy;
             return;

@@ -40,6 +40,8 @@ public:
     bool isHeld() const noexcept { return status == Status::held; }
     /** Why the lock could not be had; empty when held or busy. */
     const juce::String& getError() const noexcept { return error; }
+    /** The system's reason alone, as the error ends; empty when held or busy. */
+    const juce::String& getReason() const noexcept { return reason; }
     /** The locked file's descriptor while held, for reading and writing it; -1 otherwise. */
     int getDescriptor() const noexcept { return fd; }
 
@@ -50,6 +52,7 @@ private:
     int fd = -1;
     Status status = Status::failed;
     juce::String error;
+    juce::String reason;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KWFileLock)
 };

@@ -43,7 +43,7 @@ KWPresetsCounter::Outcome KWPresetsCounter::locked (const std::function<Outcome 
         return { Status::busy, "The presets counter \"" + file.getFileName() + "\" is busy.", {} };
 
     if (! lock.isHeld())
-        return { Status::unusable, lock.getError(), KWPresetsStatus::reasonOf (lock.getError()) };
+        return { Status::unusable, lock.getError(), lock.getReason() };
 
     heldFd = lock.getDescriptor();
     auto result = fn (heldFd);
@@ -97,7 +97,7 @@ KWPresetsCounter::Outcome KWPresetsCounter::take (int count, const std::function
         if (! written)
         {
             store (fd, before);
-            return { Status::failed, written.error, KWPresetsStatus::reasonOf (written.error) };
+            return { Status::failed, written.error, written.reason };
         }
 
         return { Status::done, {}, {} }; },

@@ -170,7 +170,7 @@ void replaceAndRelease (const juce::File& file,
     if (lostBeforeReplace)
         outcome.status = { KWPresetsStatus::Code::lockBusy, {}, {} };
     else if (! written.ok)
-        outcome.status = { KWPresetsStatus::Code::notWritten, file.getFileName(), KWPresetsStatus::reasonOf (written.error) };
+        outcome.status = { KWPresetsStatus::Code::notWritten, file.getFileName(), written.reason };
 
     if (! written.ok)
     {
@@ -321,7 +321,7 @@ KWPresetsFile::Outcome KWPresetsFile::update (const Change& change, Contents* me
             return failure ({ KWPresetsStatus::Code::lockBusy, {}, {} }, "Another instance is saving presets.");
 
         if (! presetsLock.isHeld())
-            return failure ({ KWPresetsStatus::Code::lockUnusable, KWPresetsLock::fileFor (file).getFileName(), KWPresetsStatus::reasonOf (presetsLock.getError()) },
+            return failure ({ KWPresetsStatus::Code::lockUnusable, KWPresetsLock::fileFor (file).getFileName(), presetsLock.getReason() },
                             "The presets file was not written: " + presetsLock.getError());
 
         auto outcome = mergeLocked (change, merged, presetsLock);
@@ -448,7 +448,7 @@ KWPresetsFile::Existing KWPresetsFile::readExisting (Contents* contents, juce::M
 KWPresetsFile::Kept KWPresetsFile::keepAside (const juce::File& of, const juce::MemoryBlock& bytes)
 {
     if (const auto kept = KWFileBackup::keepBytesAside (of, bytes); ! kept)
-        return { {}, kept.error, KWPresetsStatus::reasonOf (kept.error) };
+        return { {}, kept.error, kept.reason };
 
     // Equal bytes are not copied twice: the newest copy holds them either way.
     const auto newest = KWFileBackup::findBackups (of);

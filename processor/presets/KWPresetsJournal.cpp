@@ -86,7 +86,7 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
     if (const auto created = KWAtomicFile::createFolder (file.getParentDirectory()); ! created)
     {
         appended.error = created.error;
-        appended.reason = KWPresetsStatus::reasonOf (created.error);
+        appended.reason = created.reason;
         return appended;
     }
 
@@ -126,7 +126,7 @@ KWPresetsJournal::Appended KWPresetsJournal::append (const std::vector<Entry>& e
     if (const auto written = writeFrames (entries, 0); ! written)
     {
         appended.error = written.error;
-        appended.reason = KWPresetsStatus::reasonOf (written.error);
+        appended.reason = written.reason;
         return appended;
     }
 
@@ -157,7 +157,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
         // A folder that cannot be written is said as it is (permission, a read-only file system,
         // no space); only a link, a folder, a fifo or a device at the name takes it.
         if (opened.getStatus() == KWRegularFile::Status::failed || opened.getStatus() == KWRegularFile::Status::absent)
-            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, opened.getError() != 0 ? opened.getError() : ENOENT));
+            return KWAtomicFile::Result::failure ("Cannot write", file, opened.getError() != 0 ? opened.getError() : ENOENT);
 
         if (! opened)
         {
@@ -198,7 +198,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
             else
                 (void) ::ftruncate (fd, sizeBefore);
             ::close (fd);
-            return KWAtomicFile::Result::failure (KWAtomicFile::describeError ("Cannot write", file, error));
+            return KWAtomicFile::Result::failure ("Cannot write", file, error);
         }
 
         ::close (fd);
@@ -210,7 +210,7 @@ KWAtomicFile::Result KWPresetsJournal::writeFrames (const std::vector<Entry>& en
         return KWAtomicFile::Result::success();
     }
 
-    return KWAtomicFile::Result::failure ("Cannot write \"" + file.getFullPathName() + "\": its name keeps being taken.");
+    return KWAtomicFile::Result::failure ("Cannot write", file, juce::String ("its name keeps being taken."));
 }
 
 bool KWPresetsJournal::holdsEntries() const

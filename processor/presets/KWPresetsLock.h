@@ -38,6 +38,8 @@ public:
     bool isHeld() const noexcept { return lock.isHeld(); }
     /** Why the lock could not be had; empty when held or busy. */
     const juce::String& getError() const noexcept { return lock.getError(); }
+    /** The system's reason alone, as the error ends. */
+    const juce::String& getReason() const noexcept { return lock.getReason(); }
     /** True while held and the lock file at its path is still the one locked. */
     bool isStillAtPath (const juce::File& lockFile) const { return lock.isStillAtPath (lockFile); }
 

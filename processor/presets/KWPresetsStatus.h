@@ -51,10 +51,4 @@ struct KWPresetsStatus
     {
         return code == other.code && fileName == other.fileName && reason == other.reason;
     }
-
-    /** The system's reason in a failure that core's files report: they give it only at the end
-        of their message ("<what> "<path>": <reason>"); a message of another form is its own
-        reason. The one place where a reason is taken from a message, where it comes from core.
-    */
-    static juce::String reasonOf (const juce::String& coreMessage);
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <sys/stat.h>
@@ -285,6 +287,27 @@ TEST (AtomicFile, AFolderThatCannotBeCreatedIsAFailureNamingIt)
     EXPECT_TRUE (created.error.contains ("\"" + inTheWay.getFullPathName() + "\"")) << created.error;
     EXPECT_TRUE (inTheWay.existsAsFile());
     EXPECT_EQ (inTheWay.loadFileAsString(), "a file, not a folder");
+}
+
+// A caller that names the file itself takes the reason as it is, never cut out of the message:
+// a path may hold ": " too.
+TEST (AtomicFile, AFailureGivesTheSystemsReasonApartFromItsMessage)
+{
+    ScopedTempHome home;
+    const auto inTheWay = home.folder().getChildFile ("a: b");
+    ASSERT_TRUE (inTheWay.replaceWithText ("a file, not a folder"));
+
+    const auto written = KWAtomicFile::write (inTheWay.getChildFile ("c: d").getChildFile ("presets.xml"), juce::MemoryBlock (4, true));
+    EXPECT_FALSE (written);
+    EXPECT_EQ (written.reason, juce::String::fromUTF8 (std::strerror (EEXIST)));
+    EXPECT_EQ (written.error, "Cannot create the folder \"" + inTheWay.getFullPathName() + "\": " + written.reason);
+
+    const auto link = home.folder().getChildFile ("e: f");
+    ASSERT_EQ (::symlink (inTheWay.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    const auto throughLink = KWAtomicFile::write (link, juce::MemoryBlock (4, true), KWAtomicFile::Links::refuse);
+    EXPECT_FALSE (throughLink);
+    EXPECT_EQ (throughLink.reason, "a link, not a regular file.");
+    EXPECT_TRUE (throughLink.error.endsWith ("\": " + throughLink.reason)) << throughLink.error;
 }
 
 /** What happens at the target after a write has put its bytes beside it, before it replaces it. */

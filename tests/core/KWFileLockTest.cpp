@@ -96,6 +96,7 @@ TEST (FileLock, ALinkFolderOrFifoAtTheLocksNameIsAFailureLeftAsItWas)
         EXPECT_EQ (lock.getStatus(), KWFileLock::Status::failed);
         EXPECT_EQ (lock.getDescriptor(), -1);
         EXPECT_TRUE (lock.getError().contains (c.says) && lock.getError().contains (file.getFullPathName())) << lock.getError();
+        EXPECT_TRUE (lock.getReason().isNotEmpty() && lock.getError().endsWith ("\": " + lock.getReason())) << lock.getReason();
         EXPECT_FALSE (lock.isStillAtPath (file));
 
         struct stat after;

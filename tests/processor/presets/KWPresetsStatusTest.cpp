@@ -182,10 +182,4 @@ TEST (PresetsStatus, ANameHoldingTheLinesMarksIsShownAsItIs)
     EXPECT_EQ (line.lineFor ({ Code::notARegularFile, "presets.xml.%r%f.journal", "reason" }), "Presets change file \"presets.xml.%r%f.journal\" is not a regular file: left alone");
     EXPECT_EQ (line.lineFor ({ Code::notWritten, {}, "50%f full" }), "Presets not written: 50%f full");
 }
-
-TEST (PresetsStatus, TheReasonOfACoreMessageIsItsEnd)
-{
-    EXPECT_EQ (KWPresetsStatus::reasonOf ("Cannot write \"/a: b/presets.xml\": No space left on device"), "No space left on device");
-    EXPECT_EQ (KWPresetsStatus::reasonOf ("its name keeps being taken."), "its name keeps being taken.");
-}
 } // namespace KWPresetsStatusTests
