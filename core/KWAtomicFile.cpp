@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/KWFileIdentity.h"
@@ -289,108 +288,6 @@ namespace
         return juce::String::fromUTF8 (std::strerror (opened.getError()));
     }
 
-    constexpr unsigned int renameNoReplace = 1u << 0;
-    constexpr unsigned int renameExchange = 1u << 1;
-
-    std::atomic<bool>& exchangeRefused()
-    {
-        static std::atomic<bool> refused { false };
-        return refused;
-    }
-
-    /** Renames in one step with renameat2's flags; -1 with errno set when it could not. */
-    int renameInOne (const juce::File& from, const juce::File& to, unsigned int flags)
-    {
-        if (exchangeRefused().load())
-        {
-            errno = EINVAL;
-            return -1;
-        }
-
-        return (int) ::syscall (SYS_renameat2, AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(), flags);
-    }
-
-    /** After an exchange: keeps the new file (the displaced one removed) or puts the displaced
-        one back in one step, when it is not a regular file or mayKeep says why.
-    */
-    Result keepOrPutBack (const juce::File& displaced, const juce::File& target, const MayKeep& mayKeep)
-    {
-        const auto reason = ! KWFileIdentity::atPath (displaced).isRegular()
-                                ? "Cannot write \"" + target.getFullPathName() + "\": not a regular file."
-                                : (mayKeep ? mayKeep (displaced) : juce::String());
-
-        if (reason.isEmpty())
-        {
-            ::unlink (displaced.getFullPathName().toRawUTF8());
-            syncFolder (target.getParentDirectory());
-            return Result::success();
-        }
-
-        // The new file goes back to its temporary name, and is removed there by the caller.
-        if (renameInOne (displaced, target, renameExchange) != 0 && ::rename (displaced.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-        {
-            const auto error = errno;
-            return Result::failure (reason + " " + describeError ("Cannot put back", target, error) + " (it is at \"" + displaced.getFullPathName() + "\")",
-                                    juce::String::fromUTF8 (std::strerror (error)));
-        }
-
-        syncFolder (target.getParentDirectory());
-        return Result::failure (reason);
-    }
-
-    /** Where files cannot be exchanged: mayKeep judges the target where it stands, just before
-        a plain rename replaces it.
-    */
-    Result keepByRename (const juce::File& temporary, const juce::File& target, const MayKeep& mayKeep, bool targetAbsent)
-    {
-        if (mayKeep)
-            if (const auto refused = mayKeep (targetAbsent ? juce::File() : target); refused.isNotEmpty())
-                return Result::failure (refused);
-
-        return renameOver (temporary, target);
-    }
-
-    /** Puts the temporary file in the target's place by exchanging the two, and has mayKeep
-        judge what it displaced; a target that is absent is taken only while no file has its name.
-    */
-    Result exchangeWith (const juce::File& temporary, const juce::File& target, const MayKeep& mayKeep)
-    {
-        callBeforeReplace (target);
-
-        for (int attempt = 0; attempt < 8; ++attempt)
-        {
-            if (renameInOne (temporary, target, renameExchange) == 0)
-                return keepOrPutBack (temporary, target, mayKeep);
-
-            const auto error = errno;
-
-            if (error == EINVAL || error == ENOSYS)
-                return keepByRename (temporary, target, mayKeep, ! KWFileIdentity::atPath (target).exists());
-
-            if (error != ENOENT || KWFileIdentity::atPath (target).exists())
-                return Result::failure ("Cannot replace", target, error);
-
-            if (mayKeep)
-                if (const auto refused = mayKeep ({}); refused.isNotEmpty())
-                    return Result::failure (refused);
-
-            if (renameInOne (temporary, target, renameNoReplace) == 0)
-            {
-                syncFolder (target.getParentDirectory());
-                return Result::success();
-            }
-
-            // A file that took the name meanwhile is exchanged with, and judged, on the next turn.
-            if (errno == EINVAL || errno == ENOSYS)
-                return renameOver (temporary, target);
-
-            if (errno != EEXIST)
-                return Result::failure ("Cannot replace", target, errno);
-        }
-
-        return Result::failure ("Cannot replace", target, juce::String ("its name keeps changing."));
-    }
-
     using ReplaceStep = std::function<Result (const juce::File& temporary, const juce::File& target)>;
 
     /** The steps every write takes: the target found, its folder made, the bytes put beside it in
@@ -464,17 +361,6 @@ Result write (const juce::File& target, const void* data, size_t size, const May
 {
     return writeThrough (target, data, size, links, [&mayReplace] (const juce::File& temporary, const juce::File& resolved)
                          { return replaceWith (temporary, resolved, mayReplace); });
-}
-
-Result writeExchanging (const juce::File& target, const void* data, size_t size, const MayKeep& mayKeep, Links links)
-{
-    return writeThrough (target, data, size, links, [&mayKeep] (const juce::File& temporary, const juce::File& resolved)
-                         { return exchangeWith (temporary, resolved, mayKeep); });
-}
-
-void setExchangeRefusedForTesting (bool refused)
-{
-    exchangeRefused().store (refused);
 }
 
 Result Result::failure (const juce::String& what, const juce::File& file, int error)

@@ -11,7 +11,7 @@
 
     Every write goes to a temporary file beside the target (".tonewisp-<pid>-<n>.tmp"), is flushed
     and synced to the disk, checked by its size and read back, and only then renamed over the
-    target (or exchanged with it) in one step. On any failure the target is exactly as it was, the
+    target in one step. On any failure the target is exactly as it was, the
     temporary file is gone and the result says why. Temporary files left by a process that was
     killed while writing are removed by the next write into the same folder; those of a live
     process are left alone.
@@ -77,23 +77,6 @@ Result write (const juce::File& target, const juce::MemoryBlock& bytes, Links li
 /** The same for text, written as UTF-8 without a byte-order mark. */
 Result writeText (const juce::File& target, const juce::String& text);
 
-/** Asked by writeExchanging once the new file has taken the target's place, with the file it
-    displaced, now at a temporary name beside the target (its bytes can be read there, or its
-    KWFileIdentity::atPath taken): empty to keep the new file, or why the displaced file must go
-    back. Asked with no file (juce::File()) before an absent target is created: the new file then
-    takes the name only while no other file has. Where the file system cannot exchange files,
-    asked with the target itself, just before a plain rename replaces it.
-*/
-using MayKeep = std::function<juce::String (const juce::File& displaced)>;
-
-/** Replaces the target with the bytes as write() does, but by exchanging the new file with the
-    target in one step, so that the file mayKeep judges is the very one the new file displaced:
-    nothing written to the target between a look and the replacement is lost unseen. When mayKeep
-    answers a reason, or what was displaced is not a regular file, the displaced file is exchanged
-    back in one step and the write fails with that reason; otherwise the displaced file is removed.
-*/
-Result writeExchanging (const juce::File& target, const void* data, size_t size, const MayKeep& mayKeep, Links links = Links::followToRegularFile);
-
 /** What reading a file found. */
 enum class ReadStatus
 {
@@ -125,11 +108,6 @@ void setReadOverrideForTesting (ReadOverride readOverride);
 */
 using BeforeReplace = std::function<void (const juce::File& target)>;
 void setBeforeReplaceForTesting (BeforeReplace hook);
-
-/** Test seam: while true, every file system is taken to refuse exchanges (as some do), and
-    writeExchanging falls back to a plain rename. Not for use by the program.
-*/
-void setExchangeRefusedForTesting (bool refused);
 
 /** "<what> "<path>": <the system's reason>", the form of every failure these files report. */
 juce::String describeError (const juce::String& what, const juce::File& file, int error);
