@@ -31,20 +31,37 @@ bool isRow (const List& list, int index) noexcept
 
 /** The file's copies of presets that this instance already holds take over the held records'
     bodies (and loaded marks), so bodies keep their identity across a refresh. Each held record is
-    taken once; the one at the same row is tried first and others are found by name, so a refresh
-    is linear in the number of presets when names differ.
+    taken once; the one at the same row is tried first and others are found by name. The names
+    are indexed only once a row differs, so a refresh whose rows line up (a preset added at the
+    end, a save in place) costs a comparison per row, and one after rows moved stays linear.
 */
 template <typename Preset, typename Keep>
 void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Keep&& keep)
 {
     std::vector<bool> used (held.size(), false);
-    std::unordered_map<juce::String, std::vector<size_t>> byName;
-
-    for (size_t i = 0; i < held.size(); ++i)
-        byName[held[i].name].push_back (i);
+    // Name to the first held row of that name; sameName chains the later rows of each name.
+    std::unordered_map<juce::String, size_t> byName;
+    std::vector<size_t> sameName;
 
     const auto same = [&] (size_t i, const Preset& preset)
     { return ! used[i] && held[i].name == preset.name && KWPresetsChange::sameBody (held[i].data, preset.data); };
+
+    const auto index = [&]
+    {
+        byName.reserve (held.size());
+        sameName.assign (held.size(), held.size());
+
+        for (size_t i = held.size(); i-- > 0;)
+        {
+            auto [it, added] = byName.try_emplace (held[i].name, i);
+
+            if (! added)
+            {
+                sameName[i] = it->second;
+                it->second = i;
+            }
+        }
+    };
 
     for (size_t k = 0; k < fresh.size(); ++k)
     {
@@ -55,16 +72,15 @@ void adoptHeld (std::vector<Preset>& fresh, const std::vector<Preset>& held, Kee
         {
             match = k;
         }
-        else if (auto it = byName.find (preset.name); it != byName.end())
+        else
         {
-            for (auto i : it->second)
-            {
-                if (same (i, preset))
-                {
-                    match = i;
-                    break;
-                }
-            }
+            if (sameName.empty() && ! held.empty())
+                index();
+
+            if (auto it = byName.find (preset.name); it != byName.end())
+                for (auto i = it->second; i < held.size() && match == held.size(); i = sameName[i])
+                    if (same (i, preset))
+                        match = i;
         }
 
         if (match < held.size())
