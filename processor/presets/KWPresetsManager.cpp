@@ -110,7 +110,7 @@ KWPresetsManager::KWPresetsManager (KWPresetsOwner& ownerToUse, const juce::File
     loadedMarkPending.connect (this, [this]
                                { applyPendingLoadedMark(); });
 
-    store.onWritten = [this] (const KWPresetsStore::Written& outcome)
+    store.onWritten = [this] (KWPresetsStore::Written& outcome)
     { showWritten (outcome); };
 
     load();
@@ -143,10 +143,7 @@ void KWPresetsManager::load()
     if (saveError.getValue().isEmpty() && read.code != KWPresetsStatus::Code::written)
         saveError.setValue (statusLine.lineFor (read), notifyOnly);
 
-    sessionPresets.setValue (contents.sessions, notifyOnly);
-    sequencerPresets.setValue (contents.sequencers, notifyOnly);
-    padsPresets.setValue (contents.pads, notifyOnly);
-    rhythmicPresets.setValue (contents.rhythms, notifyOnly);
+    setLists (contents);
     rememberSlots (contents.sequencers);
 }
 
@@ -204,7 +201,7 @@ void KWPresetsManager::report (const KWPresetsStatus& status)
         saveError.setValue (said.line, notifyOnly);
 }
 
-void KWPresetsManager::showWritten (const KWPresetsStore::Written& outcome)
+void KWPresetsManager::showWritten (KWPresetsStore::Written& outcome)
 {
     // The lists show what was written, the presets held here keeping their bodies; the rhythm
     // selected follows its rhythm to wherever the file put it.
@@ -212,7 +209,7 @@ void KWPresetsManager::showWritten (const KWPresetsStore::Written& outcome)
     {
         const auto selection = selectionWithout (-1);
         const KWPresetsFile::Contents held { sessionPresets.getValue(), sequencerPresets.getValue(), padsPresets.getValue(), rhythmicPresets.getValue() };
-        show (outcome.contents, held, true, nullptr);
+        show (std::move (outcome.contents), held);
         followRhythmSelection (selection, nullptr);
     }
 
@@ -263,7 +260,7 @@ bool KWPresetsManager::commit (int list, const KWPresetsChange* change, const KW
 
     const auto* saved = change != nullptr && change->operation == KWPresetsChange::Operation::add ? std::get_if<KWSequencerPreset> (&change->preset) : nullptr;
     const auto* savedSequence = saved != nullptr ? saved->data.get() : nullptr;
-    show (local, local, false, savedSequence);
+    showOwn (std::move (local), savedSequence);
     followRhythmSelection (selection, newRhythm);
     return journaled;
 }
@@ -290,7 +287,7 @@ KWPresetsManager::RhythmSelection KWPresetsManager::selectionWithout (int delete
     return selection;
 }
 
-void KWPresetsManager::show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local, bool written, const juce::XmlElement* savedSequence)
+void KWPresetsManager::show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local)
 {
     // The presets this instance holds keep their bodies (and loaded marks) across the refresh.
     const auto keepBody = [] (auto& fresh, const auto& held)
@@ -308,19 +305,32 @@ void KWPresetsManager::show (KWPresetsFile::Contents contents, const KWPresetsFi
         if (const auto known = fileSlots.find (held.data.get()); known != fileSlots.end() && known->second != held.padIndex)
             chosen.push_back ({ (size_t) (&fresh - contents.sequencers.data()), held.padIndex }); });
 
-    // The file's next update finds these bodies by identity instead of comparing them.
-    if (written)
-        store.adoptBodies (contents);
-
-    if (savedSequence != nullptr)
-        for (auto& preset : contents.sequencers)
-            preset.loaded = preset.data.get() == savedSequence;
-
     rememberSlots (contents.sequencers);
 
     for (const auto& [row, slot] : chosen)
         contents.sequencers[row].padIndex = slot;
 
+    setLists (contents);
+
+    // The file's next update finds these bodies by identity instead of comparing them; the
+    // store's thread takes the lists over, and lets them go there too.
+    store.adoptBodies (std::move (contents));
+}
+
+void KWPresetsManager::showOwn (KWPresetsFile::Contents own, const juce::XmlElement* savedSequence)
+{
+    // The records are this instance's own, bodies and marks included: only the sequence just
+    // saved is marked loaded, and the slots shown are the ones the journal now holds.
+    if (savedSequence != nullptr)
+        for (auto& preset : own.sequencers)
+            preset.loaded = preset.data.get() == savedSequence;
+
+    rememberSlots (own.sequencers);
+    setLists (own);
+}
+
+void KWPresetsManager::setLists (const KWPresetsFile::Contents& contents)
+{
     sessionPresets.setValue (contents.sessions, notifyOnly);
     sequencerPresets.setValue (contents.sequencers, notifyOnly);
     padsPresets.setValue (contents.pads, notifyOnly);

@@ -232,7 +232,7 @@ private:
     /** A rewrite's outcome, on the message thread: the lists follow what was written, and the
         status line says how it went.
     */
-    void showWritten (const KWPresetsStore::Written& outcome);
+    void showWritten (KWPresetsStore::Written& outcome);
 
     /** The user rhythm selected, as it stands once the row deletedRhythm is gone. */
     struct RhythmSelection
@@ -243,8 +243,11 @@ private:
     };
 
     RhythmSelection selectionWithout (int deletedRhythm) const;
-    /** Shows the lists, their presets keeping the bodies of the ones held in local. */
-    void show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local, bool written, const juce::XmlElement* savedSequence);
+    /** Shows what was written, its presets keeping the bodies of the ones held in local. */
+    void show (KWPresetsFile::Contents contents, const KWPresetsFile::Contents& local);
+    /** Shows this instance's own lists with its change; savedSequence (if any) is marked loaded. */
+    void showOwn (KWPresetsFile::Contents own, const juce::XmlElement* savedSequence);
+    void setLists (const KWPresetsFile::Contents& contents);
     void followRhythmSelection (const RhythmSelection& selection, const KWRhythmicPreset* newRhythm);
     /** Bindings for the slots chosen since the file last saw them. */
     std::vector<KWPresetsChange> slotBindings();

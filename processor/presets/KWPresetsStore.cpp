@@ -178,10 +178,10 @@ bool KWPresetsStore::holdsUnwrittenChanges() const
     return ! unjournaled.empty() || changes.holdsEntries();
 }
 
-void KWPresetsStore::adoptBodies (const KWPresetsContents& adopted)
+void KWPresetsStore::adoptBodies (KWPresetsContents adopted)
 {
-    post ([this, adopted]
-          { file.adoptBodies (adopted); });
+    post ([this, taken = std::make_shared<KWPresetsContents> (std::move (adopted))]
+          { file.adoptBodies (*taken); });
 }
 
 //==================================================================================================
@@ -237,7 +237,7 @@ void KWPresetsStore::deliver()
         return;
 
     inFlight = false;
-    const auto written = settle (std::move (*taken));
+    auto written = settle (std::move (*taken));
 
     if (onWritten)
         onWritten (written);

@@ -90,10 +90,10 @@ public:
         lists follow (on the worker, before any later rewrite), so that the next one finds them
         by identity.
     */
-    void adoptBodies (const KWPresetsContents& adopted);
+    void adoptBodies (KWPresetsContents adopted);
 
-    /** Message thread: every rewrite's outcome, in order. */
-    std::function<void (const Written&)> onWritten;
+    /** Message thread: every rewrite's outcome, in order; the callback may take its lists. */
+    std::function<void (Written&)> onWritten;
 
     const KWPresetsFile& getFile() const noexcept { return file; }
 
