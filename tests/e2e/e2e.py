@@ -905,7 +905,10 @@ class Rig:
             region = self.grab().region(rect)
             return region if predicate(region) else None
 
-        return wait_for(test, seconds, what)
+        # What the window shows is waited for three times the figure named: beside heavy tests
+        # a loaded machine starves the X server and the program for seconds, and a run that
+        # passes waits no longer for it.
+        return wait_for(test, 3 * seconds, what)
 
     def snapshot(self, name, rect=None):
         folder = self.args.snapshots
