@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/JournalEntries.h"
 #include "processor/presets/KWPresetsChanges.h"
 #include "processor/presets/KWPresetsJournalCodec.h"
 #include "processor/presets/KWPresetsXml.h"
@@ -14,12 +15,7 @@ using Operation = KWPresetsJournal::Entry::Operation;
 // Frames stamped alike are alike in size, whenever they are made.
 constexpr juce::int64 stamp = 0;
 
-KWSessionPreset session (const juce::String& name, int bpm)
-{
-    auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
-    body->createNewChildElement ("Renderer")->setAttribute ("bpm", bpm);
-    return { name, body };
-}
+using JournalEntries::session;
 
 juce::MemoryBlock bytesOf (const std::vector<KWPresetsJournal::Entry>& entries)
 {

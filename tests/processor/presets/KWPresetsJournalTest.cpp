@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "core/KWFileLock.h"
+#include "helpers/JournalEntries.h"
 #include "helpers/PresetsFolder.h"
 #include "helpers/ReplacingAll.h"
 #include "helpers/ScopedReadFailure.h"
@@ -60,19 +61,8 @@ juce::String plantedJournal (const KWPresetsFile::Outcome& outcome)
 // Frames stamped alike are alike in size, whenever they are made.
 constexpr juce::int64 stamp = 0;
 
-KWSessionPreset session (const juce::String& name, int bpm)
-{
-    auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
-    body->createNewChildElement ("Renderer")->setAttribute ("bpm", bpm);
-    return { name, body };
-}
-
-/** The name of the session preset an entry adds or removes. */
-juce::String nameOf (const KWPresetsJournal::Entry& entry)
-{
-    const auto* preset = entry.change.has_value() ? std::get_if<KWSessionPreset> (&entry.change->preset) : nullptr;
-    return preset != nullptr ? preset->name : juce::String();
-}
+using JournalEntries::nameOf;
+using JournalEntries::session;
 
 juce::StringArray sessionNames (const KWPresetsFile::Contents& c)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "helpers/JournalEntries.h"
 #include "processor/presets/KWPresetsChanges.h"
 #include "processor/presets/KWPresetsJournals.h"
 
@@ -7,19 +8,8 @@ namespace KWPresetsJournalsTests
 {
 using Operation = KWPresetsJournal::Entry::Operation;
 
-KWSessionPreset session (const juce::String& name, int bpm)
-{
-    auto body = std::make_shared<juce::XmlElement> ("SessionPreset");
-    body->createNewChildElement ("Renderer")->setAttribute ("bpm", bpm);
-    return { name, body };
-}
-
-/** The name of the session preset an entry adds or removes. */
-juce::String nameOf (const KWPresetsJournal::Entry& entry)
-{
-    const auto* preset = entry.change.has_value() ? std::get_if<KWSessionPreset> (&entry.change->preset) : nullptr;
-    return preset != nullptr ? preset->name : juce::String();
-}
+using JournalEntries::nameOf;
+using JournalEntries::session;
 
 KWPresetsJournal::Entry numbered (const juce::String& name, juce::int64 number)
 {
