@@ -82,6 +82,11 @@ KWPresetsStore::~KWPresetsStore()
     inFlight = wanted = false;
     recount();
 
+    stopWorker();
+}
+
+void KWPresetsStore::stopWorker()
+{
     {
         const std::lock_guard<std::mutex> guard (lock);
         stopping = true;
@@ -145,16 +150,7 @@ void KWPresetsStore::finish (const std::vector<KWPresetsChange>& newChanges, int
 {
     unbindAll();
 
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        stopping = true;
-        jobs.clear();
-    }
-
-    wake.notify_all();
-
-    if (worker.joinable())
-        worker.join();
+    stopWorker();
 
     // A rewrite that ended meanwhile lets go of what it wrote; its outcome is told nobody.
     if (merged.has_value())

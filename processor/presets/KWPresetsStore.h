@@ -120,6 +120,8 @@ private:
     /** Keeps the count of writing stores in step with this one. */
     void recount() noexcept;
     void run();
+    /** Drops the jobs not started and waits for the one running. */
+    void stopWorker();
 
     juce::File presets;
     KWPresetsFile file;
