@@ -394,25 +394,58 @@ juce::String nextName()
     return "Bench " + juce::String (++counter);
 }
 
+/** An instance started on the run's library that saved and deleted one preset already, so that
+    the saves measured next are later saves; null (with the run failed) when that did not work.
+*/
+std::unique_ptr<KWPresetsManager> startSavedOnce (benchmark::State& state, Run& run, Figures& figures, Heartbeat& heartbeat)
+{
+    auto presets = startInstance (run, figures);
+    Figures warmUp;
+    const auto first = nextName();
+
+    if (state.error_occurred() || ! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
+        return nullptr;
+
+    return presets;
+}
+
 //==================================================================================================
-/** A later save: the instance started on the library and saved once already. */
-void PresetsManagerLaterSave (benchmark::State& state)
+/** One later save, while another instance holds the presets lock when asked; false (with the
+    run failed) when it did not reach the file.
+*/
+bool measureLaterSave (benchmark::State& state, Run& run, Heartbeat& heartbeat, KWPresetsManager& presets, const juce::String& name, Figures& figures, bool lockHeldElsewhere)
+{
+    if (! lockHeldElsewhere)
+        return measureSave (state, heartbeat, presets, name, figures);
+
+    LockHeldElsewhere lock (run.presetsFile);
+
+    if (! lock.isHeld())
+    {
+        state.SkipWithError ("the presets lock could not be taken");
+        return false;
+    }
+
+    return measureSave (state, heartbeat, presets, name, figures, &lock);
+}
+
+/** Later saves, each deleted again (not timed) so that the library keeps its size. */
+void measureLaterSaves (benchmark::State& state, bool lockHeldElsewhere)
 {
     Run run (Sources::library ((int) state.range (0)), state);
     const auto fileMB = run.fileMB();
-    Figures figures, warmUp;
+    Figures figures;
     Heartbeat heartbeat;
-    auto presets = startInstance (run, figures);
+    const auto presets = startSavedOnce (state, run, figures, heartbeat);
 
-    const auto first = nextName();
-    if (state.error_occurred() || ! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
+    if (presets == nullptr)
         return;
 
     for (auto _ : state)
     {
         const auto name = nextName();
 
-        if (! measureSave (state, heartbeat, *presets, name, figures))
+        if (! measureLaterSave (state, run, heartbeat, *presets, name, figures, lockHeldElsewhere))
             break;
 
         figures.setIterationTime (state);
@@ -422,6 +455,12 @@ void PresetsManagerLaterSave (benchmark::State& state)
     }
 
     figures.report (state, fileMB);
+}
+
+/** A later save: the instance started on the library and saved once already. */
+void PresetsManagerLaterSave (benchmark::State& state)
+{
+    measureLaterSaves (state, false);
 }
 
 /** An instance started while another instance's change waited in its journal and that one held
@@ -504,40 +543,7 @@ void PresetsManagerFirstSave (benchmark::State& state)
 */
 void PresetsManagerSaveWhileLocked (benchmark::State& state)
 {
-    Run run (Sources::library ((int) state.range (0)), state);
-    const auto fileMB = run.fileMB();
-    Figures figures, warmUp;
-    Heartbeat heartbeat;
-    auto presets = startInstance (run, figures);
-
-    const auto first = nextName();
-    if (state.error_occurred() || ! measureSave (state, heartbeat, *presets, first, warmUp) || ! deleteAgain (state, heartbeat, *presets, first))
-        return;
-
-    for (auto _ : state)
-    {
-        const auto name = nextName();
-        bool saved = false;
-        {
-            LockHeldElsewhere lock (run.presetsFile);
-
-            if (! lock.isHeld())
-            {
-                state.SkipWithError ("the presets lock could not be taken");
-                break;
-            }
-
-            saved = measureSave (state, heartbeat, *presets, name, figures, &lock);
-        }
-
-        if (saved)
-            figures.setIterationTime (state);
-
-        if (! saved || ! deleteAgain (state, heartbeat, *presets, name))
-            break;
-    }
-
-    figures.report (state, fileMB);
+    measureLaterSaves (state, true);
 }
 
 /** An instance started beside a damaged "presets.xml" of 50 MB (argument: the kind of damage),
