@@ -1,8 +1,10 @@
 #include "core/KWSafeXml.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace KWSafeXml
 {
@@ -72,7 +74,56 @@ namespace
 
     bool isSpaceByte (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-    bool isHexByte (char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+    /** The digit's value in the base (10 or 16); -1 when it is none. */
+    int digitValue (char c, int base) noexcept
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    /** The bytes JUCE's writer gives a character of an attribute's value: the character itself,
+        a named entity, or its number ("&#10;").
+    */
+    size_t writtenSizeOf (juce::uint32 c)
+    {
+        static constexpr std::string_view writtenAsTheyAre (" .,;:-()_+=?!$#@[]/|*%~{}'\\");
+
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c > 0 && c < 0x80 && writtenAsTheyAre.find ((char) c) != std::string_view::npos))
+            return 1;
+
+        switch (c)
+        {
+            case '&':
+                return 5;
+            case '"':
+                return 6;
+            case '<':
+            case '>':
+                return 4;
+            default:
+                return 3 + std::to_string ((int) c).size();
+        }
+    }
+
+    /** The character one of the parser's five named entities stands for; 0 for any other name. */
+    char namedCharacter (std::string_view name) noexcept
+    {
+        static constexpr std::pair<std::string_view, char> named[] = { { "amp", '&' }, { "quot", '"' }, { "apos", '\'' }, { "lt", '<' }, { "gt", '>' } };
+        const auto lower = [] (char c)
+        { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+
+        for (const auto& [entity, character] : named)
+            if (name.size() == entity.size() && std::equal (name.begin(), name.end(), entity.begin(), [&] (char a, char b)
+                                                            { return lower (a) == b; }))
+                return character;
+
+        return 0;
+    }
 
     /** One pass over a document that says whether JUCE's parser may see it. It follows the parser's
         own grammar (where a tag, a quoted value, a comment or an entity ends), so the depth it
@@ -245,15 +296,13 @@ namespace
         static constexpr size_t juceLineWidth = 60;
 
         /** At least as many bytes as JUCE's writer gives the byte of a quoted value, escaped. */
-        static size_t writtenAtMost (unsigned char byte) noexcept
+        static size_t writtenAtMost (unsigned char byte)
         {
             if (byte >= 0xc0)
                 return 10; // a character outside ASCII: "&#1114111;" at the most
             if (byte >= 0x80)
                 return 0; // the rest of that character
-            if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == ' ')
-                return 1;
-            return 6; // "&quot;" at the most
+            return writtenSizeOf (byte);
         }
 
         bool name() noexcept
@@ -294,10 +343,8 @@ namespace
                 }
                 else
                 {
-                    if (! entity())
+                    if (! entity (written))
                         return false;
-
-                    written += 14; // "&#-2147483648;" at the most
                 }
             }
 
@@ -305,45 +352,62 @@ namespace
         }
 
         /** An entity the parser reads to its ';' and no further: one of the five named ones, a
-            character number, or a name (which, with no DTD, the parser keeps as text).
+            character number, or a name (which, with no DTD, the parser keeps as text). Adds to
+            written at least as many bytes as JUCE's writer gives what the parser makes of it.
         */
-        bool entity() noexcept
+        bool entity (size_t& written)
         {
             ++pos;
 
             if (startsWith ("#x") || startsWith ("#X"))
             {
                 pos += 2;
-                return digitsThenSemicolon (isHexByte, 8);
+                return characterNumber (16, 8, written);
             }
 
             if (startsWith ("#"))
             {
                 ++pos;
-                return digitsThenSemicolon ([] (char c)
-                                            { return c >= '0' && c <= '9'; },
-                                            12);
+                return characterNumber (10, 12, written);
             }
 
             const auto start = pos;
-            return name() && pos - start <= 64 && digitsThenSemicolon ([] (char)
-                                                                       { return false; },
-                                                                       0);
+
+            if (! name() || pos - start > 64 || ! startsWith (";"))
+                return false;
+
+            const auto entityName = text.substr (start, pos - start);
+            ++pos;
+
+            // A name kept as text is written as it stands: every byte of a name is written as it is.
+            const auto character = namedCharacter (entityName);
+            written += character != 0 ? writtenSizeOf ((juce::uint32) character) : entityName.size();
+            return true;
         }
 
-        /** Up to maxDigits bytes that pass isDigit (at least one where maxDigits > 0), then ';'. */
-        template <typename IsDigit>
-        bool digitsThenSemicolon (IsDigit isDigit, size_t maxDigits) noexcept
+        bool entity()
+        {
+            size_t unused = 0;
+            return entity (unused);
+        }
+
+        /** Up to maxDigits digits of the base (at least one), then ';'. */
+        bool characterNumber (int base, size_t maxDigits, size_t& written)
         {
             const auto start = pos;
+            juce::int64 value = 0;
 
-            while (pos < text.size() && pos - start < maxDigits && isDigit (text[pos]))
-                ++pos;
+            for (; pos < text.size() && pos - start < maxDigits && digitValue (text[pos], base) >= 0; ++pos)
+                value = value * base + digitValue (text[pos], base);
 
-            if ((maxDigits > 0 && pos == start) || ! startsWith (";"))
+            if (pos == start || ! startsWith (";"))
                 return false;
 
             ++pos;
+
+            // The parser keeps the number as one character; one outside Unicode is written as
+            // some number, "&#-2147483648;" at the most.
+            written += value >= 1 && value <= 0x10ffff ? writtenSizeOf ((juce::uint32) value) : 14;
             return true;
         }
 

@@ -192,6 +192,7 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
         { "text after the root is not read", "<A/>\n<!DOCTYPE x>", true },
         { "text after elements", "<A>\n  <B/>\n  <C>t</C>t&amp;<![CDATA[u]]>\n</A>", true },
         { "a short element closing itself after text", "<A>t<B c=\"1\"/>u<!-- c --><B/></A>", true },
+        { "a short element after text, its value escaped when written", "<A>t<B a=\"<<<<<\"/></A>", true },
         { "the deepest allowed", HostileXml::nestedElements (KWSafeXml::maxDepth), true },
         // What it never writes.
         { "one level too deep", HostileXml::nestedElements (KWSafeXml::maxDepth + 1), false },
@@ -216,6 +217,7 @@ TEST (KWSafeXml, DocumentsTheParserCouldNotSurviveAreRefusedBeforeIt)
         { "an element after an entity", "<A>&amp;<B><C/></B></A>", false },
         { "an element after a section", "<A><![CDATA[]]><B><C/></B></A>", false },
         { "a long element after text", "<A>t<B a=\"0123456789012345678901234567890\" b=\"0123456789012345678901234567890\" c=\"1\"/></A>", false },
+        { "an element after text made long by a name kept as text", "<A>t<B a=\"&" + juce::String::repeatedString ("n", 60) + ";\" b=\"1\"/></A>", false },
         { "nothing", "", false },
     };
 
