@@ -171,7 +171,9 @@ void KWPresetsStore::finish (const std::vector<KWPresetsChange>& newChanges, int
 
 bool KWPresetsStore::holdsUnwrittenChanges() const
 {
-    return ! unjournaled.empty() || changes.holdsEntries();
+    // While a rewrite is on its way its outcome tells; the folder is not looked at meanwhile, as
+    // the rename that ends the rewrite holds it and a listing would wait for the rename.
+    return isWriting() || ! unjournaled.empty() || changes.holdsEntries();
 }
 
 void KWPresetsStore::adoptBodies (KWPresetsContents adopted)

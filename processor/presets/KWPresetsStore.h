@@ -77,7 +77,9 @@ public:
     */
     void finish (const std::vector<KWPresetsChange>& changes, int lockWaitMs);
 
-    /** True while changes of this instance are not in the presets file yet. */
+    /** True while changes of this instance are not in the presets file yet, and while a rewrite
+        is on its way (without touching the disk).
+    */
     bool holdsUnwrittenChanges() const;
 
     /** True while a rewrite runs, waits to run or its outcome has not reached onWritten. */
