@@ -168,6 +168,11 @@ KWPresetsText::Contents KWPresetsText::salvage (const juce::MemoryBlock& bytes, 
     Pieces found;
     readPiecesInto (bytes, read, record, seen, found);
 
+    // The presets read whole are known by their text from now on, so that reading the same
+    // damaged file again (the first merge after a start does) hands out the same bodies.
+    for (int index = 0; index < KWPresetsXml::numSections; ++index)
+        known[index].insert (seen[index].begin(), seen[index].end());
+
     if (merged != nullptr)
         *merged = record;
 

@@ -49,7 +49,8 @@ public:
         the writer writes it, up to where it stops being so (a file cut short keeps the presets
         before the cut; one that is not so laid out at all gives nothing), and in merged, when
         given, the record its head holds (0 when none). Linear in the size of the text; the
-        pieces kept for the next write stay as they are.
+        pieces kept for the next write stay as they are, and the presets read whole are known by
+        their text from now on (a later read of them hands out the same bodies).
     */
     Contents salvage (const juce::MemoryBlock& bytes, juce::int64* merged = nullptr);
 

@@ -412,6 +412,28 @@ TEST (PresetsFile, AFileCutShortIsKeptAsideWhenReadAndShowsThePresetsBeforeTheCu
     EXPECT_EQ (kept.name, juce::String());
 }
 
+// The first merge after a start reads the damaged file again: the presets it still holds come back
+// with the bodies the start read, so the lists showing them need not compare them.
+TEST (PresetsFile, ADamagedFileReadAgainHandsOutTheBodiesReadBefore)
+{
+    ScopedTempHome home;
+    KWPresetsFile writer;
+    for (const auto* name : { "a", "b", "c", "d" })
+        ASSERT_TRUE (writer.update (KWPresetsChanges::addSession (session (name, 1))));
+
+    const auto text = writer.getFile().loadFileAsString();
+    ASSERT_TRUE (writer.getFile().replaceWithText (text.upToFirstOccurrenceOf ("<Preset name=\"d\"", false, false) + "<Preset na", false, false, nullptr));
+
+    KWPresetsFile reader;
+    const auto shown = reader.readAndKeep (nullptr, nullptr);
+    KWPresetsFile::Contents merged;
+    ASSERT_TRUE (reader.update (KWPresetsChanges::addSession (session ("e", 1)), &merged));
+    ASSERT_EQ (sessionsIn (merged), juce::StringArray ({ "a", "b", "c", "e" }));
+
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ (merged.sessions[i].data, shown.sessions[i].data) << merged.sessions[i].name;
+}
+
 // A preset that a journal's change may hold is never so deep that the file which comes to hold it
 // is refused at the next read: the change and the file are bounded alike.
 TEST (PresetsFile, ThePresetsAJournalTakesNeverMakeTheFileTooDeepToRead)
