@@ -398,7 +398,8 @@ TEST (PresetsFile, AFileCutShortIsKeptAsideWhenReadAndShowsThePresetsBeforeTheCu
     KWPresetsFile reader;
     juce::String unreadable;
     KWPresetsFile::Kept kept;
-    EXPECT_EQ (sessionsIn (reader.readAndKeep (&unreadable, &kept)), juce::StringArray ({ "a", "b", "c" }));
+    const auto shown = reader.readAndKeep (&unreadable, &kept);
+    EXPECT_EQ (sessionsIn (shown), juce::StringArray ({ "a", "b", "c" }));
     EXPECT_EQ (sessionsIn (reader.read()), juce::StringArray ({ "a", "b", "c" }));
     EXPECT_EQ (unreadable, juce::String());
     EXPECT_EQ (kept.name, "presets.xml.bak");
@@ -406,32 +407,18 @@ TEST (PresetsFile, AFileCutShortIsKeptAsideWhenReadAndShowsThePresetsBeforeTheCu
     EXPECT_EQ (writer.getFile().getSiblingFile (kept.name).loadFileAsString(), cut);
     EXPECT_EQ (writer.getFile().loadFileAsString(), cut) << "left as it is until a write";
 
-    // A file the writer wrote is never kept aside.
-    ASSERT_TRUE (reader.update (KWPresetsChanges::addSession (session ("e", 1))));
-    EXPECT_EQ (sessionsIn (KWPresetsFile().readAndKeep (nullptr, &kept)), juce::StringArray ({ "a", "b", "c", "e" }));
-    EXPECT_EQ (kept.name, juce::String());
-}
-
-// The first merge after a start reads the damaged file again: the presets it still holds come back
-// with the bodies the start read, so the lists showing them need not compare them.
-TEST (PresetsFile, ADamagedFileReadAgainHandsOutTheBodiesReadBefore)
-{
-    ScopedTempHome home;
-    KWPresetsFile writer;
-    for (const auto* name : { "a", "b", "c", "d" })
-        ASSERT_TRUE (writer.update (KWPresetsChanges::addSession (session (name, 1))));
-
-    const auto text = writer.getFile().loadFileAsString();
-    ASSERT_TRUE (writer.getFile().replaceWithText (text.upToFirstOccurrenceOf ("<Preset name=\"d\"", false, false) + "<Preset na", false, false, nullptr));
-
-    KWPresetsFile reader;
-    const auto shown = reader.readAndKeep (nullptr, nullptr);
+    // The write reads the cut file again: the presets it still holds come back with the bodies
+    // read before, so the lists showing them need not compare them.
     KWPresetsFile::Contents merged;
     ASSERT_TRUE (reader.update (KWPresetsChanges::addSession (session ("e", 1)), &merged));
     ASSERT_EQ (sessionsIn (merged), juce::StringArray ({ "a", "b", "c", "e" }));
 
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ (merged.sessions[i].data, shown.sessions[i].data) << merged.sessions[i].name;
+
+    // A file the writer wrote is never kept aside.
+    EXPECT_EQ (sessionsIn (KWPresetsFile().readAndKeep (nullptr, &kept)), juce::StringArray ({ "a", "b", "c", "e" }));
+    EXPECT_EQ (kept.name, juce::String());
 }
 
 // A preset that a journal's change may hold is never so deep that the file which comes to hold it
